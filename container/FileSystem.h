@@ -1,0 +1,32 @@
+#pragma once
+// The openings and directory operations the program uses. Tests swap in a version that
+// fails on demand; the walks and the batch only see this interface.
+#include <string>
+
+#include "container/File.h"
+
+namespace belvane {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Others may read and write the file meanwhile; nothing is locked.
+  virtual FilePtr OpenReadOnly(const std::string& path) = 0;
+  // A file with no write bit in its mode is refused with "File access denied", even for root.
+  virtual FilePtr OpenReadWrite(const std::string& path) = 0;
+  // Creates or truncates; a symbolic link at `path` is never followed.
+  virtual FilePtr Create(const std::string& path) = 0;
+
+  // These two report a flag and raise nothing; errno tells why on failure.
+  virtual bool Delete(const std::string& path) = 0;
+  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+
+  // Makes renames and creations in `directory` durable.
+  virtual void SyncDirectory(const std::string& directory) = 0;
+};
+
+// The process-wide POSIX implementation.
+FileSystem& RealFileSystem();
+
+}  // namespace belvane

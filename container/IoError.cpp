@@ -1,0 +1,51 @@
+#include "container/IoError.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace belvane {
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+std::string MessageForErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT:
+      if (!path.empty() && !IsDirectory(ParentOf(path))) return messages::kInvalidFilename;
+      return messages::kFileNotFound;
+    case ENOTDIR:
+      return messages::kInvalidFilename;
+    case EMFILE:
+    case ENFILE:
+      return messages::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return messages::kAccessDenied;
+    case ENOSPC:
+      return messages::kDiskFull;
+    default:
+      return "I/O error " + std::to_string(error);
+  }
+}
+
+void ThrowErrno(int error, const std::string& path) { throw IoError(MessageForErrno(error, path)); }
+
+void ThrowReadBeyondEnd() { throw IoError(messages::kReadBeyondEnd); }
+
+void ThrowDiskFull() { throw IoError(messages::kDiskFull); }
+
+}  // namespace belvane

@@ -1,0 +1,35 @@
+#pragma once
+// The one error every file operation raises, carrying the message a person sees.
+#include <stdexcept>
+#include <string>
+
+namespace belvane {
+
+// Base of every error the core raises; front ends show what() as it stands.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class IoError : public Error {
+ public:
+  using Error::Error;
+};
+
+namespace messages {
+inline constexpr const char* kFileNotFound = "File not found";
+inline constexpr const char* kInvalidFilename = "Invalid filename";
+inline constexpr const char* kTooManyOpenFiles = "Too many open files";
+inline constexpr const char* kAccessDenied = "File access denied";
+inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
+inline constexpr const char* kDiskFull = "Disk full";
+}  // namespace messages
+
+// The message for an errno. `path` lets ENOENT tell a missing file from a missing directory.
+std::string MessageForErrno(int error, const std::string& path = {});
+
+[[noreturn]] void ThrowErrno(int error, const std::string& path = {});
+[[noreturn]] void ThrowReadBeyondEnd();
+[[noreturn]] void ThrowDiskFull();
+
+}  // namespace belvane

@@ -1,0 +1,61 @@
+#pragma once
+// Where the fields of a VQF header sit, and the chunk IDs the program knows.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace belvane {
+
+constexpr std::int64_t kPreambleSize = 12;
+constexpr std::int64_t kHeaderSizeOffset = 12;
+constexpr std::int64_t kChunksOffset = 16;
+// A walker has just read the ID of the designated chunk when its position is header size + 20.
+constexpr std::int64_t kDesignatedIdEnd = kChunksOffset + 4;
+
+using ChunkId = std::array<char, 4>;
+
+constexpr ChunkId MakeChunkId(const char (&text)[5]) {
+  return {text[0], text[1], text[2], text[3]};
+}
+
+inline std::string ToString(const ChunkId& id) { return std::string(id.data(), id.size()); }
+
+enum class KnownChunk { Comm, Name, Auth, Copyright, Comment, File, Data };
+
+struct KnownChunkInfo {
+  KnownChunk kind;
+  ChunkId id;
+};
+
+constexpr std::array<KnownChunkInfo, 7> kKnownChunks{{
+    {KnownChunk::Comm, MakeChunkId("COMM")},
+    {KnownChunk::Name, MakeChunkId("NAME")},
+    {KnownChunk::Auth, MakeChunkId("AUTH")},
+    {KnownChunk::Copyright, MakeChunkId("(c) ")},
+    {KnownChunk::Comment, MakeChunkId("COMT")},
+    {KnownChunk::File, MakeChunkId("FILE")},
+    {KnownChunk::Data, MakeChunkId("DATA")},
+}};
+
+constexpr ChunkId IdOf(KnownChunk kind) {
+  for (const auto& known : kKnownChunks)
+    if (known.kind == kind) return known.id;
+  return {};
+}
+
+constexpr ChunkId kCommId = IdOf(KnownChunk::Comm);
+constexpr ChunkId kNameId = IdOf(KnownChunk::Name);
+constexpr ChunkId kAuthId = IdOf(KnownChunk::Auth);
+constexpr ChunkId kCopyrightId = IdOf(KnownChunk::Copyright);
+constexpr ChunkId kCommentId = IdOf(KnownChunk::Comment);
+constexpr ChunkId kFileId = IdOf(KnownChunk::File);
+constexpr ChunkId kDataId = IdOf(KnownChunk::Data);
+
+// Lengths are signed in the file, but a length with the top bit set is taken as the
+// unsigned byte count its bits spell, so no walk can move backwards.
+constexpr std::int64_t ForwardDistance(std::int32_t length) {
+  return static_cast<std::int64_t>(static_cast<std::uint32_t>(length));
+}
+
+}  // namespace belvane

@@ -1,0 +1,122 @@
+#include "container/PosixFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "container/IoError.h"
+
+namespace belvane {
+
+PosixFile::PosixFile(int descriptor, std::string path)
+    : descriptor_(descriptor), path_(std::move(path)) {}
+
+PosixFile::~PosixFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+void PosixFile::RequireOpen() const {
+  if (descriptor_ < 0) Fail(EBADF);
+}
+
+void PosixFile::Fail(int error) const { ThrowErrno(error, path_); }
+
+void PosixFile::Seek(std::int64_t position) {
+  RequireOpen();
+  if (position < 0) Fail(EINVAL);
+  position_ = position;
+}
+
+std::int64_t PosixFile::Position() {
+  RequireOpen();
+  return position_;
+}
+
+std::int64_t PosixFile::Size() {
+  RequireOpen();
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0) Fail(errno);
+  return info.st_size;
+}
+
+std::size_t PosixFile::ReadFromCache(char* out, std::size_t count) {
+  if (cacheLength_ == 0 || position_ < cacheStart_) return 0;
+  const std::int64_t offset = position_ - cacheStart_;
+  if (offset >= static_cast<std::int64_t>(cacheLength_)) return 0;
+  const std::size_t available = cacheLength_ - static_cast<std::size_t>(offset);
+  const std::size_t taken = count < available ? count : available;
+  std::memcpy(out, cache_.data() + offset, taken);
+  position_ += static_cast<std::int64_t>(taken);
+  return taken;
+}
+
+// One pread; small requests fill the read-ahead block first.
+std::size_t PosixFile::ReadFromDisk(char* out, std::size_t count) {
+  for (;;) {
+    if (count >= kReadAhead) {
+      const ssize_t got = ::pread(descriptor_, out, count, position_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(errno);
+      position_ += got;
+      return static_cast<std::size_t>(got);
+    }
+    const ssize_t got = ::pread(descriptor_, cache_.data(), kReadAhead, position_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail(errno);
+    cacheStart_ = position_;
+    cacheLength_ = static_cast<std::size_t>(got);
+    return ReadFromCache(out, count);
+  }
+}
+
+std::size_t PosixFile::ReadSome(void* buffer, std::size_t count) {
+  RequireOpen();
+  if (count == 0) return 0;
+  auto* out = static_cast<char*>(buffer);
+  const std::size_t cached = ReadFromCache(out, count);
+  if (cached > 0) return cached;
+  return ReadFromDisk(out, count);
+}
+
+void PosixFile::ReadExact(void* buffer, std::size_t count) {
+  RequireOpen();
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t got = ReadSome(out + done, count - done);
+    if (got == 0) ThrowReadBeyondEnd();
+    done += got;
+  }
+}
+
+void PosixFile::WriteExact(const void* buffer, std::size_t count) {
+  RequireOpen();
+  cacheLength_ = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::pwrite(descriptor_, in + done, count - done, position_);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) Fail(errno);
+    if (put == 0) ThrowDiskFull();
+    done += static_cast<std::size_t>(put);
+    position_ += put;
+  }
+}
+
+void PosixFile::Sync() {
+  RequireOpen();
+  if (::fsync(descriptor_) != 0) Fail(errno);
+}
+
+void PosixFile::Close() {
+  if (descriptor_ < 0) return;
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (::close(descriptor) != 0 && errno != EINTR) Fail(errno);
+}
+
+}  // namespace belvane

@@ -1,0 +1,45 @@
+#pragma once
+// A File over a POSIX descriptor. Small reads are served from a read-ahead block, so a
+// header walk costs a handful of system calls instead of one per field.
+#include <array>
+#include <string>
+
+#include "container/File.h"
+
+namespace belvane {
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int descriptor, std::string path);
+  ~PosixFile() override;
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  void Seek(std::int64_t position) override;
+  std::int64_t Position() override;
+  std::int64_t Size() override;
+  void ReadExact(void* buffer, std::size_t count) override;
+  void WriteExact(const void* buffer, std::size_t count) override;
+  std::size_t ReadSome(void* buffer, std::size_t count) override;
+  void Sync() override;
+  void Close() override;
+
+  int Descriptor() const { return descriptor_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  void RequireOpen() const;
+  std::size_t ReadFromCache(char* out, std::size_t count);
+  std::size_t ReadFromDisk(char* out, std::size_t count);
+  [[noreturn]] void Fail(int error) const;
+
+  static constexpr std::size_t kReadAhead = 4096;
+  int descriptor_;
+  std::string path_;
+  std::int64_t position_ = 0;
+  std::int64_t cacheStart_ = 0;
+  std::size_t cacheLength_ = 0;
+  std::array<char, kReadAhead> cache_{};
+};
+
+}  // namespace belvane

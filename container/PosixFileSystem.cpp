@@ -1,0 +1,81 @@
+#include "container/PosixFileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "container/IoError.h"
+#include "container/PosixFile.h"
+
+namespace belvane {
+namespace {
+
+int OpenDescriptor(const std::string& path, int flags) {
+  for (;;) {
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor >= 0) return descriptor;
+    if (errno != EINTR) ThrowErrno(errno, path);
+  }
+}
+
+// Closes the descriptor and raises when its file is read-only by its mode.
+void RefuseReadOnly(int descriptor, const std::string& path) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    ThrowErrno(error, path);
+  }
+  if (HasNoWriteBit(info.st_mode)) {
+    ::close(descriptor);
+    ThrowErrno(EACCES, path);
+  }
+}
+
+}  // namespace
+
+bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+FilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
+  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDONLY), path);
+}
+
+FilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {
+  const int descriptor = OpenDescriptor(path, O_RDWR);
+  RefuseReadOnly(descriptor, path);
+  return std::make_unique<PosixFile>(descriptor, path);
+}
+
+FilePtr PosixFileSystem::Create(const std::string& path) {
+  // Truncate only after the read-only check, so a refused leftover keeps its bytes.
+  const int descriptor = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW);
+  RefuseReadOnly(descriptor, path);
+  auto file = std::make_unique<PosixFile>(descriptor, path);
+  while (::ftruncate(descriptor, 0) != 0) {
+    if (errno != EINTR) ThrowErrno(errno, path);
+  }
+  return file;
+}
+
+bool PosixFileSystem::Delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void PosixFileSystem::SyncDirectory(const std::string& directory) {
+  const int descriptor = OpenDescriptor(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
+  const bool synced = ::fsync(descriptor) == 0;
+  const int error = errno;
+  ::close(descriptor);
+  if (!synced) ThrowErrno(error, directory);
+}
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem fileSystem;
+  return fileSystem;
+}
+
+}  // namespace belvane

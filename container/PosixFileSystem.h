@@ -1,0 +1,19 @@
+#pragma once
+#include "container/FileSystem.h"
+
+namespace belvane {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  FilePtr OpenReadOnly(const std::string& path) override;
+  FilePtr OpenReadWrite(const std::string& path) override;
+  FilePtr Create(const std::string& path) override;
+  bool Delete(const std::string& path) override;
+  bool Rename(const std::string& from, const std::string& to) override;
+  void SyncDirectory(const std::string& directory) override;
+};
+
+// The mode grants no write at all: the program treats the file as read-only, root or not.
+bool HasNoWriteBit(unsigned mode);
+
+}  // namespace belvane

@@ -1,0 +1,18 @@
+#pragma once
+// Tag bytes are Windows-1252. The five bytes it leaves unassigned map to the C1 controls of
+// the same value, so every byte has one character and every text round-trips.
+#include <optional>
+#include <string>
+
+namespace belvane {
+
+// Bytes of the code page to UTF-8.
+std::string DecodeCodePage(const std::string& bytes);
+// UTF-8 to bytes of the code page; nothing when a character has no byte (or the UTF-8 is bad).
+std::optional<std::string> EncodeCodePage(const std::string& utf8);
+
+// One byte to its Unicode code point, and back (nothing when there is no byte for it).
+char32_t CodePointOfByte(unsigned char byte);
+std::optional<unsigned char> ByteOfCodePoint(char32_t codePoint);
+
+}  // namespace belvane
