@@ -8,6 +8,16 @@
 
 namespace belvane {
 
+// What the batch needs to know of a file before it takes the file's place.
+struct FileStatus {
+  enum class Kind { Regular, Directory, SymbolicLink, Other };
+  Kind Type = Kind::Regular;
+  unsigned Permissions = 0644;  // the mode's low twelve bits: set-id, sticky and rwx
+  unsigned Owner = 0;
+  unsigned Group = 0;
+  std::uint64_t Links = 1;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -28,6 +38,12 @@ class File {
   virtual void Sync() = 0;
   // Releases the handle; a second call does nothing. Destruction closes without raising.
   virtual void Close() = 0;
+
+  // The defaults raise, so a wrapper that forgets to pass these on fails loudly.
+  virtual FileStatus Status();
+  // Takes the owner and group of `like` where the process may (silently keeping its own
+  // otherwise), then its permission bits; any other failure raises.
+  virtual void CopyOwnerAndPermissions(const FileStatus& like);
 };
 
 using FilePtr = std::unique_ptr<File>;

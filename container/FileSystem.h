@@ -1,6 +1,7 @@
 #pragma once
 // The openings and directory operations the program uses. Tests swap in a version that
 // fails on demand; the walks and the batch only see this interface.
+#include <optional>
 #include <string>
 
 #include "container/File.h"
@@ -18,12 +19,22 @@ class FileSystem {
   // Creates or truncates; a symbolic link at `path` is never followed.
   virtual FilePtr Create(const std::string& path) = 0;
 
+  // Creates a file that must not exist yet; any entry at `path`, link or not, is an error.
+  // The default raises, as do those of Resolve and LinkStatus, so a wrapper that forgets to
+  // pass them on fails loudly.
+  virtual FilePtr CreateNew(const std::string& path);
+
   // These two report a flag and raise nothing; errno tells why on failure.
   virtual bool Delete(const std::string& path) = 0;
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
 
   // Makes renames and creations in `directory` durable.
   virtual void SyncDirectory(const std::string& directory) = 0;
+
+  // The absolute path with every symbolic link and "." or ".." resolved; the file must exist.
+  virtual std::string Resolve(const std::string& path);
+  // The entry itself, a symbolic link not followed; nothing when there is no such entry.
+  virtual std::optional<FileStatus> LinkStatus(const std::string& path);
 };
 
 // The process-wide POSIX implementation.

@@ -65,4 +65,16 @@ void MemoryFile::Sync() { RequireOpen(); }
 
 void MemoryFile::Close() { closed_ = true; }
 
+FileStatus MemoryFile::Status() {
+  RequireOpen();
+  return status_;
+}
+
+void MemoryFile::CopyOwnerAndPermissions(const FileStatus& like) {
+  RequireOpen();
+  status_.Owner = like.Owner;
+  status_.Group = like.Group;
+  status_.Permissions = like.Permissions & 07777;
+}
+
 }  // namespace belvane

@@ -20,6 +20,8 @@ class MemoryFile final : public File {
   std::size_t ReadSome(void* buffer, std::size_t count) override;
   void Sync() override;
   void Close() override;
+  FileStatus Status() override;
+  void CopyOwnerAndPermissions(const FileStatus& like) override;
 
   const std::string& Bytes() const { return bytes_; }
   bool Closed() const { return closed_; }
@@ -31,6 +33,7 @@ class MemoryFile final : public File {
   std::size_t maxChunk_;
   std::int64_t position_ = 0;
   bool closed_ = false;
+  FileStatus status_;
 };
 
 }  // namespace belvane

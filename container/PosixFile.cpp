@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "container/IoError.h"
+#include "container/PosixFileSystem.h"
 
 namespace belvane {
 
@@ -117,6 +118,32 @@ void PosixFile::Close() {
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (::close(descriptor) != 0 && errno != EINTR) Fail(errno);
+}
+
+FileStatus PosixFile::Status() {
+  RequireOpen();
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0) Fail(errno);
+  return StatusFromStat(info);
+}
+
+// Only root may give a file away, and only a member may pick a group; either refusal just
+// leaves the file ours, which is all an ordinary user can have.
+void PosixFile::TryChangeOwner(const FileStatus& like) {
+  const auto owner = static_cast<uid_t>(like.Owner);
+  const auto group = static_cast<gid_t>(like.Group);
+  if (::fchown(descriptor_, owner, group) == 0) return;
+  if (errno != EPERM) Fail(errno);
+  if (::fchown(descriptor_, static_cast<uid_t>(-1), group) == 0) return;
+  if (errno != EPERM) Fail(errno);
+}
+
+void PosixFile::CopyOwnerAndPermissions(const FileStatus& like) {
+  RequireOpen();
+  const FileStatus current = Status();
+  if (current.Owner != like.Owner || current.Group != like.Group) TryChangeOwner(like);
+  // After the owner, because a change of owner clears the set-id bits.
+  if (::fchmod(descriptor_, static_cast<mode_t>(like.Permissions & 07777)) != 0) Fail(errno);
 }
 
 }  // namespace belvane

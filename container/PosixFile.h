@@ -23,6 +23,8 @@ class PosixFile final : public File {
   std::size_t ReadSome(void* buffer, std::size_t count) override;
   void Sync() override;
   void Close() override;
+  FileStatus Status() override;
+  void CopyOwnerAndPermissions(const FileStatus& like) override;
 
   int Descriptor() const { return descriptor_; }
   const std::string& Path() const { return path_; }
@@ -32,6 +34,7 @@ class PosixFile final : public File {
   std::size_t ReadFromCache(char* out, std::size_t count);
   std::size_t ReadFromDisk(char* out, std::size_t count);
   [[noreturn]] void Fail(int error) const;
+  void TryChangeOwner(const FileStatus& like);
 
   static constexpr std::size_t kReadAhead = 4096;
   int descriptor_;

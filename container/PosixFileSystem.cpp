@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "container/IoError.h"
 #include "container/PosixFile.h"
@@ -59,6 +61,10 @@ FilePtr PosixFileSystem::Create(const std::string& path) {
   return file;
 }
 
+FilePtr PosixFileSystem::CreateNew(const std::string& path) {
+  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW), path);
+}
+
 bool PosixFileSystem::Delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -71,6 +77,37 @@ void PosixFileSystem::SyncDirectory(const std::string& directory) {
   const int error = errno;
   ::close(descriptor);
   if (!synced) ThrowErrno(error, directory);
+}
+
+std::string PosixFileSystem::Resolve(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) ThrowErrno(errno, path);
+  return resolved.get();
+}
+
+std::optional<FileStatus> PosixFileSystem::LinkStatus(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return StatusFromStat(info);
+  if (errno == ENOENT) return std::nullopt;
+  ThrowErrno(errno, path);
+}
+
+FileStatus StatusFromStat(const struct stat& info) {
+  FileStatus status;
+  if (S_ISREG(info.st_mode)) {
+    status.Type = FileStatus::Kind::Regular;
+  } else if (S_ISDIR(info.st_mode)) {
+    status.Type = FileStatus::Kind::Directory;
+  } else if (S_ISLNK(info.st_mode)) {
+    status.Type = FileStatus::Kind::SymbolicLink;
+  } else {
+    status.Type = FileStatus::Kind::Other;
+  }
+  status.Permissions = info.st_mode & 07777;
+  status.Owner = info.st_uid;
+  status.Group = info.st_gid;
+  status.Links = info.st_nlink;
+  return status;
 }
 
 FileSystem& RealFileSystem() {

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include "container/FileSystem.h"
 
 namespace belvane {
@@ -8,10 +10,16 @@ class PosixFileSystem : public FileSystem {
   FilePtr OpenReadOnly(const std::string& path) override;
   FilePtr OpenReadWrite(const std::string& path) override;
   FilePtr Create(const std::string& path) override;
+  FilePtr CreateNew(const std::string& path) override;
   bool Delete(const std::string& path) override;
   bool Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
+  std::string Resolve(const std::string& path) override;
+  std::optional<FileStatus> LinkStatus(const std::string& path) override;
 };
+
+// The status a stat call filled in, in the program's terms.
+FileStatus StatusFromStat(const struct stat& info);
 
 // The mode grants no write at all: the program treats the file as read-only, root or not.
 bool HasNoWriteBit(unsigned mode);
