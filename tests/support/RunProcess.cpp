@@ -1,0 +1,131 @@
+#include "tests/support/RunProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+
+namespace belvane::testing {
+namespace {
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+Pipe MakePipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return {ends[0], ends[1]};
+}
+
+void CloseIfOpen(int& descriptor) {
+  if (descriptor >= 0) ::close(descriptor);
+  descriptor = -1;
+}
+
+// Only async-signal-safe calls until exec; 127 tells the parent exec failed.
+[[noreturn]] void BecomeChild(const std::string& executable, std::vector<char*>& argv,
+                              std::vector<char*>& envp, const ProcessOptions& options, Pipe& in,
+                              Pipe& out, Pipe& err) {
+  ::dup2(in.read, STDIN_FILENO);
+  ::dup2(out.write, STDOUT_FILENO);
+  ::dup2(err.write, STDERR_FILENO);
+  if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(127);
+  ::execve(executable.c_str(), argv.data(), envp.data());
+  ::_exit(127);
+}
+
+std::vector<std::string> ChildEnvironment(const ProcessOptions& options) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& name : options.unset) variables.erase(name);
+  for (const auto& [name, value] : options.env) variables[name] = value;
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Feeds the input and drains both outputs together, so neither pipe can fill and stall the child.
+void Exchange(const std::string& input, int inWrite, int outRead, int errRead, ProcessResult& result) {
+  std::size_t written = 0;
+  if (input.empty()) CloseIfOpen(inWrite);
+  char buffer[65536];
+  while (outRead >= 0 || errRead >= 0 || inWrite >= 0) {
+    pollfd fds[3] = {{outRead, POLLIN, 0}, {errRead, POLLIN, 0}, {inWrite, POLLOUT, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    int* reads[2] = {&outRead, &errRead};
+    std::string* sinks[2] = {&result.out, &result.err};
+    for (int i = 0; i < 2; ++i) {
+      if (*reads[i] < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(*reads[i], buffer, sizeof buffer);
+      if (got > 0) sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      else if (got == 0 || errno != EINTR) CloseIfOpen(*reads[i]);
+    }
+    if (inWrite >= 0 && fds[2].revents != 0) {
+      const ssize_t put = ::write(inWrite, input.data() + written, input.size() - written);
+      if (put > 0) written += static_cast<std::size_t>(put);
+      if ((put < 0 && errno != EINTR) || written == input.size()) CloseIfOpen(inWrite);
+    }
+  }
+}
+
+int WaitFor(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  std::vector<std::string> storage{executable};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv = Pointers(storage);
+  std::vector<std::string> environment = ChildEnvironment(options);
+  std::vector<char*> envp = Pointers(environment);
+
+  Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
+  // A reader that goes away must not kill the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    BecomeChild(executable, argv, envp, options, in, out, err);
+  }
+  CloseIfOpen(in.read);
+  CloseIfOpen(out.write);
+  CloseIfOpen(err.write);
+
+  ProcessResult result;
+  Exchange(options.input, in.write, out.read, err.read, result);
+  result.exitCode = WaitFor(child);
+  return result;
+}
+
+}  // namespace belvane::testing

@@ -1,0 +1,29 @@
+#pragma once
+// Runs an executable directly (fork and exec, no shell) and captures what it printed.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace belvane::testing {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  // The exit status, or 128 + the signal number when a signal ended the process.
+  int exitCode = -1;
+};
+
+struct ProcessOptions {
+  // Working directory of the child; empty keeps ours.
+  std::string cwd;
+  // The child gets our environment with `unset` removed and `env` set on top.
+  std::map<std::string, std::string> env;
+  std::vector<std::string> unset;
+  // Written to the child's standard input, which is then closed.
+  std::string input;
+};
+
+ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+}  // namespace belvane::testing
