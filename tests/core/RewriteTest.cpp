@@ -1,0 +1,343 @@
+#include "tags/Rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "container/IoError.h"
+#include "container/MemoryFile.h"
+#include "container/PosixFileSystem.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane {
+namespace {
+
+using testing::PatternBytes;
+using testing::VqfBuilder;
+
+const std::string kStream = PatternBytes(64, 7);
+
+// The stream every fixture ends with, behind a "DATA" length that is carried over as read.
+VqfBuilder Header() { return VqfBuilder().Data(kStream, 64); }
+
+VqfBuilder Header(std::uint32_t dataLength) { return VqfBuilder().Data(kStream, dataLength); }
+
+struct Edits {
+  TagEdits value;
+  Edits& Title(std::string text) { return Set(value.Title, std::move(text)); }
+  Edits& Author(std::string text) { return Set(value.Author, std::move(text)); }
+  Edits& Copyright(std::string text) { return Set(value.Copyright, std::move(text)); }
+  Edits& Comment(std::string text) { return Set(value.Comment, std::move(text)); }
+  Edits& FileName(std::string text, bool keep) {
+    value.FileName = {true, keep, std::move(text)};
+    return *this;
+  }
+  Edits& Pointer(int choice) {
+    value.HeaderPtrChoice = choice;
+    return *this;
+  }
+
+ private:
+  Edits& Set(TagEdit& edit, std::string text) {
+    edit = {true, std::move(text)};
+    return *this;
+  }
+};
+
+struct Outcome {
+  std::string bytes;
+  std::vector<int> reports;
+};
+
+Outcome Rewrite(const std::string& source, const TagEdits& edits, std::size_t maxChunk = 0) {
+  MemoryFile in(source, maxChunk);
+  MemoryFile out;
+  Outcome outcome;
+  RewriteHeader(in, out, edits, [&](int percent) { outcome.reports.push_back(percent); });
+  EXPECT_EQ(in.Bytes(), source) << "the source is only read";
+  EXPECT_FALSE(in.Closed());
+  EXPECT_FALSE(out.Closed());
+  outcome.bytes = out.Bytes();
+  return outcome;
+}
+
+// The message of the I/O error the rewrite raised, and what the temporary file then held.
+struct Failure {
+  std::string message;
+  std::string written;
+};
+
+Failure RewriteFailure(const std::string& source, const TagEdits& edits) {
+  MemoryFile in(source);
+  MemoryFile out;
+  try {
+    RewriteHeader(in, out, edits, [](int) {});
+  } catch (const IoError& error) {
+    return {error.what(), out.Bytes()};
+  }
+  ADD_FAILURE() << "the rewrite succeeded";
+  return {};
+}
+
+struct LayoutCase {
+  const char* name;
+  VqfBuilder source;
+  Edits edits;
+  VqfBuilder expected;
+};
+
+TEST(RewriteHeader, PlacesChangedTagsAndCopiesTheRest) {
+  const std::vector<LayoutCase> cases = {
+      {"replaces in place and inserts before DATA",
+       Header().Add("NAME", "old title").Comm(1, 96, 44),
+       Edits().Title("T").Author("AB"),
+       Header().Add("NAME", "T").Comm(1, 96, 44).Add("AUTH", "AB")},
+      {"replaces every occurrence",
+       Header().Add("NAME", "a").Comm(1, 96, 44).Add("NAME", "bb"),
+       Edits().Title("new"),
+       Header().Add("NAME", "new").Comm(1, 96, 44).Add("NAME", "new")},
+      {"inserts missing tags in table order",
+       Header().Add("COMT", "kept comment").Comm(0, 48, 22),
+       Edits().FileName("f.vqf", true).Copyright("C").Author("Au").Title("Ti"),
+       Header().Add("COMT", "kept comment").Comm(0, 48, 22).Add("NAME", "Ti").Add("AUTH", "Au")
+           .Add("(c) ", "C").Add("FILE", "f.vqf")},
+      {"drops every FILE without keep",
+       Header().Comm(1, 96, 44).Add("FILE", "x").Add("NAME", "t").Add("FILE", "yy"),
+       Edits().FileName("ignored", false),
+       Header().Comm(1, 96, 44).Add("NAME", "t")},
+      {"writes nothing for a dropped FILE that was absent",
+       Header().Comm(1, 96, 44).Add("NAME", "t"),
+       Edits().FileName("ignored", false),
+       Header().Comm(1, 96, 44).Add("NAME", "t")},
+      {"keeps FILE with the new text",
+       Header().Add("FILE", "old.vqf").Comm(1, 96, 44),
+       Edits().FileName("new name.vqf", true),
+       Header().Add("FILE", "new name.vqf").Comm(1, 96, 44)},
+      {"writes an empty text as a zero-length chunk",
+       Header().Add("NAME", "old").Comm(1, 96, 44),
+       Edits().Title("").Comment(""),
+       Header().Add("NAME", "").Comm(1, 96, 44).Add("COMT", "")},
+      {"stores a comment's line breaks as they are",
+       Header().Comm(1, 96, 44),
+       Edits().Comment("a\r\nb"),
+       Header().Comm(1, 96, 44).Add("COMT", "a\r\nb")},
+      {"carries text bytes unconverted",
+       Header().Comm(1, 96, 44),
+       Edits().Title(std::string("\xE9t\xE9\0x", 5)),
+       Header().Comm(1, 96, 44).Add("NAME", std::string("\xE9t\xE9\0x", 5))},
+      {"copies unknown and short chunks unchanged in place",
+       Header().Add("COMM", "short").Add("XYZW", PatternBytes(30)).Add(std::string("(c)\0", 4), "not copyright")
+           .Add("name", "case matters"),
+       Edits().Title("T").Copyright("C"),
+       Header().Add("COMM", "short").Add("XYZW", PatternBytes(30)).Add(std::string("(c)\0", 4), "not copyright")
+           .Add("name", "case matters").Add("NAME", "T").Add("(c) ", "C")},
+      {"leaves unchanged tags as they stand",
+       Header().Add("NAME", "n").Add("AUTH", "a").Add("FILE", "f"),
+       Edits().Author("new author"),
+       Header().Add("NAME", "n").Add("AUTH", "new author").Add("FILE", "f")},
+      {"keeps the DATA length as read",
+       Header(0xDEADBEEF).Comm(1, 96, 44),
+       Edits().Title("T"),
+       Header(0xDEADBEEF).Comm(1, 96, 44).Add("NAME", "T")},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Rewrite(test.source.Build(), test.edits.value).bytes, test.expected.Build());
+  }
+}
+
+// The source for the header pointer cases; the longer title moves every later chunk.
+VqfBuilder PointerSource() {
+  return Header().Comm(1, 96, 44).Add("NAME", "old").Add("AUTH", "Au").Add("COMT", "c").Add("FILE", "f.vqf");
+}
+
+VqfBuilder PointerResult() {
+  return Header().Comm(1, 96, 44).Add("NAME", "A longer title").Add("AUTH", "Au").Add("COMT", "c")
+      .Add("FILE", "f.vqf");
+}
+
+Edits LongerTitle(int choice) { return Edits().Title("A longer title").Pointer(choice); }
+
+TEST(RewriteHeader, RecomputesTheHeaderSizeForEachChoice) {
+  const std::vector<LayoutCase> cases = {
+      {"COMM", PointerSource(), LongerTitle(kPtrComm), PointerResult().HeaderPointsAt(0)},
+      {"NAME", PointerSource(), LongerTitle(kPtrName), PointerResult().HeaderPointsAt(1)},
+      {"AUTH", PointerSource(), LongerTitle(kPtrAuth), PointerResult().HeaderPointsAt(2)},
+      {"(c) absent gives 0", PointerSource(), LongerTitle(kPtrCopyright), PointerResult().HeaderSize(0)},
+      {"COMT", PointerSource(), LongerTitle(kPtrComment), PointerResult().HeaderPointsAt(3)},
+      {"DATA whatever the source held", PointerSource().HeaderPointsAt(2), LongerTitle(kPtrData),
+       PointerResult().HeaderPointsAt(5)},
+      {"default follows DATA", PointerSource(), LongerTitle(kPtrDefault), PointerResult().HeaderPointsAt(5)},
+      {"default follows a moved chunk", PointerSource().HeaderPointsAt(3), LongerTitle(kPtrDefault),
+       PointerResult().HeaderPointsAt(3)},
+      {"default follows the first chunk", PointerSource().HeaderSize(0), LongerTitle(kPtrDefault),
+       PointerResult().HeaderSize(0)},
+      {"default on a dropped FILE gives 0", PointerSource().HeaderPointsAt(4),
+       LongerTitle(kPtrDefault).FileName("", false),
+       Header().Comm(1, 96, 44).Add("NAME", "A longer title").Add("AUTH", "Au").Add("COMT", "c").HeaderSize(0)},
+      {"default on the second of two takes the first",
+       Header().Comm(1, 96, 44).Add("NAME", "x").Add("NAME", "y").HeaderPointsAt(2), Edits(),
+       Header().Comm(1, 96, 44).Add("NAME", "x").Add("NAME", "y").HeaderPointsAt(1)},
+      {"default with a size inside a chunk takes DATA", PointerSource().HeaderSize(3),
+       LongerTitle(kPtrDefault), PointerResult()},
+      {"default with a size past the header takes DATA", PointerSource().HeaderSize(0x7FFFFFF0),
+       LongerTitle(kPtrDefault), PointerResult()},
+      {"default with a negative size takes DATA", PointerSource().HeaderSize(0xFFFFFFFC),
+       LongerTitle(kPtrDefault), PointerResult()},
+      {"an index outside the selector acts as default", PointerSource().HeaderPointsAt(2), LongerTitle(-1),
+       PointerResult().HeaderPointsAt(2)},
+      {"an inserted target counts", Header().Comm(1, 96, 44), Edits().Comment("c").Pointer(kPtrComment),
+       Header().Comm(1, 96, 44).Add("COMT", "c").HeaderPointsAt(1)},
+      // The search skips DATA by its length when the target is absent; these lengths must not
+      // send it back over the header.
+      {"absent target behind a DATA length with the top bit set", Header(0xFFFFFFF8).Comm(1, 96, 44),
+       Edits().Pointer(kPtrName), Header(0xFFFFFFF8).Comm(1, 96, 44).HeaderSize(0)},
+      {"absent target behind DATA length 0x80000000", Header(0x80000000).Comm(1, 96, 44),
+       Edits().Pointer(kPtrAuth), Header(0x80000000).Comm(1, 96, 44).HeaderSize(0)},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Rewrite(test.source.Build(), test.edits.value).bytes, test.expected.Build());
+  }
+}
+
+TEST(RewriteHeader, LeavesAWellFormedFileAsItWasWhenNothingChanges) {
+  const std::vector<std::string> sources = {
+      testing::SampleVqf(),
+      testing::SampleVqf("", 0),
+      Header().Comm(1, 96, 44).Add("XTRA", PatternBytes(12345)).Add("NAME", "a").Add("NAME", "b").Build(),
+      VqfBuilder().Data("").Build(),
+  };
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Rewrite(sources[i], TagEdits{}).bytes, sources[i]);
+  }
+}
+
+TEST(RewriteHeader, ChangingTagsToTheirOwnTextsChangesNoByte) {
+  const std::string source = testing::SampleVqf("Title", 25000);
+  const auto edits = Edits().Title("Title").Author("Author").Copyright("Copyright")
+      .Comment("Line one\r\nLine two").FileName("song.vqf", true).Pointer(kPtrData);
+  EXPECT_EQ(Rewrite(source, edits.value).bytes, source);
+}
+
+TEST(RewriteHeader, CopiesChunksLargerThanTheBufferInPieces) {
+  const auto build = [](const std::string& title) {
+    return VqfBuilder().Comm(1, 96, 44).Add("XTRA", PatternBytes(25001, 3)).Add("NAME", title)
+        .Add("COMT", PatternBytes(10000, 4)).Data(PatternBytes(30000, 5), 30000).Build();
+  };
+  EXPECT_EQ(Rewrite(build(PatternBytes(10001, 6)), Edits().Title("short").value).bytes, build("short"));
+  EXPECT_EQ(Rewrite(build("short"), Edits().Title(PatternBytes(10001, 6)).value).bytes,
+            build(PatternBytes(10001, 6)));
+}
+
+TEST(RewriteHeader, GivesTheSameBytesWhenReadsComeShort) {
+  const std::string source = VqfBuilder().Comm(1, 96, 44).Add("XTRA", PatternBytes(20011)).Add("NAME", "t")
+      .Data(PatternBytes(54321, 9), 54321).Build();
+  const auto edits = Edits().Title("a new title").Author("someone").value;
+  const std::string whole = Rewrite(source, edits).bytes;
+  for (const std::size_t maxChunk : {1, 3, 4999, 10001}) {
+    SCOPED_TRACE(maxChunk);
+    EXPECT_EQ(Rewrite(source, edits, maxChunk).bytes, whole);
+  }
+}
+
+struct FailureCase {
+  const char* name;
+  std::string source;
+  Edits edits;
+};
+
+TEST(RewriteHeader, FailsOnSourcesThatEndTooSoon) {
+  const std::string twelve = VqfBuilder().Build().substr(0, 12);
+  const std::vector<FailureCase> cases = {
+      {"a 5-byte source", twelve.substr(0, 5), Edits()},
+      {"a 12-byte source", twelve, Edits()},
+      {"a walk that never meets DATA", VqfBuilder().Comm(1, 96, 44).Add("NAME", "t").Build(), Edits()},
+      {"a file ending right after the ID DATA", VqfBuilder().Comm(1, 96, 44).Build() + "DATA", Edits()},
+      {"a replaced chunk whose length runs past the end",
+       VqfBuilder().AddWithLength("NAME", "t", 0x7FFFFFF0).Data("stream").Build(), Edits().Title("new")},
+      {"a replaced chunk whose length has the top bit set",
+       VqfBuilder().AddWithLength("NAME", "t", 0xFFFFFFF0).Data("stream").Build(), Edits().Title("new")},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(RewriteFailure(test.source, test.edits.value).message, messages::kReadBeyondEnd);
+  }
+}
+
+TEST(RewriteHeader, RefusesAHostileKeptLengthBeforeCopyingAnything) {
+  for (const std::uint32_t length : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(length);
+    const auto source = VqfBuilder().Comm(1, 96, 44).AddWithLength("XTRA", PatternBytes(20000), length)
+        .Data("stream").Build();
+    const Failure failure = RewriteFailure(source, TagEdits{});
+    EXPECT_EQ(failure.message, messages::kReadBeyondEnd);
+    // Preamble, placeholder, COMM, then the hostile head and nothing of its payload.
+    EXPECT_EQ(failure.written, VqfBuilder().Comm(1, 96, 44).HeaderSize(0).Build() + "XTRA" +
+                                   testing::BigEndian32(length));
+  }
+}
+
+// What the stream copy should report: the temporary file's position before each block.
+std::vector<int> ReportsFor(std::int64_t headerEnd, std::int64_t streamBytes, std::int64_t sourceSize) {
+  std::vector<int> reports;
+  for (std::int64_t copied = 0; copied < streamBytes; copied += 10000)
+    reports.push_back(static_cast<int>((headerEnd + copied) * 100 / sourceSize));
+  return reports;
+}
+
+TEST(RewriteHeader, ReportsProgressBeforeEachBlock) {
+  for (const std::size_t streamBytes : {0, 1, 10000, 10001, 25000, 40000}) {
+    SCOPED_TRACE(streamBytes);
+    const std::string source = VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(streamBytes)).Build();
+    const std::int64_t headerEnd = static_cast<std::int64_t>(source.size() - streamBytes);
+    EXPECT_EQ(Rewrite(source, TagEdits{}).reports,
+              ReportsFor(headerEnd, static_cast<std::int64_t>(streamBytes), static_cast<std::int64_t>(source.size())));
+  }
+}
+
+TEST(RewriteHeader, PassesProgressAbove100OnUncapped) {
+  const std::string source = VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(20)).Build();
+  const std::string title(3000, 't');
+  const std::int64_t headerEnd = 16 + 20 + 3008 + 8;
+  const auto reports = Rewrite(source, Edits().Title(title).value).reports;
+  EXPECT_EQ(reports, ReportsFor(headerEnd, 20, static_cast<std::int64_t>(source.size())));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_GT(reports.front(), 100);
+}
+
+TEST(RewriteHeader, AcceptsAnEmptyProgressSink) {
+  const std::string source = testing::SampleVqf();
+  MemoryFile in(source);
+  MemoryFile out;
+  RewriteHeader(in, out, TagEdits{}, ProgressSink{});
+  EXPECT_EQ(out.Bytes(), source);
+}
+
+TEST(RewriteHeader, RewritesRealFiles) {
+  testing::TempDir dir;
+  PosixFileSystem files;
+  const std::string original = testing::SampleVqf("Old", 123456);
+  const std::string path = dir.Write("song.vqf", original);
+  {
+    auto source = files.OpenReadWrite(path);
+    auto temp = files.Create(dir.File("~temporary.vqf"));
+    RewriteHeader(*source, *temp, Edits().Title("New title").FileName("", false).Pointer(kPtrAuth).value,
+                  [](int) {});
+    source->Close();
+    temp->Close();
+  }
+  const std::string expected = VqfBuilder().Comm(1, 96, 44).Add("NAME", "New title").Add("AUTH", "Author")
+      .Add("(c) ", "Copyright").Add("COMT", "Line one\r\nLine two").HeaderPointsAt(2)
+      .Data(PatternBytes(123456), 123456).Build();
+  EXPECT_EQ(testing::ReadWholeFile(dir.File("~temporary.vqf")), expected);
+  EXPECT_EQ(testing::ReadWholeFile(path), original);
+}
+
+}  // namespace
+}  // namespace belvane
