@@ -1,0 +1,64 @@
+#include "bench/Limits.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace belvane::bench {
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path) {
+  throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+int OpenOrFail(const std::string& path, int flags) {
+  const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (descriptor < 0) Fail("cannot open", path);
+  return descriptor;
+}
+
+std::string TemporaryBeside(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  return folder + "/~limit.tmp";
+}
+
+void CopyWhole(int from, int to, const std::string& path) {
+  struct stat info {};
+  if (::fstat(from, &info) != 0) Fail("cannot stat", path);
+  auto left = static_cast<std::size_t>(info.st_size);
+  while (left > 0) {
+    const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, left, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied <= 0) Fail("cannot copy", path);
+    left -= static_cast<std::size_t>(copied);
+  }
+}
+
+}  // namespace
+
+void SafeCopyInPlace(const std::string& path) {
+  const std::string temporary = TemporaryBeside(path);
+  const int from = OpenOrFail(path, O_RDONLY);
+  const int to = OpenOrFail(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+  CopyWhole(from, to, path);
+  if (::fsync(to) != 0) Fail("cannot fsync", temporary);
+  ::close(to);
+  ::close(from);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot rename", temporary);
+}
+
+void ReadHeads(const std::vector<std::string>& paths, std::size_t count) {
+  std::string buffer(count, '\0');
+  for (const auto& path : paths) {
+    const int descriptor = OpenOrFail(path, O_RDONLY);
+    if (::read(descriptor, buffer.data(), count) < 0) Fail("cannot read", path);
+    ::close(descriptor);
+  }
+}
+
+}  // namespace belvane::bench

@@ -1,0 +1,13 @@
+#pragma once
+// Runs an executable the way a person's shell would, its output thrown away.
+#include <string>
+#include <vector>
+
+namespace belvane::bench {
+
+// Runs `executable` with `args` in `folder`, stdout and stderr to /dev/null, and waits.
+// Returns its exit status (128 + signal when a signal ended it).
+int RunQuietly(const std::string& executable, const std::vector<std::string>& args,
+               const std::string& folder);
+
+}  // namespace belvane::bench

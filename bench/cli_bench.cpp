@@ -1,0 +1,121 @@
+// Benchmarks 1 to 3: belvane-cli's write and show against what the disk allows.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "bench/Fixtures.h"
+#include "bench/Limits.h"
+#include "bench/Measure.h"
+#include "bench/Spawn.h"
+#include "bench/WorkDir.h"
+
+namespace belvane::bench {
+namespace {
+
+struct Settings {
+  std::string cli = BELVANE_CLI_PATH;
+  std::string workRoot = BELVANE_BENCH_WORK_ROOT;
+  int runs = 7;
+  std::vector<int> only;
+  int bigMiB = 256;
+  int batchFiles = 300;
+  int smallFiles = 10000;
+};
+
+constexpr const char* kTitleOption = "--title=Benchmark title";
+constexpr std::uint64_t kMiB = 1 << 20;
+
+void RunCli(const Settings& settings, const std::vector<std::string>& args, const std::string& folder) {
+  const int status = RunQuietly(settings.cli, args, folder);
+  if (status != 0) throw std::runtime_error("belvane-cli " + args.front() + " exited with " + std::to_string(status));
+}
+
+std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names) {
+  args.insert(args.end(), names.begin(), names.end());
+  return args;
+}
+
+std::vector<std::string> PathsOf(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const auto& name : names) paths.push_back(folder + "/" + name);
+  return paths;
+}
+
+void PrintRatioRow(const std::string& benchmark, const std::string& subjectLabel, const std::string& limitLabel,
+                   const Pairing& pairing, double goal) {
+  PrintRow({benchmark, subjectLabel + " " + FormatSeconds(pairing.SubjectMedian()),
+            limitLabel + " " + FormatSeconds(pairing.LimitMedian()), "ratio " + FormatRatio(pairing.Ratio()),
+            "ratio <= " + FormatRatio(goal), pairing.Ratio() <= goal});
+}
+
+void RewriteOneBigFile(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("big");
+  const std::string path = folder + "/big.vqf";
+  WriteVqf(path, static_cast<std::uint64_t>(settings.bigMiB) * kMiB);
+  const auto pairing = Alternate(
+      settings.runs, [&] { RunCli(settings, {"write", kTitleOption, "big.vqf"}, folder); },
+      [&] { SafeCopyInPlace(path); });
+  PrintRatioRow("1. rewrite of one " + std::to_string(settings.bigMiB) + " MiB file", "belvane-cli write",
+                "safe copy", pairing, 1.2);
+}
+
+void RewriteBatch(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("batch");
+  const auto names = WriteVqfSet(folder, settings.batchFiles, kMiB);
+  const auto paths = PathsOf(folder, names);
+  const auto pairing = Alternate(
+      settings.runs, [&] { RunCli(settings, Prefixed({"write", kTitleOption}, names), folder); },
+      [&] {
+        for (const auto& path : paths) SafeCopyInPlace(path);
+      });
+  PrintRatioRow("2. batch of " + std::to_string(settings.batchFiles) + " files of 1 MiB, one call",
+                "belvane-cli write", "safe copy of each", pairing, 1.2);
+}
+
+void InspectManySmallFiles(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("small");
+  const auto names = WriteVqfSet(folder, settings.smallFiles, 1000);
+  const auto paths = PathsOf(folder, names);
+  const auto pairing = Alternate(
+      settings.runs, [&] { RunCli(settings, Prefixed({"show", "--json"}, names), folder); },
+      [&] { ReadHeads(paths, 4096); });
+  PrintRatioRow("3. inspection of " + std::to_string(settings.smallFiles) + " small files, one call",
+                "belvane-cli show --json", "first 4 KiB of each", pairing, 2.0);
+}
+
+bool Chosen(const Settings& settings, int number) {
+  if (settings.only.empty()) return true;
+  for (int chosen : settings.only)
+    if (chosen == number) return true;
+  return false;
+}
+
+}  // namespace
+}  // namespace belvane::bench
+
+int main(int argc, char** argv) {
+  using namespace belvane::bench;
+  Settings settings;
+  CLI::App app{"Times belvane-cli against the disk's limit, alternating, and prints Markdown rows.", "cli_bench"};
+  app.add_option("--cli", settings.cli, "belvane-cli to run")->capture_default_str();
+  app.add_option("--work-dir", settings.workRoot, "where the scratch files go (a disk, not tmpfs)")
+      ->capture_default_str();
+  app.add_option("--runs", settings.runs, "timed rounds of each side")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--only", settings.only, "benchmark numbers to run (1, 2, 3)")->check(CLI::Range(1, 3));
+  app.add_option("--big-mib", settings.bigMiB, "size of the single file")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--batch-files", settings.batchFiles, "files in the batch")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--small-files", settings.smallFiles, "files inspected")->capture_default_str()->check(CLI::PositiveNumber);
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    const WorkDir work(settings.workRoot);
+    if (Chosen(settings, 1)) RewriteOneBigFile(settings, work);
+    if (Chosen(settings, 2)) RewriteBatch(settings, work);
+    if (Chosen(settings, 3)) InspectManySmallFiles(settings, work);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "cli_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
