@@ -1,0 +1,123 @@
+#include "cli/ShowCommand.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/TextDisplay.h"
+#include "tags/CodePage.h"
+#include "tags/HeaderSummary.h"
+
+namespace belvane::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ShowOptions {
+  bool json = false;
+  std::vector<std::string> files;
+};
+
+struct Inspection {
+  std::string file;
+  HeaderSummary summary;
+  std::optional<std::string> error;
+};
+
+Inspection Inspect(const std::string& path) {
+  Inspection inspection{path, {}, std::nullopt};
+  try {
+    InspectHeader(path, inspection.summary);
+  } catch (const std::exception& error) {
+    inspection.error = error.what();
+  }
+  return inspection;
+}
+
+Json ToJson(const Inspection& inspection) {
+  const HeaderSummary& summary = inspection.summary;
+  return {
+      {"file", inspection.file},
+      {"title", DecodeCodePage(summary.Title)},
+      {"author", DecodeCodePage(summary.Author)},
+      {"copyright", DecodeCodePage(summary.Copyright)},
+      {"comment", DecodeCodePage(summary.Comment)},
+      {"filename", DecodeCodePage(summary.FileName)},
+      {"has_file_chunk", summary.HasFileChunk},
+      {"header_ptr", DecodeCodePage(summary.HeaderPtr)},
+      {"channels", summary.Channels},
+      {"kbps_per_channel", summary.KbpsPerChannel},
+      {"sample_rate", summary.SampleRate},
+      {"error", inspection.error ? Json(*inspection.error) : Json(nullptr)},
+  };
+}
+
+void PrintField(std::ostream& out, const std::string& label, const std::string& value) {
+  out << "  " << label;
+  if (!value.empty()) out << std::string(kLabelWidth - label.size(), ' ') << value;
+  out << '\n';
+}
+
+void PrintHuman(std::ostream& out, const Inspection& inspection) {
+  const HeaderSummary& summary = inspection.summary;
+  out << ShownPath(inspection.file) << '\n';
+  PrintField(out, "ch:", ShownText(summary.Channels));
+  PrintField(out, "kbps/ch:", ShownText(summary.KbpsPerChannel));
+  PrintField(out, "kHz:", ShownText(summary.SampleRate));
+  PrintField(out, "Title:", ShownText(summary.Title));
+  PrintField(out, "Author:", ShownText(summary.Author));
+  PrintField(out, "Copyright:", ShownText(summary.Copyright));
+  const std::vector<std::string> lines = ShownLines(summary.Comment);
+  PrintField(out, "Comment:", lines.empty() ? std::string() : lines.front());
+  for (std::size_t i = 1; i < lines.size(); ++i) PrintField(out, "", lines[i]);
+  PrintField(out, "Permission to save:", summary.HasFileChunk ? "yes" : "no");
+  PrintField(out, "Filename:", ShownText(summary.FileName));
+  PrintField(out, "HeaderPtr:", ShownText(summary.HeaderPtr));
+}
+
+int RunShow(const ShowOptions& options) {
+  std::vector<Inspection> inspections;
+  for (const auto& file : options.files) inspections.push_back(Inspect(file));
+  bool anyFailed = false;
+  if (options.json) {
+    Json array = Json::array();
+    for (const auto& inspection : inspections) {
+      array.push_back(ToJson(inspection));
+      anyFailed = anyFailed || inspection.error.has_value();
+    }
+    // A file argument need not be UTF-8; only its display is made lossy.
+    std::cout << array.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+  } else {
+    for (std::size_t i = 0; i < inspections.size(); ++i) {
+      if (i > 0) std::cout << '\n';
+      PrintHuman(std::cout, inspections[i]);
+      if (!inspections[i].error) continue;
+      anyFailed = true;
+      std::cout.flush();
+      std::cerr << ShownPath(inspections[i].file) << ": " << *inspections[i].error << '\n';
+    }
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "belvane-cli: the output could not be written\n";
+    return 1;
+  }
+  return anyFailed ? 1 : 0;
+}
+
+}  // namespace
+
+void AddShowCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ShowOptions>();
+  CLI::App* show = app.add_subcommand(
+      "show", "Show each file's stream parameters, tags and header pointer, as the window does.");
+  show->add_flag("--json", options->json,
+                 "Print one JSON array with an object per file: texts decoded, nothing cut.");
+  show->add_option("FILE", options->files, "VQF files to inspect")->required();
+  show->callback([options, &exitCode] { exitCode = RunShow(*options); });
+}
+
+}  // namespace belvane::cli

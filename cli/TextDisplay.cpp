@@ -1,0 +1,62 @@
+#include "cli/TextDisplay.h"
+
+#include <cstdio>
+
+#include "tags/CodePage.h"
+
+namespace belvane::cli {
+namespace {
+
+bool IsControl(char32_t codePoint) {
+  return codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F);
+}
+
+std::string Escaped(unsigned char byte) {
+  char text[5];
+  std::snprintf(text, sizeof text, "\\x%02X", byte);
+  return text;
+}
+
+std::string CutAtZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+std::string DisplayCodePage(const std::string& bytes) {
+  std::string shown;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    shown += IsControl(CodePointOfByte(value)) ? Escaped(value) : DecodeCodePage(std::string(1, byte));
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string ShownText(const std::string& bytes) { return DisplayCodePage(CutAtZero(bytes)); }
+
+std::vector<std::string> ShownLines(const std::string& bytes) {
+  const std::string text = CutAtZero(bytes);
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      line += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back(DisplayCodePage(line));
+    line.clear();
+  }
+  lines.push_back(DisplayCodePage(line));
+  return lines;
+}
+
+std::string ShownPath(const std::string& bytes) {
+  std::string shown;
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    shown += value < 0x20 || value == 0x7F ? Escaped(value) : std::string(1, byte);
+  }
+  return shown;
+}
+
+}  // namespace belvane::cli

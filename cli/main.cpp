@@ -1,0 +1,27 @@
+// belvane-cli: the window's inspection and batch write, without a window.
+#include <CLI/CLI.hpp>
+
+#include "cli/ShowCommand.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
+  app.set_version_flag("--version", "belvane-cli 0.04");
+  app.require_subcommand(1);
+  int exitCode = 0;
+
+  belvane::cli::AddShowCommand(app, exitCode);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int shown = app.exit(error);
+    return shown == 0 ? 0 : kUsageError;
+  }
+  return exitCode;
+}
