@@ -1,0 +1,75 @@
+// Arbitrary bytes rewritten with edits taken from the input. The rewrite must succeed
+// exactly when the source reaches "DATA", write what the plain model says, and the result
+// must read back with the new tags.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "container/IoError.h"
+#include "container/MemoryFile.h"
+#include "fuzz/FuzzInput.h"
+#include "fuzz/Require.h"
+#include "fuzz/RewriteModel.h"
+#include "tags/HeaderSummary.h"
+#include "tags/Rewrite.h"
+
+using namespace belvane;
+
+namespace {
+
+bool HasComm(const std::string& bytes) {
+  const auto header = fuzz::WalkModel(bytes);
+  if (!header) return false;
+  for (const auto& chunk : header->chunks)
+    if (chunk.id == kCommId) return true;
+  return false;
+}
+
+void RequireTag(const TagEdit& edit, const std::string& shown, const char* promise) {
+  if (edit.Change) fuzz::Require(shown == edit.Text, promise);
+}
+
+void RequireReadsBack(const std::string& written, const TagEdits& edits, std::size_t maxChunk) {
+  MemoryFile file(written, maxChunk);
+  HeaderSummary summary;
+  try {
+    InspectHeader(file, summary);
+  } catch (const Error&) {
+    // Only a "COMM" whose numbers cannot be shown may stop the walk short of the tags.
+    fuzz::Require(HasComm(written), "a rewritten file without COMM inspects cleanly");
+    return;
+  }
+  RequireTag(edits.Title, summary.Title, "the new title reads back");
+  RequireTag(edits.Author, summary.Author, "the new author reads back");
+  RequireTag(edits.Copyright, summary.Copyright, "the new copyright reads back");
+  RequireTag(edits.Comment, summary.Comment, "the new comment reads back");
+  if (!edits.FileName.Change) return;
+  fuzz::Require(summary.HasFileChunk == edits.FileName.Keep, "the file name is kept or dropped as asked");
+  if (edits.FileName.Keep) fuzz::Require(summary.FileName == edits.FileName.Text, "the new file name reads back");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::FuzzInput input(data, size);
+  const std::size_t maxChunk = fuzz::TakeShortReadKnob(input);
+  const TagEdits edits = fuzz::TakeTagEdits(input);
+  const std::string bytes = input.Rest();
+  const auto expected = fuzz::ExpectedRewrite(bytes, edits);
+
+  MemoryFile source(bytes, maxChunk);
+  MemoryFile temp;
+  try {
+    RewriteHeader(source, temp, edits, [](int percent) { fuzz::Require(percent >= 0, "progress is never negative"); });
+  } catch (const IoError& error) {
+    fuzz::Require(!expected, "a source that reaches DATA is rewritten");
+    fuzz::Require(std::string(error.what()) == messages::kReadBeyondEnd, "a short header fails as read beyond end");
+    fuzz::Require(source.Bytes() == bytes, "the source is never changed");
+    return 0;
+  }
+  fuzz::Require(expected.has_value(), "a source that never reaches DATA fails");
+  fuzz::Require(temp.Bytes() == *expected, "the rewrite writes the expected bytes, stream unchanged");
+  fuzz::Require(source.Bytes() == bytes, "the source is never changed");
+  RequireReadsBack(temp.Bytes(), edits, maxChunk);
+  return 0;
+}

@@ -1,0 +1,122 @@
+#include "fuzz/RewriteModel.h"
+
+#include <array>
+#include <cstring>
+
+namespace belvane::fuzz {
+namespace {
+
+std::int32_t BigEndianAt(const std::string& bytes, std::int64_t offset) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return static_cast<std::int32_t>(value);
+}
+
+std::string BigEndian(std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(bits >> (24 - 8 * i));
+  return out;
+}
+
+struct TagSlot {
+  ChunkId id;
+  const TagEdit* edit;  // null for the file name
+};
+
+std::array<TagSlot, 5> TagSlots(const TagEdits& edits) {
+  return {{{kNameId, &edits.Title},
+           {kAuthId, &edits.Author},
+           {kCopyrightId, &edits.Copyright},
+           {kCommentId, &edits.Comment},
+           {kFileId, nullptr}}};
+}
+
+bool Changed(const TagSlot& slot, const TagEdits& edits) {
+  return slot.edit ? slot.edit->Change : edits.FileName.Change;
+}
+
+// The chunk a changed tag becomes; empty when the file name is dropped.
+std::string NewChunk(const TagSlot& slot, const TagEdits& edits) {
+  if (!slot.edit && !edits.FileName.Keep) return {};
+  const std::string& text = slot.edit ? slot.edit->Text : edits.FileName.Text;
+  return ToString(slot.id) + BigEndian(static_cast<std::int32_t>(text.size())) + text;
+}
+
+ChunkId TargetOf(const ModelHeader& source, int choice) {
+  constexpr std::array<ChunkId, 7> kChoices{kDataId, kCommId, kNameId, kAuthId, kCopyrightId, kCommentId, kDataId};
+  if (choice != kPtrDefault) return kChoices.at(static_cast<std::size_t>(choice));
+  for (const auto& chunk : source.chunks)
+    if (chunk.offset == std::int64_t{source.headerSize} + kChunksOffset) return chunk.id;
+  return kDataId;
+}
+
+std::string NewHeaderRow(const ModelHeader& source, const TagEdits& edits) {
+  const auto slots = TagSlots(edits);
+  std::string row;
+  for (const auto& chunk : source.chunks) {
+    if (chunk.id == kDataId) break;
+    const TagSlot* tag = nullptr;
+    for (const auto& slot : slots)
+      if (slot.id == chunk.id) tag = &slot;
+    if (tag && Changed(*tag, edits))
+      row += NewChunk(*tag, edits);
+    else
+      row += ToString(chunk.id) + BigEndian(static_cast<std::int32_t>(chunk.payload.size())) + chunk.payload;
+  }
+  for (const auto& slot : slots) {
+    bool present = false;
+    for (const auto& chunk : source.chunks) present = present || chunk.id == slot.id;
+    if (!present && Changed(slot, edits)) row += NewChunk(slot, edits);
+  }
+  return row + ToString(kDataId) + BigEndian(source.dataLength);
+}
+
+}  // namespace
+
+std::optional<ModelHeader> WalkModel(const std::string& bytes) {
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (size < kChunksOffset) return std::nullopt;
+  ModelHeader header;
+  header.headerSize = BigEndianAt(bytes, kHeaderSizeOffset);
+  std::int64_t position = kChunksOffset;
+  while (size - position >= 8) {
+    ModelChunk chunk;
+    chunk.offset = position;
+    std::memcpy(chunk.id.data(), bytes.data() + position, 4);
+    const std::int32_t length = BigEndianAt(bytes, position + 4);
+    position += 8;
+    if (chunk.id == kDataId) {
+      header.chunks.push_back(chunk);
+      header.dataLength = length;
+      header.streamStart = position;
+      return header;
+    }
+    const std::int64_t distance = ForwardDistance(length);
+    if (distance > size - position) return std::nullopt;
+    chunk.payload = bytes.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(distance));
+    position += distance;
+    header.chunks.push_back(chunk);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ExpectedRewrite(const std::string& source, const TagEdits& edits) {
+  const auto header = WalkModel(source);
+  if (!header) return std::nullopt;
+  const std::string row = NewHeaderRow(*header, edits);
+
+  const ChunkId target = TargetOf(*header, edits.HeaderPtrChoice);
+  std::int32_t headerSize = 0;
+  for (std::size_t at = 0; at + 8 <= row.size();) {
+    if (std::memcmp(row.data() + at, target.data(), 4) == 0) {
+      headerSize = static_cast<std::int32_t>(at);
+      break;
+    }
+    at += 8 + static_cast<std::size_t>(static_cast<std::uint32_t>(BigEndianAt(row, static_cast<std::int64_t>(at) + 4)));
+  }
+  return source.substr(0, kPreambleSize) + BigEndian(headerSize) + row +
+         source.substr(static_cast<std::size_t>(header->streamStart));
+}
+
+}  // namespace belvane::fuzz
