@@ -1,0 +1,160 @@
+// FFmpeg reads VQF on its own terms; what it makes of a rewritten file shows that the header
+// we write is one other programs understand, and that the stream came through untouched.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "container/PosixFileSystem.h"
+#include "tags/Rewrite.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane {
+namespace {
+
+using testing::PatternBytes;
+using testing::RunProcess;
+using testing::VqfBuilder;
+
+// Twin VQ at 96 kbit/s stereo, 44 kHz, moves in packets of 559 or 560 bytes: this is 86 of them.
+constexpr std::size_t kStreamBytes = 48096;
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "/usr/bin:/bin");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+VqfBuilder StereoHeader() {
+  return VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(kStreamBytes, 11), kStreamBytes);
+}
+
+struct InteropCase {
+  const char* name;
+  VqfBuilder source;
+  int headerPtrChoice;
+};
+
+std::vector<InteropCase> Cases() {
+  return {
+      {"every tag replaced", StereoHeader().Add("NAME", "Old title").Add("AUTH", "Old author")
+           .Add("(c) ", "Old copyright").Add("COMT", "Old comment").Add("FILE", "old.vqf"), kPtrDefault},
+      {"every tag inserted", StereoHeader(), kPtrData},
+      {"tags among other chunks", StereoHeader().Add("COMT", "c").Add("XTRA", PatternBytes(20000, 2))
+           .Add("NAME", "n").Add("NAME", "second"), kPtrDefault},
+  };
+}
+
+TagEdits NewTags() {
+  TagEdits edits;
+  edits.Title = {true, "New title"};
+  edits.Author = {true, "New author"};
+  edits.Copyright = {true, "(C) 2001 Someone"};
+  edits.Comment = {true, "First line\r\nSecond line"};
+  edits.FileName = {true, true, "new name.vqf"};
+  return edits;
+}
+
+class FfmpegTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ffprobe_ = FindOnPath("ffprobe");
+    ffmpeg_ = FindOnPath("ffmpeg");
+    if (!ffprobe_.empty() && !ffmpeg_.empty()) return;
+    if (std::getenv("CI")) FAIL() << "ffprobe and ffmpeg must be installed in CI (scripts/install-deps test)";
+    GTEST_SKIP() << "ffprobe or ffmpeg not found on PATH; install ffmpeg to run the interoperability tests";
+  }
+
+  // Rewrites `from` into `to` through real files, as the batch does.
+  static void RewriteInto(const std::string& from, const std::string& to, const TagEdits& edits) {
+    PosixFileSystem files;
+    auto source = files.OpenReadWrite(from);
+    auto temp = files.Create(to);
+    RewriteHeader(*source, *temp, edits, [](int) {});
+    source->Close();
+    temp->Close();
+  }
+
+  nlohmann::json Probe(const std::string& path) const {
+    const auto result = RunProcess(ffprobe_, {"-v", "error", "-show_format", "-show_streams", "-of", "json", path});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    return nlohmann::json::parse(result.out);
+  }
+
+  // The packet lines of a stream copy: size and hash of every packet, in order.
+  std::vector<std::string> PacketHashes(const std::string& path) const {
+    const auto result = RunProcess(ffmpeg_, {"-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::vector<std::string> packets;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != '#') packets.push_back(line);
+    return packets;
+  }
+
+  std::string ffprobe_;
+  std::string ffmpeg_;
+};
+
+TEST_F(FfmpegTest, ReadsTheTagsWeWrite) {
+  for (const auto& test : Cases()) {
+    SCOPED_TRACE(test.name);
+    testing::TempDir dir;
+    const std::string source = dir.Write("song.vqf", test.source.Build());
+    TagEdits edits = NewTags();
+    edits.HeaderPtrChoice = test.headerPtrChoice;
+    RewriteInto(source, dir.File("rewritten.vqf"), edits);
+
+    const auto probed = Probe(dir.File("rewritten.vqf"));
+    const auto& tags = probed["format"]["tags"];
+    EXPECT_EQ(tags.value("title", ""), "New title");
+    EXPECT_EQ(tags.value("author", ""), "New author");
+    EXPECT_EQ(tags.value("copyright", ""), "(C) 2001 Someone");
+    EXPECT_EQ(tags.value("comment", ""), "First line\r\nSecond line");
+    EXPECT_EQ(tags.value("filename", ""), "new name.vqf");
+    ASSERT_EQ(probed["streams"].size(), 1u);
+    EXPECT_EQ(probed["streams"][0].value("channels", 0), 2);
+    EXPECT_EQ(probed["streams"][0].value("sample_rate", ""), "44100");
+  }
+}
+
+TEST_F(FfmpegTest, SeesNoFileNameOnceItIsDropped) {
+  testing::TempDir dir;
+  const std::string source = dir.Write("song.vqf", StereoHeader().Add("NAME", "t").Add("FILE", "old.vqf").Build());
+  TagEdits edits;
+  edits.FileName = {true, false, "ignored"};
+  RewriteInto(source, dir.File("rewritten.vqf"), edits);
+
+  const auto tags = Probe(dir.File("rewritten.vqf"))["format"]["tags"];
+  EXPECT_EQ(tags.value("title", ""), "t");
+  EXPECT_FALSE(tags.contains("filename"));
+}
+
+TEST_F(FfmpegTest, CopiesTheSamePacketsAsBefore) {
+  for (const auto& test : Cases()) {
+    SCOPED_TRACE(test.name);
+    testing::TempDir dir;
+    const std::string source = dir.Write("song.vqf", test.source.Build());
+    TagEdits edits = NewTags();
+    edits.HeaderPtrChoice = test.headerPtrChoice;
+    RewriteInto(source, dir.File("rewritten.vqf"), edits);
+
+    const auto before = PacketHashes(source);
+    EXPECT_EQ(before.size(), 86u);
+    EXPECT_EQ(PacketHashes(dir.File("rewritten.vqf")), before);
+  }
+}
+
+}  // namespace
+}  // namespace belvane
