@@ -1,0 +1,354 @@
+#include "tags/Batch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane {
+namespace {
+
+using testing::FailingFileSystem;
+using testing::ReadWholeFile;
+using testing::SampleVqf;
+using testing::TempDir;
+
+const std::string kOld = SampleVqf("Title");
+// What a write of the title "New" makes of kOld: the title is replaced where it stands.
+const std::string kNew = SampleVqf("New");
+
+TagEdits NewTitle() {
+  TagEdits edits;
+  edits.Title = {true, "New"};
+  return edits;
+}
+
+struct Outcome {
+  std::vector<std::string> events;
+  int failed = 0;
+};
+
+Outcome RunBatch(const std::string& directory, const std::vector<std::string>& entries,
+            FileSystem& fileSystem = RealFileSystem()) {
+  Outcome outcome;
+  BatchCallbacks callbacks;
+  callbacks.FileStarted = [&](const std::string& name) { outcome.events.push_back("start " + name); };
+  callbacks.FileFailed = [&](const std::string&, const std::string& message) {
+    outcome.events.push_back(message);
+  };
+  callbacks.FileFinished = [&](const std::string& name) { outcome.events.push_back("finish " + name); };
+  outcome.failed = WriteBatch(directory, entries, NewTitle(), callbacks, fileSystem);
+  return outcome;
+}
+
+std::vector<std::string> Names(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(directory))
+    names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct stat LinkStat(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+bool IsSymlink(const std::string& path) { return S_ISLNK(LinkStat(path).st_mode); }
+
+TEST(BatchTest, WritesTheOthersWhenOneFails) {
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  const std::string broken = kOld.substr(0, 60);
+  dir.Write("b.vqf", broken);
+  dir.Write("c.vqf", kOld);
+
+  std::vector<int> progress;
+  BatchCallbacks callbacks;
+  std::vector<std::string> events;
+  callbacks.FileStarted = [&](const std::string& name) { events.push_back("start " + name); };
+  callbacks.Progress = [&](int percent) { progress.push_back(percent); };
+  callbacks.FileFailed = [&](const std::string&, const std::string& message) { events.push_back(message); };
+  callbacks.FileFinished = [&](const std::string& name) { events.push_back("finish " + name); };
+
+  EXPECT_EQ(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks), 1);
+
+  EXPECT_EQ(events, (std::vector<std::string>{"start a.vqf", "finish a.vqf", "start b.vqf",
+                                              "Error in b.vqf - Read beyond end of file",
+                                              "finish b.vqf", "start c.vqf", "finish c.vqf"}));
+  EXPECT_EQ(progress.size(), 2u);
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), broken);
+  EXPECT_EQ(ReadWholeFile(dir.File("c.vqf")), kNew);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf"}));
+}
+
+struct Refusal {
+  const char* name;
+  std::function<void(const TempDir&)> setUp;
+  std::string message;
+  // Files that must keep exactly the bytes kOld.
+  std::vector<std::string> untouched;
+  // Names that must still be symbolic links, and names that must not have come to exist.
+  std::vector<std::string> links;
+  std::vector<std::string> absent;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class BatchRefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(BatchRefusalTest, ReportsAndLeavesEveryFileAsItWas) {
+  const Refusal& refusal = GetParam();
+  TempDir dir;
+  refusal.setUp(dir);
+
+  const Outcome outcome = RunBatch(dir.Path(), {"a.vqf"});
+
+  EXPECT_EQ(outcome.failed, 1);
+  EXPECT_EQ(outcome.events,
+            (std::vector<std::string>{"start a.vqf", "Error in a.vqf - " + refusal.message, "finish a.vqf"}));
+  for (const auto& name : refusal.untouched) EXPECT_EQ(ReadWholeFile(dir.File(name)), kOld) << name;
+  for (const auto& name : refusal.links) EXPECT_TRUE(IsSymlink(dir.File(name))) << name;
+  for (const auto& name : refusal.absent) EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+}
+
+void Link(const TempDir& dir, const std::string& existing, const std::string& name) {
+  ASSERT_EQ(::link(dir.File(existing).c_str(), dir.File(name).c_str()), 0);
+}
+
+void Symlink(const TempDir& dir, const std::string& target, const std::string& name) {
+  ASSERT_EQ(::symlink(target.c_str(), dir.File(name).c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchRefusalTest,
+    ::testing::Values(
+        Refusal{"ReadOnlyFile",
+                [](const TempDir& dir) { ::chmod(dir.Write("a.vqf", kOld).c_str(), 0444); },
+                "File access denied", {"a.vqf"}, {}, {"~temporary.vqf"}},
+        Refusal{"MissingFile", [](const TempDir&) {}, "File not found", {}, {}, {"~temporary.vqf"}},
+        Refusal{"SecondHardLink",
+                [](const TempDir& dir) {
+                  dir.Write("a.vqf", kOld);
+                  Link(dir, "a.vqf", "b.vqf");
+                },
+                messages::kHardLinked, {"a.vqf", "b.vqf"}, {}, {"~temporary.vqf"}},
+        Refusal{"NotARegularFile",
+                [](const TempDir& dir) { ASSERT_EQ(::mkfifo(dir.File("a.vqf").c_str(), 0644), 0); },
+                messages::kNotRegularFile, {}, {}, {"~temporary.vqf"}},
+        Refusal{"TemporaryNameIsASymlink",
+                [](const TempDir& dir) {
+                  dir.Write("a.vqf", kOld);
+                  dir.Write("victim.vqf", kOld);
+                  Symlink(dir, "victim.vqf", "~temporary.vqf");
+                },
+                messages::kTemporaryIsLink, {"a.vqf", "victim.vqf"}, {"~temporary.vqf"}, {}},
+        Refusal{"TemporaryNameIsADanglingSymlink",
+                [](const TempDir& dir) {
+                  dir.Write("a.vqf", kOld);
+                  Symlink(dir, "created.vqf", "~temporary.vqf");
+                },
+                messages::kTemporaryIsLink, {"a.vqf"}, {"~temporary.vqf"}, {"created.vqf"}},
+        Refusal{"TemporaryNameHasASecondHardLink",
+                [](const TempDir& dir) {
+                  dir.Write("a.vqf", kOld);
+                  dir.Write("keep.vqf", kOld);
+                  Link(dir, "keep.vqf", "~temporary.vqf");
+                },
+                messages::kTemporaryHardLinked, {"a.vqf", "keep.vqf", "~temporary.vqf"}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BatchPermissionTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(BatchPermissionTest, KeepsThePermissionBits) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chmod(path.c_str(), GetParam()), 0);
+
+  EXPECT_EQ(RunBatch(dir.Path(), {"a.vqf"}).failed, 0);
+
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(LinkStat(path).st_mode & 07777, GetParam());
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BatchPermissionTest, ::testing::Values(0600u, 0640u, 0604u, 0755u, 02664u));
+
+TEST(BatchTest, KeepsOwnerAndGroupWhereAllowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+
+  EXPECT_EQ(RunBatch(dir.Path(), {"a.vqf"}).failed, 0);
+
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(LinkStat(path).st_uid, 4321u);
+  EXPECT_EQ(LinkStat(path).st_gid, 8765u);
+}
+
+TEST(BatchTest, RewritesTheTargetOfASymlinkAndKeepsTheLink) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("store"));
+  dir.Write("store/real.vqf", kOld);
+  Symlink(dir, "store/real.vqf", "link.vqf");
+
+  EXPECT_EQ(RunBatch(dir.Path(), {"link.vqf"}).failed, 0);
+
+  EXPECT_TRUE(IsSymlink(dir.File("link.vqf")));
+  EXPECT_EQ(std::filesystem::read_symlink(dir.File("link.vqf")), "store/real.vqf");
+  EXPECT_EQ(ReadWholeFile(dir.File("store/real.vqf")), kNew);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.vqf", "store"}));
+  EXPECT_EQ(Names(dir.File("store")), std::vector<std::string>{"real.vqf"});
+}
+
+TEST(BatchTest, KeepsTheContentOfTheTemporaryFileSelectedAsAnEntry) {
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  dir.Write(kTemporaryName, SampleVqf("Left", 777));
+
+  // a.vqf comes first, so its write must not go through the entry that follows.
+  EXPECT_EQ(RunBatch(dir.Path(), {"a.vqf", kTemporaryName}).failed, 0);
+
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), SampleVqf("New", 777));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+}
+
+TEST(BatchTest, ReplacesALeftoverTemporaryFileAndLeavesNone) {
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  dir.Write(kTemporaryName, "left from before");
+
+  EXPECT_EQ(RunBatch(dir.Path(), {"a.vqf"}).failed, 0);
+
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+TEST(BatchTest, TakesNamesAsTheDirectoryBytes) {
+  TempDir dir;
+  const std::string written = "\xe9t\xe9.vqf";
+  const std::string broken = "\xff\xfe.vqf";
+  dir.Write(written, kOld);
+  dir.Write(broken, "short");
+
+  const Outcome outcome = RunBatch(dir.Path(), {written, broken});
+
+  EXPECT_EQ(outcome.failed, 1);
+  EXPECT_EQ(outcome.events[3], "Error in " + broken + " - Read beyond end of file");
+  EXPECT_EQ(ReadWholeFile(dir.File(written)), kNew);
+}
+
+TEST(BatchTest, WithoutADirectoryUsesEachPathsOwnDirectory) {
+  TempDir first;
+  TempDir second;
+  const std::string a = first.Write("a.vqf", kOld);
+  const std::string b = second.Write("b.vqf", kOld);
+
+  EXPECT_EQ(RunBatch("", {a, b}).failed, 0);
+
+  EXPECT_EQ(ReadWholeFile(a), kNew);
+  EXPECT_EQ(ReadWholeFile(b), kNew);
+  EXPECT_EQ(Names(first.Path()), std::vector<std::string>{"a.vqf"});
+  EXPECT_EQ(Names(second.Path()), std::vector<std::string>{"b.vqf"});
+}
+
+// Every operation of the write fails in turn. Each file must then hold its old bytes if its
+// own write failed before the rename, its new bytes otherwise; and every failure is reported.
+struct SweptFile {
+  std::string entry;
+  std::string name;
+  std::string before;
+  std::string after;
+};
+
+struct Sweep {
+  const char* name;
+  std::function<void(const TempDir&)> setUp;
+  std::vector<std::string> entries;
+  std::vector<SweptFile> files;
+  std::vector<std::string> namesAfterSuccess;
+};
+
+std::string Version(const std::string& bytes, const SweptFile& file) {
+  if (bytes == file.before) return "old";
+  if (bytes == file.after) return "new";
+  return "damaged";
+}
+
+void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
+
+class BatchFailureSweepTest : public ::testing::TestWithParam<Sweep> {};
+
+TEST_P(BatchFailureSweepTest, NeverLosesAFileAndReportsEveryFailure) {
+  const Sweep& sweep = GetParam();
+  for (int failAt = 1;; ++failAt) {
+    TempDir dir;
+    sweep.setUp(dir);
+    FailingFileSystem fileSystem(RealFileSystem(), failAt);
+
+    const Outcome outcome = RunBatch(dir.Path(), sweep.entries, fileSystem);
+
+    const std::string& failed = fileSystem.FailedOperation();
+    SCOPED_TRACE("operation " + std::to_string(failAt) + " failed: " + failed);
+    // The first look at each entry only decides where temporary files go; it may fail quietly.
+    const bool failedInWrite = !failed.empty() && failAt > static_cast<int>(sweep.entries.size());
+    ASSERT_EQ(outcome.failed, failedInWrite ? 1 : 0);
+    for (const auto& file : sweep.files) {
+      const std::string version = Version(ReadWholeFile(dir.File(file.name)), file);
+      const std::string message = "Error in " + file.entry + " - I/O error 5";
+      const bool ownFailure =
+          std::find(outcome.events.begin(), outcome.events.end(), message) != outcome.events.end();
+      if (!ownFailure) {
+        EXPECT_EQ(version, "new") << file.name;
+      } else if (failed == "SyncDirectory") {
+        EXPECT_NE(version, "damaged") << file.name;
+      } else {
+        EXPECT_EQ(version, "old") << file.name;
+      }
+    }
+    for (const auto& name : Names(dir.Path()))
+      EXPECT_EQ(name.find("~temporary-"), std::string::npos) << name;
+    if (failed.empty()) {
+      EXPECT_EQ(Names(dir.Path()), sweep.namesAfterSuccess);
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchFailureSweepTest,
+    ::testing::Values(
+        Sweep{"OneFile", [](const TempDir& dir) { dir.Write("a.vqf", kOld); }, {"a.vqf"},
+              {{"a.vqf", "a.vqf", kOld, kNew}}, {"a.vqf"}},
+        Sweep{"TemporaryFileAsAnEntry",
+              [](const TempDir& dir) {
+                dir.Write("a.vqf", kOld);
+                dir.Write(kTemporaryName, SampleVqf("Left", 777));
+              },
+              {"a.vqf", kTemporaryName},
+              {{"a.vqf", "a.vqf", kOld, kNew},
+               {kTemporaryName, kTemporaryName, SampleVqf("Left", 777), SampleVqf("New", 777)}},
+              {"a.vqf", kTemporaryName}},
+        Sweep{"Symlink",
+              [](const TempDir& dir) {
+                dir.Write("real.vqf", kOld);
+                Symlink(dir, "real.vqf", "link.vqf");
+              },
+              {"link.vqf"},
+              {{"link.vqf", "real.vqf", kOld, kNew}},
+              {"link.vqf", "real.vqf"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace belvane

@@ -1,0 +1,134 @@
+#include "tests/support/FailingFileSystem.h"
+
+#include <cerrno>
+
+#include "container/IoError.h"
+
+namespace belvane::testing {
+namespace {
+
+class FailingFile final : public File {
+ public:
+  FailingFile(FilePtr inner, std::shared_ptr<OperationCounter> counter)
+      : inner_(std::move(inner)), counter_(std::move(counter)) {}
+
+  void Seek(std::int64_t position) override {
+    counter_->Check("File::Seek");
+    inner_->Seek(position);
+  }
+  std::int64_t Position() override {
+    counter_->Check("File::Position");
+    return inner_->Position();
+  }
+  std::int64_t Size() override {
+    counter_->Check("File::Size");
+    return inner_->Size();
+  }
+  void ReadExact(void* buffer, std::size_t count) override {
+    counter_->Check("File::ReadExact");
+    inner_->ReadExact(buffer, count);
+  }
+  void WriteExact(const void* buffer, std::size_t count) override {
+    counter_->Check("File::WriteExact");
+    inner_->WriteExact(buffer, count);
+  }
+  std::size_t ReadSome(void* buffer, std::size_t count) override {
+    counter_->Check("File::ReadSome");
+    return inner_->ReadSome(buffer, count);
+  }
+  void Sync() override {
+    counter_->Check("File::Sync");
+    inner_->Sync();
+  }
+  // Like a real close that fails: the handle is released all the same.
+  void Close() override {
+    const bool fail = counter_->ShouldFail("File::Close");
+    inner_->Close();
+    if (fail) ThrowErrno(counter_->Error());
+  }
+  FileStatus Status() override {
+    counter_->Check("File::Status");
+    return inner_->Status();
+  }
+  void CopyOwnerAndPermissions(const FileStatus& like) override {
+    counter_->Check("File::CopyOwnerAndPermissions");
+    inner_->CopyOwnerAndPermissions(like);
+  }
+
+ private:
+  FilePtr inner_;
+  std::shared_ptr<OperationCounter> counter_;
+};
+
+}  // namespace
+
+bool OperationCounter::ShouldFail(const char* operation) {
+  ++count_;
+  if (count_ != failAt_) return false;
+  failed_ = operation;
+  return true;
+}
+
+void OperationCounter::Check(const char* operation) {
+  if (ShouldFail(operation)) ThrowErrno(error_);
+}
+
+FailingFileSystem::FailingFileSystem(FileSystem& inner, int failAt, int error)
+    : inner_(inner), counter_(std::make_shared<OperationCounter>(failAt, error)) {}
+
+FilePtr FailingFileSystem::Wrap(FilePtr file) {
+  return std::make_unique<FailingFile>(std::move(file), counter_);
+}
+
+FilePtr FailingFileSystem::OpenReadOnly(const std::string& path) {
+  counter_->Check("OpenReadOnly");
+  return Wrap(inner_.OpenReadOnly(path));
+}
+
+FilePtr FailingFileSystem::OpenReadWrite(const std::string& path) {
+  counter_->Check("OpenReadWrite");
+  return Wrap(inner_.OpenReadWrite(path));
+}
+
+FilePtr FailingFileSystem::Create(const std::string& path) {
+  counter_->Check("Create");
+  return Wrap(inner_.Create(path));
+}
+
+FilePtr FailingFileSystem::CreateNew(const std::string& path) {
+  counter_->Check("CreateNew");
+  return Wrap(inner_.CreateNew(path));
+}
+
+bool FailingFileSystem::Delete(const std::string& path) {
+  if (counter_->ShouldFail("Delete")) {
+    errno = counter_->Error();
+    return false;
+  }
+  return inner_.Delete(path);
+}
+
+bool FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (counter_->ShouldFail("Rename")) {
+    errno = counter_->Error();
+    return false;
+  }
+  return inner_.Rename(from, to);
+}
+
+void FailingFileSystem::SyncDirectory(const std::string& directory) {
+  counter_->Check("SyncDirectory");
+  inner_.SyncDirectory(directory);
+}
+
+std::string FailingFileSystem::Resolve(const std::string& path) {
+  counter_->Check("Resolve");
+  return inner_.Resolve(path);
+}
+
+std::optional<FileStatus> FailingFileSystem::LinkStatus(const std::string& path) {
+  counter_->Check("LinkStatus");
+  return inner_.LinkStatus(path);
+}
+
+}  // namespace belvane::testing
