@@ -1,0 +1,231 @@
+// The field primitives and the file services under them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+#include "container/Fields.h"
+#include "container/IoError.h"
+#include "container/MemoryFile.h"
+#include "container/PosixFileSystem.h"
+#include "tests/support/TempDir.h"
+
+namespace belvane {
+namespace {
+
+using testing::TempDir;
+
+template <typename Action>
+std::string MessageOf(Action action) {
+  try {
+    action();
+  } catch (const IoError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+std::string Bytes(std::initializer_list<unsigned char> values) {
+  return std::string(values.begin(), values.end());
+}
+
+struct LenCase {
+  std::string bytes;
+  std::int32_t value;
+};
+
+class LenTest : public ::testing::TestWithParam<LenCase> {};
+
+TEST_P(LenTest, ReadsAndWritesBigEndianSigned) {
+  MemoryFile in(GetParam().bytes);
+  EXPECT_EQ(ReadLen(in), GetParam().value);
+  EXPECT_EQ(in.Position(), 4);
+  MemoryFile out;
+  WriteLen(out, GetParam().value);
+  EXPECT_EQ(out.Bytes(), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, LenTest,
+                         ::testing::Values(LenCase{Bytes({0, 0, 1, 0}), 256},
+                                           LenCase{Bytes({0, 0, 1, 2}), 258},
+                                           LenCase{Bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
+                                           LenCase{Bytes({0x80, 0, 0, 0}), std::numeric_limits<std::int32_t>::min()},
+                                           LenCase{Bytes({0x7F, 0xFF, 0xFF, 0xFF}), std::numeric_limits<std::int32_t>::max()},
+                                           LenCase{Bytes({0x12, 0x34, 0xAB, 0xCD}), 0x1234ABCD}));
+
+TEST(Fields, ReadLineTakesEveryByteZeroesIncluded) {
+  const std::string text("a\0b\xFF\r\n", 6);
+  MemoryFile file("ID" + text + "rest");
+  file.Seek(2);
+  EXPECT_EQ(ReadLine(file, 6), text);
+  EXPECT_EQ(file.Position(), 8);
+}
+
+TEST(Fields, ReadLineOfZeroOrNegativeCountReadsNothing) {
+  for (const std::int32_t count : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+    MemoryFile file("abcd");
+    file.Seek(1);
+    EXPECT_EQ(ReadLine(file, count), "") << count;
+    EXPECT_EQ(file.Position(), 1) << count;
+  }
+}
+
+// The bound is checked against the bytes left before anything is read or allocated.
+TEST(Fields, ReadLineBeyondTheEndFailsUpFront) {
+  for (const std::int32_t count : {11, std::numeric_limits<std::int32_t>::max()}) {
+    MemoryFile file("short text");
+    EXPECT_EQ(MessageOf([&] { ReadLine(file, count); }), messages::kReadBeyondEnd) << count;
+    EXPECT_EQ(file.Position(), 0) << count;
+  }
+}
+
+TEST(Fields, ReadsThatCrossTheEndFail) {
+  MemoryFile file("abcdef");
+  file.Seek(4);
+  EXPECT_EQ(MessageOf([&] { ReadInfo(file); }), messages::kReadBeyondEnd);
+  file.Seek(3);
+  EXPECT_EQ(MessageOf([&] { ReadLen(file); }), messages::kReadBeyondEnd);
+  file.Seek(100);
+  EXPECT_EQ(MessageOf([&] { ReadLine(file, 1); }), messages::kReadBeyondEnd);
+}
+
+TEST(Fields, WritesRoundTripThroughRead) {
+  MemoryFile file;
+  WriteInfo(file, kCopyrightId);
+  WriteLen(file, -2);
+  WriteLine(file, std::string("x\0y", 3));
+  WriteLine(file, "");
+  EXPECT_EQ(file.Bytes(), std::string("(c) \xFF\xFF\xFF\xFEx\0y", 11));
+  file.Seek(0);
+  EXPECT_EQ(ReadInfo(file), kCopyrightId);
+  EXPECT_EQ(ReadLen(file), -2);
+  EXPECT_EQ(ReadLine(file, 3), std::string("x\0y", 3));
+}
+
+TEST(Fields, ShortReadsAreCompletedNotDropped) {
+  MemoryFile file(Bytes({'N', 'A', 'M', 'E', 0, 0, 0, 5, 'h', 'e', 'l', 'l', 'o'}), 1);
+  EXPECT_EQ(ReadInfo(file), kNameId);
+  EXPECT_EQ(ReadLen(file), 5);
+  EXPECT_EQ(ReadLine(file, 5), "hello");
+}
+
+struct ErrnoCase {
+  int error;
+  std::string message;
+};
+
+TEST(IoErrorMessages, FollowTheErrno) {
+  const ErrnoCase cases[] = {
+      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},  {EPERM, "File access denied"},
+      {EROFS, "File access denied"},   {ENOSPC, "Disk full"},
+      {ENOTDIR, "Invalid filename"},   {EIO, "I/O error 5"},
+      {ENAMETOOLONG, "I/O error " + std::to_string(ENAMETOOLONG)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageForErrno(c.error), c.message) << c.error;
+}
+
+class PosixFiles : public ::testing::Test {
+ protected:
+  TempDir dir;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixFiles, OpeningsReportWhyTheyFailed) {
+  dir.Write("plain", "x");
+  EXPECT_EQ(MessageOf([&] { files.OpenReadOnly(dir.File("absent.vqf")); }), "File not found");
+  EXPECT_EQ(MessageOf([&] { files.OpenReadOnly(dir.File("no-dir/absent.vqf")); }), "Invalid filename");
+  EXPECT_EQ(MessageOf([&] { files.OpenReadWrite(dir.File("plain/absent.vqf")); }), "Invalid filename");
+  EXPECT_EQ(MessageOf([&] { files.Create(dir.File("no-dir/new.vqf")); }), "Invalid filename");
+}
+
+// CI runs as root, which POSIX lets write anything; a file without a write bit is refused anyway.
+TEST_F(PosixFiles, ReadOnlyFileIsRefusedForWritingEvenToRoot) {
+  const std::string path = dir.Write("locked.vqf", "keep me");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(MessageOf([&] { files.OpenReadWrite(path); }), "File access denied");
+  EXPECT_EQ(MessageOf([&] { files.Create(path); }), "File access denied");
+  EXPECT_EQ(testing::ReadWholeFile(path), "keep me");
+  EXPECT_NO_THROW(files.OpenReadOnly(path)->Close());
+}
+
+TEST_F(PosixFiles, NegativeSeekIsRefusedAndSeekPastTheEndIsNot) {
+  auto file = files.OpenReadOnly(dir.Write("f", "abcd"));
+  EXPECT_EQ(MessageOf([&] { file->Seek(-1); }), "I/O error " + std::to_string(EINVAL));
+  file->Seek(10);
+  EXPECT_EQ(file->Position(), 10);
+  EXPECT_TRUE(file->AtEnd());
+  EXPECT_EQ(MessageOf([&] { ReadInfo(*file); }), messages::kReadBeyondEnd);
+
+  MemoryFile memory("abcd");
+  EXPECT_EQ(MessageOf([&] { memory.Seek(-1); }), "I/O error " + std::to_string(EINVAL));
+}
+
+TEST_F(PosixFiles, WrittenBytesReadBackThroughTheSameHandleAndAfterReopening) {
+  const std::string path = dir.File("new.vqf");
+  auto file = files.Create(path);
+  WriteInfo(*file, kNameId);
+  WriteLen(*file, 3);
+  WriteLine(*file, "abc");
+  file->Seek(0);
+  EXPECT_EQ(ReadInfo(*file), kNameId);
+  // Overwrite bytes the read-ahead already holds; the next read must see the new ones.
+  file->Seek(1);
+  WriteLine(*file, "XY");
+  file->Seek(0);
+  EXPECT_EQ(ReadLine(*file, 4), "NXYE");
+  EXPECT_EQ(file->Size(), 11);
+  file->Close();
+  EXPECT_EQ(testing::ReadWholeFile(path), std::string("NXYE\0\0\0\3abc", 11));
+}
+
+TEST_F(PosixFiles, CreateTruncatesAnExistingFile) {
+  const std::string path = dir.Write("old.vqf", "old contents");
+  files.Create(path)->Close();
+  EXPECT_EQ(testing::ReadWholeFile(path), "");
+}
+
+TEST_F(PosixFiles, WriteToAFullDeviceSaysDiskFull) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  auto file = files.OpenReadWrite("/dev/full");
+  EXPECT_EQ(MessageOf([&] { WriteLine(*file, "x"); }), "Disk full");
+}
+
+TEST_F(PosixFiles, ClosedFileRefusesWorkAndClosesOnce) {
+  auto file = files.OpenReadOnly(dir.Write("f", "abcd"));
+  file->Close();
+  EXPECT_NO_THROW(file->Close());
+  EXPECT_EQ(MessageOf([&] { file->Position(); }), "I/O error " + std::to_string(EBADF));
+}
+
+TEST_F(PosixFiles, DeleteAndRenameReportAFlag) {
+  const std::string path = dir.Write("a", "x");
+  EXPECT_TRUE(files.Rename(path, dir.File("b")));
+  EXPECT_FALSE(files.Rename(path, dir.File("c")));
+  EXPECT_TRUE(files.Delete(dir.File("b")));
+  EXPECT_FALSE(files.Delete(dir.File("b")));
+}
+
+TEST_F(PosixFiles, PositionsBeyondFourGibibytes) {
+  constexpr std::int64_t kFar = (std::int64_t{1} << 32) + 100;
+  const std::string path = dir.File("sparse");
+  const int descriptor = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(descriptor, 0);
+  const bool written = ::pwrite(descriptor, "FARAWAY", 7, kFar) == 7;
+  ::close(descriptor);
+  if (!written) GTEST_SKIP() << "no sparse files here";
+
+  auto file = files.OpenReadOnly(path);
+  EXPECT_EQ(file->Size(), kFar + 7);
+  file->Seek(kFar);
+  EXPECT_EQ(ToString(ReadInfo(*file)), "FARA");
+  EXPECT_EQ(file->Position(), kFar + 4);
+  EXPECT_EQ(ReadLine(*file, 3), "WAY");
+  EXPECT_TRUE(file->AtEnd());
+}
+
+}  // namespace
+}  // namespace belvane
