@@ -1,0 +1,142 @@
+// `belvane-cli show`, run as a user would: stdout, stderr and exit status.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane {
+namespace {
+
+using testing::ProcessResult;
+using testing::VqfBuilder;
+
+ProcessResult Cli(const std::vector<std::string>& args) { return testing::RunProcess(BELVANE_CLI_PATH, args); }
+
+std::string Tagged() {
+  return VqfBuilder()
+      .Comm(1, 96, 44)
+      .Add("NAME", std::string("Caf\xE9\0hidden", 11))
+      .Add("AUTH", "Author ")
+      .Add("COMT", "one\ntwo\r\nthree\rfour")
+      .Add("FILE", "song.vqf")
+      .Data("stream", 6)
+      .Build();
+}
+
+class Show : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+};
+
+TEST_F(Show, PrintsWhatTheWindowShows) {
+  const std::string path = dir.Write("tagged.vqf", Tagged());
+  const ProcessResult result = Cli({"show", path});
+  EXPECT_EQ(result.out, path + "\n"
+                        "  ch:                 Stereo (2) \n"
+                        "  kbps/ch:            48 \n"
+                        "  kHz:                44 \n"
+                        "  Title:              Caf\u00E9\n"
+                        "  Author:             Author \n"
+                        "  Copyright:\n"
+                        "  Comment:            one\n"
+                        "                      two\n"
+                        "                      three\n"
+                        "                      four\n"
+                        "  Permission to save: yes\n"
+                        "  Filename:           song.vqf\n"
+                        "  HeaderPtr:          DATA\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST_F(Show, ReportsAFailureOnStderrAfterWhatWasFound) {
+  const std::string good = dir.Write("good.vqf", Tagged());
+  const std::string cut = dir.Write("cut.vqf", VqfBuilder().Comm(0, 20, 22).Add("NAME", "kept").Build());
+  const ProcessResult result = Cli({"show", cut, good});
+  EXPECT_NE(result.out.find("  ch:                 Mono (1) \n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  Title:              kept\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\n\n" + good + "\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, cut + ": Read beyond end of file\n");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(Show, JsonHoldsOneObjectPerFileWithTheRawTexts) {
+  const std::string good = dir.Write("good.vqf", Tagged());
+  const std::string cut = dir.Write("cut.vqf", VqfBuilder().Comm(-1, 20, 22).Add("NAME", "unseen").Build());
+  const std::string missing = dir.File("missing.vqf");
+  const ProcessResult result = Cli({"show", "--json", good, cut, missing});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 1);
+
+  const auto json = nlohmann::ordered_json::parse(result.out);
+  ASSERT_TRUE(json.is_array());
+  ASSERT_EQ(json.size(), 3u);
+  const std::vector<std::string> keys = {"file",          "title",    "author",         "copyright",
+                                         "comment",       "filename", "has_file_chunk", "header_ptr",
+                                         "channels",      "kbps_per_channel", "sample_rate", "error"};
+  std::vector<std::string> found;
+  for (const auto& item : json[0].items()) found.push_back(item.key());
+  EXPECT_EQ(found, keys);
+
+  EXPECT_EQ(json[0]["file"], good);
+  EXPECT_EQ(json[0]["title"], std::string("Caf\u00E9\0hidden", 12));
+  EXPECT_EQ(json[0]["author"], "Author ");
+  EXPECT_EQ(json[0]["copyright"], "");
+  EXPECT_EQ(json[0]["comment"], "one\ntwo\r\nthree\rfour");
+  EXPECT_EQ(json[0]["filename"], "song.vqf");
+  EXPECT_EQ(json[0]["has_file_chunk"], true);
+  EXPECT_EQ(json[0]["header_ptr"], "DATA");
+  EXPECT_EQ(json[0]["channels"], "Stereo (2) ");
+  EXPECT_EQ(json[0]["kbps_per_channel"], "48 ");
+  EXPECT_EQ(json[0]["sample_rate"], "44 ");
+  EXPECT_TRUE(json[0]["error"].is_null());
+
+  EXPECT_EQ(json[1]["channels"], "Multi (0) ");
+  EXPECT_EQ(json[1]["kbps_per_channel"], "");
+  EXPECT_EQ(json[1]["title"], "");
+  EXPECT_EQ(json[1]["error"], "Division by zero");
+  EXPECT_EQ(json[2]["error"], "File not found");
+  EXPECT_EQ(json[2]["has_file_chunk"], false);
+}
+
+TEST_F(Show, FileNamesAreBytesNotText) {
+  const std::string path = dir.Write("\xFF\xFE.vqf", Tagged());
+  const ProcessResult json = Cli({"show", "--json", path});
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  const auto parsed = nlohmann::json::parse(json.out);
+  EXPECT_EQ(parsed[0]["file"], dir.Path() + "/\uFFFD\uFFFD.vqf");
+  EXPECT_EQ(parsed[0]["filename"], "song.vqf");
+
+  const ProcessResult human = Cli({"show", path});
+  EXPECT_EQ(human.exitCode, 0) << human.err;
+  EXPECT_EQ(human.out.substr(0, path.size() + 1), path + "\n");
+}
+
+// A tag must not be able to drive the terminal; JSON carries it exactly.
+TEST_F(Show, ControlCharactersAreSpelledOutOnTheTerminal) {
+  const std::string path = dir.Write("ctl.vqf", VqfBuilder().Add("NAME", "a\x1B[2J\x9D" "b").Data("").Build());
+  EXPECT_NE(Cli({"show", path}).out.find("  Title:              a\\x1B[2J\\x9Db\n"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(Cli({"show", "--json", path}).out)[0]["title"], "a\x1B[2J\u009D" "b");
+}
+
+TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{}, 2}, {{"show"}, 2}, {{"show", "--json"}, 2}, {{"show", "--bogus", "x.vqf"}, 2},
+      {{"frobnicate"}, 2}, {{"--help"}, 0}, {{"show", "--help"}, 0},
+  };
+  for (const auto& [args, status] : cases) {
+    const ProcessResult result = Cli(args);
+    EXPECT_EQ(result.exitCode, status) << ::testing::PrintToString(args) << result.err;
+    if (status == 2) {
+      EXPECT_NE(result.err, "") << ::testing::PrintToString(args);
+    }
+  }
+  EXPECT_NE(Cli({"--help"}).out.find("show"), std::string::npos);
+  EXPECT_NE(Cli({"show", "--help"}).out.find("--json"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace belvane
