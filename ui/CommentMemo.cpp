@@ -1,0 +1,66 @@
+#include "ui/CommentMemo.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include "container/IoError.h"
+#include "ui/TagText.h"
+
+namespace belvane::ui {
+
+CommentMemo::CommentMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTabChangesFocus(true);
+  setUndoRedoEnabled(true);
+}
+
+std::string CommentMemo::CommentBytes() const {
+  // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
+  const auto bytes = MemoToComment(document()->toRawText());
+  if (!bytes) throw Error("The comment holds a character the code page cannot store");
+  return *bytes;
+}
+
+void CommentMemo::ShowComment(const std::string& bytes) { setPlainText(CommentToDisplay(bytes)); }
+
+void CommentMemo::keyPressEvent(QKeyEvent* event) {
+  const QString typed = event->text();
+  const bool isLineBreak = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (!typed.isEmpty() && typed.front().isPrint() && !isLineBreak && !FitsCodePage(typed)) {
+    QApplication::beep();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void CommentMemo::inputMethodEvent(QInputMethodEvent* event) {
+  if (!FitsCodePage(event->commitString())) {
+    QApplication::beep();
+    event->setCommitString(QString());
+  }
+  QPlainTextEdit::inputMethodEvent(event);
+}
+
+bool CommentMemo::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasText() && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void CommentMemo::insertFromMimeData(const QMimeData* source) {
+  if (!source->hasText()) return;
+  QString text = source->text();
+  // Pasted line ends of any kind become the memo's own line breaks.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  if (!FitsCodePage(text)) {
+    QApplication::beep();
+    return;
+  }
+  textCursor().insertText(text);
+  ensureCursorVisible();
+}
+
+}  // namespace belvane::ui

@@ -1,0 +1,99 @@
+#include "ui/DirectoryListBox1.h"
+
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include "ui/DirectoryScan.h"
+#include "ui/TagText.h"
+
+namespace belvane::ui {
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kLevelRole = Qt::UserRole + 1;
+
+// Indents each row by its depth, as a tree of the path would.
+class LevelDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->rect.adjust(index.data(kLevelRole).toInt() * option->fontMetrics.height() / 2, 0, 0, 0);
+  }
+};
+
+QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+// "/a/b" gives "/", "/a", "/a/b".
+std::vector<std::string> Levels(const std::string& path) {
+  std::vector<std::string> levels{"/"};
+  for (std::size_t slash = path.find('/', 1); levels.back() != path; slash = path.find('/', slash + 1))
+    levels.push_back(path.substr(0, slash == std::string::npos ? path.size() : slash));
+  return levels;
+}
+
+std::string LastName(const std::string& path) {
+  return path == "/" ? path : path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setUniformItemSizes(true);
+  setItemDelegate(new LevelDelegate(this));
+  connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::RequestOpen);
+}
+
+void DirectoryListBox::Open(const std::string& path) {
+  const std::string target = CanonicalDirectory(path);
+  if (target == directory_) return;
+  const DirectoryContents contents = ReadDirectory(target);
+  directory_ = target;
+  Fill(contents.Subdirectories);
+  if (Moved) Moved(directory_, contents.VqfFiles);
+}
+
+void DirectoryListBox::SetRowHeight(int height) {
+  rowHeight_ = height;
+  for (int row = 0; row < count(); ++row) item(row)->setSizeHint(QSize(0, rowHeight_));
+}
+
+void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
+  setUpdatesEnabled(false);
+  clear();
+  const std::vector<std::string> levels = Levels(directory_);
+  for (std::size_t level = 0; level < levels.size(); ++level)
+    AddRow(ReadableText(LastName(levels[level])), levels[level], static_cast<int>(level), true);
+  const int current = count() - 1;
+  for (const std::string& name : subdirectories)
+    AddRow(ReadableText(name), JoinPath(directory_, name), static_cast<int>(levels.size()), false);
+  setCurrentRow(current);
+  scrollToItem(item(current), QAbstractItemView::PositionAtTop);
+  setUpdatesEnabled(true);
+}
+
+void DirectoryListBox::AddRow(const QString& text, const std::string& path, int level, bool open) {
+  auto* row = new QListWidgetItem(style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text);
+  row->setData(kPathRole, Bytes(path));
+  row->setData(kLevelRole, level);
+  row->setSizeHint(QSize(0, rowHeight_));
+  addItem(row);
+}
+
+void DirectoryListBox::RequestOpen(QListWidgetItem* item) {
+  if (!item || !OpenRequested) return;
+  const QByteArray path = item->data(kPathRole).toByteArray();
+  OpenRequested(path.toStdString());
+}
+
+void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    RequestOpen(currentItem());
+    return;
+  }
+  QListWidget::keyPressEvent(event);
+}
+
+}  // namespace belvane::ui

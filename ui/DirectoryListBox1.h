@@ -1,0 +1,40 @@
+#pragma once
+// The directory list: one row per level of the current path from the root down, the
+// current directory highlighted, then its subdirectories sorted. Double-click or Enter
+// opens the chosen row.
+#include <QListWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace belvane::ui {
+
+class DirectoryListBox : public QListWidget {
+ public:
+  explicit DirectoryListBox(QWidget* parent = nullptr);
+
+  const std::string& Directory() const { return directory_; }
+  // Moves to `path`; raises the I/O error when it cannot be entered, keeping what is shown.
+  // The directory already shown reads nothing.
+  void Open(const std::string& path);
+  void SetRowHeight(int height);
+
+  // A person opened a row; the owner calls Open and shows any error.
+  std::function<void(const std::string& path)> OpenRequested;
+  // After every move: the new directory and its "*.vqf" files.
+  std::function<void(const std::string& directory, const std::vector<std::string>& files)> Moved;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Fill(const std::vector<std::string>& subdirectories);
+  void AddRow(const QString& text, const std::string& path, int level, bool open);
+  void RequestOpen(QListWidgetItem* item);
+
+  std::string directory_;
+  int rowHeight_ = 16;
+};
+
+}  // namespace belvane::ui

@@ -1,0 +1,27 @@
+#pragma once
+// One reading of a directory for the directory and file lists. Names are the directory's
+// bytes; nothing here goes through QString, so no name is ever rebuilt from a lossy form.
+#include <string>
+#include <vector>
+
+namespace belvane::ui {
+
+struct DirectoryContents {
+  std::vector<std::string> Subdirectories;  // sorted, without dot directories
+  std::vector<std::string> VqfFiles;        // "*.vqf" in any case, sorted, no dot files
+};
+
+// The absolute path with symbolic links and "..", raising the I/O error when it cannot be
+// entered.
+std::string CanonicalDirectory(const std::string& path);
+// Raises the I/O error when the directory cannot be read.
+DirectoryContents ReadDirectory(const std::string& path);
+
+std::string JoinPath(const std::string& directory, const std::string& name);
+std::string WorkingDirectory();
+
+bool MatchesVqfMask(const std::string& name);
+// Alphabetical as a person reads the names, case aside; bytes break ties so order is total.
+void SortNames(std::vector<std::string>& names);
+
+}  // namespace belvane::ui

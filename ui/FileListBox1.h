@@ -1,0 +1,47 @@
+#pragma once
+// The file list: the "*.vqf" files of one directory by name alone, alphabetical, with
+// extended selection. Each entry keeps the directory's bytes for its name.
+#include <QListWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace belvane::ui {
+
+class FileListBox : public QListWidget {
+ public:
+  explicit FileListBox(QWidget* parent = nullptr);
+
+  // Shows `files` (already sorted) of `directory` in one go; a fresh reading counts as a
+  // change, so Inspect runs once.
+  void SetDirectory(const std::string& directory, const std::vector<std::string>& files);
+  const std::string& Directory() const { return directory_; }
+  void SetRowHeight(int height);
+
+  std::string NameAt(int row) const;
+  // The focused entry, provided it is also selected.
+  std::optional<std::string> FocusedSelectedName() const;
+  // Selected names in list order.
+  std::vector<std::string> SelectedNames() const;
+
+  // Runs the inspection; false when it ended in an error (already shown).
+  std::function<bool()> Inspect;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // A click or keyboard move: inspect, and once more when the focused entry moved since the
+  // last change, unless the first run failed (one error per event).
+  void UserActed();
+  bool RunInspect();
+
+  std::string directory_;
+  int rowAtLastChange_ = -1;
+  int rowHeight_ = 16;
+};
+
+}  // namespace belvane::ui

@@ -1,0 +1,149 @@
+#include "ui/Unit1.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+#include "tags/Batch.h"
+#include "ui/DirectoryScan.h"
+#include "ui/TagText.h"
+
+namespace belvane::ui {
+namespace {
+
+TagEdit EditFrom(const QCheckBox& change, const QLineEdit& field, const char* what) {
+  const auto text = DisplayToTag(field.text());
+  if (!text) throw Error(std::string("The ") + what + " holds a character the code page cannot store");
+  return {change.isChecked(), *text};
+}
+
+}  // namespace
+
+TForm1::TForm1(Application& application, std::string startDirectory)
+    : application_(application), startDirectory_(std::move(startDirectory)), dpi_(logicalDpiY()) {
+  setObjectName(QStringLiteral("Form1"));
+  CreateControls();
+  LinkFileControls();
+  ConnectHandlers();
+  FormCreate();
+  DirectoryListBox1->setFocus();
+}
+
+void TForm1::LinkFileControls() {
+  DirectoryListBox1->OpenRequested = [this](const std::string& path) { OpenDirectory(path); };
+  DirectoryListBox1->Moved = [this](const std::string& directory, const std::vector<std::string>& files) {
+    DriveComboBox1->ShowDirectory(directory);
+    FileListBox1->SetDirectory(directory, files);
+  };
+  DriveComboBox1->DriveChosen = [this](const std::string& directory) { OpenDirectory(directory); };
+  FileListBox1->Inspect = [this] { return InspectGuarded(); };
+}
+
+void TForm1::ConnectHandlers() {
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(CheckBox_Title, &QCheckBox::toggled, this, &TForm1::CheckBox_TitleClick);
+  connect(CheckBox_Author, &QCheckBox::toggled, this, &TForm1::CheckBox_AuthorClick);
+  connect(CheckBox_Copyright, &QCheckBox::toggled, this, &TForm1::CheckBox_CopyrightClick);
+  connect(CheckBox_Comment, &QCheckBox::toggled, this, &TForm1::CheckBox_CommentClick);
+  connect(CheckBox_File, &QCheckBox::toggled, this, &TForm1::CheckBox_FileClick);
+  connect(ExitButton, &QPushButton::clicked, this, &TForm1::ExitButtonClick);
+  connect(WriteButton, &QPushButton::clicked, this, [this] { application_.Guarded([this] { WriteButtonClick(); }); });
+}
+
+void TForm1::OpenDirectory(const std::string& path) {
+  application_.Guarded([&] { DirectoryListBox1->Open(path); });
+}
+
+void TForm1::FormCreate() { ComboBox1->setCurrentIndex(0); }
+
+void TForm1::Button1Click() { FileListBox1->selectAll(); }
+
+void TForm1::CheckBox_TitleClick() { SetFieldBackground(Edit_Title, CheckBox_Title->isChecked()); }
+
+void TForm1::CheckBox_AuthorClick() { SetFieldBackground(Edit_Author, CheckBox_Author->isChecked()); }
+
+void TForm1::CheckBox_CopyrightClick() {
+  SetFieldBackground(Edit_Copyright, CheckBox_Copyright->isChecked());
+}
+
+void TForm1::CheckBox_CommentClick() { SetFieldBackground(Memo_Comment, CheckBox_Comment->isChecked()); }
+
+void TForm1::CheckBox_FileClick() {
+  SetFieldBackground(Edit_File, CheckBox_File->isChecked());
+  CheckBox_Perm->setEnabled(CheckBox_File->isChecked());
+}
+
+void TForm1::ExitButtonClick() { close(); }
+
+bool TForm1::InspectGuarded() {
+  return application_.Guarded([this] { FileListBox1Change(); });
+}
+
+void TForm1::FileListBox1Change() {
+  ClearDisplay();
+  const auto name = FileListBox1->FocusedSelectedName();
+  if (!name) {
+    ComboBox1->setCurrentIndex(0);
+    return;
+  }
+  HeaderSummary summary;
+  try {
+    InspectHeader(JoinPath(FileListBox1->Directory(), *name), summary);
+  } catch (...) {
+    // What the walk found before the failure stays on show.
+    ShowSummary(summary);
+    throw;
+  }
+  ShowSummary(summary);
+}
+
+void TForm1::ClearDisplay() {
+  for (QLineEdit* edit : {Edit_Title, Edit_Author, Edit_Copyright, Edit_File}) edit->clear();
+  for (QLabel* display : {StaticText1, StaticText3, StaticText4, StaticText5}) display->clear();
+  Memo_Comment->clear();
+  CheckBox_Perm->setChecked(false);
+}
+
+void TForm1::ShowSummary(const HeaderSummary& summary) {
+  Edit_Title->setText(TagToDisplay(summary.Title));
+  Edit_Author->setText(TagToDisplay(summary.Author));
+  Edit_Copyright->setText(TagToDisplay(summary.Copyright));
+  Memo_Comment->ShowComment(summary.Comment);
+  Edit_File->setText(TagToDisplay(summary.FileName));
+  CheckBox_Perm->setChecked(summary.HasFileChunk);
+  StaticText1->setText(TagToDisplay(summary.HeaderPtr));
+  StaticText3->setText(TagToDisplay(summary.Channels));
+  StaticText4->setText(TagToDisplay(summary.KbpsPerChannel));
+  StaticText5->setText(TagToDisplay(summary.SampleRate));
+}
+
+TagEdits TForm1::GatherTagEdits() const {
+  TagEdits edits;
+  edits.Title = EditFrom(*CheckBox_Title, *Edit_Title, "title");
+  edits.Author = EditFrom(*CheckBox_Author, *Edit_Author, "author");
+  edits.Copyright = EditFrom(*CheckBox_Copyright, *Edit_Copyright, "copyright");
+  edits.Comment = {CheckBox_Comment->isChecked(), Memo_Comment->CommentBytes()};
+  const TagEdit fileName = EditFrom(*CheckBox_File, *Edit_File, "file name");
+  edits.FileName = {fileName.Change, CheckBox_Perm->isChecked(), fileName.Text};
+  edits.HeaderPtrChoice = ComboBox1->currentIndex();
+  return edits;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_ || event->spontaneous()) return;
+  shownOnce_ = true;
+  CentreOnScreen();
+  application_.Guarded([this] {
+    OpenDirectory(startDirectory_.empty() ? WorkingDirectory() : startDirectory_);
+  });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (batchRunning_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace belvane::ui

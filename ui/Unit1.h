@@ -1,0 +1,128 @@
+#pragma once
+// The main window, Form1: drive, directory and file lists, the inspection display, the tag
+// fields with their "Change" boxes, the header pointer selector and the batch write.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+
+#include <string>
+
+#include "tags/HeaderSummary.h"
+#include "tags/Rewrite.h"
+#include "ui/Application.h"
+#include "ui/CommentMemo.h"
+#include "ui/DirectoryListBox1.h"
+#include "ui/DriveComboBox1.h"
+#include "ui/FileListBox1.h"
+
+namespace belvane::ui {
+
+class TForm1 : public QWidget {
+ public:
+  // Showing the window fills the file controls with `startDirectory`, the working
+  // directory when it is empty.
+  explicit TForm1(Application& application, std::string startDirectory = {});
+
+  // Moves the linked file controls; an error goes to the standard error box.
+  void OpenDirectory(const std::string& path);
+  // What a write applies, taken from the controls as they stand.
+  TagEdits GatherTagEdits() const;
+  bool BatchRunning() const { return batchRunning_; }
+  // Design pixels of a 120 ppi screen to this screen's logical pixels.
+  int Scaled(int design) const;
+
+  void FormCreate();
+  void Button1Click();
+  void CheckBox_TitleClick();
+  void CheckBox_AuthorClick();
+  void CheckBox_CopyrightClick();
+  void CheckBox_CommentClick();
+  void CheckBox_FileClick();
+  void ExitButtonClick();
+  void FileListBox1Change();
+  void WriteButtonClick();
+
+  DirectoryListBox* DirectoryListBox1;
+  FileListBox* FileListBox1;
+  DriveComboBox* DriveComboBox1;
+  QPushButton* Button1;
+  QLabel* Label4;
+  QFrame* Bevel1;
+  QLabel* StaticText3;
+  QLabel* Label7;
+  QLabel* StaticText4;
+  QLabel* Label8;
+  QLabel* StaticText5;
+  QLabel* Label9;
+  QLabel* Label1;
+  QLineEdit* Edit_Title;
+  QCheckBox* CheckBox_Title;
+  QLabel* Label3;
+  QLineEdit* Edit_Author;
+  QCheckBox* CheckBox_Author;
+  QLabel* Label2;
+  QLineEdit* Edit_Copyright;
+  QCheckBox* CheckBox_Copyright;
+  QLabel* Label10;
+  CommentMemo* Memo_Comment;
+  QCheckBox* CheckBox_Comment;
+  QCheckBox* CheckBox_Perm;
+  QLabel* Label6;
+  QLineEdit* Edit_File;
+  QCheckBox* CheckBox_File;
+  QLabel* Label5;
+  QComboBox* ComboBox1;
+  QLabel* StaticText1;
+  QLabel* StaticText2;
+  QProgressBar* ProgressBar1;
+  QPushButton* WriteButton;
+  QPushButton* ExitButton;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct DesignRect {
+    int x, y, width, height;
+  };
+
+  // Unit1Layout.cpp: the controls, their places, settings and tab order.
+  void CreateControls();
+  void CreateFileControls();
+  void CreateDisplays();
+  void CreateTagFields();
+  void CreateWriteControls();
+  void SetTabOrder();
+  void LinkFileControls();
+  void ConnectHandlers();
+  template <class Widget>
+  Widget* Make(const char* name, DesignRect place);
+  QLabel* MakeLabel(const char* name, const QString& text, DesignRect place, Qt::Alignment alignment);
+  QLabel* MakeDisplay(const char* name, DesignRect place, Qt::Alignment alignment);
+  QLineEdit* MakeEdit(const char* name, DesignRect place);
+  QCheckBox* MakeCheckBox(const char* name, const QString& text, DesignRect place, bool checked);
+  QPushButton* MakeButton(const char* name, const QString& text, DesignRect place);
+  QRect ScaledRect(DesignRect place) const;
+
+  void ClearDisplay();
+  void ShowSummary(const HeaderSummary& summary);
+  void SetFieldBackground(QWidget* field, bool changing);
+  void CentreOnScreen();
+  bool InspectGuarded();
+  void ShowWriting(const QString& name);
+  void ShowProgress(int percent);
+
+  Application& application_;
+  std::string startDirectory_;
+  int dpi_;
+  bool shownOnce_ = false;
+  bool batchRunning_ = false;
+};
+
+}  // namespace belvane::ui
