@@ -41,7 +41,9 @@ void RefuseReadOnly(int descriptor, const std::string& path) {
 bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 FilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
-  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDONLY), path);
+  // Without O_NONBLOCK a named pipe would hold the open until a writer came; regular files
+  // ignore the flag, and reading a pipe then fails like any unreadable file.
+  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDONLY | O_NONBLOCK), path);
 }
 
 FilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {

@@ -152,6 +152,20 @@ TEST_F(PosixFiles, ReadOnlyFileIsRefusedForWritingEvenToRoot) {
   EXPECT_NO_THROW(files.OpenReadOnly(path)->Close());
 }
 
+TEST_F(PosixFiles, NamedPipeFailsInsteadOfWaitingForAWriter) {
+  const std::string path = dir.File("pipe.vqf");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  std::string message;
+  try {
+    auto file = files.OpenReadOnly(path);
+    file->Seek(12);
+    ReadLen(*file);
+  } catch (const IoError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message, "I/O error " + std::to_string(ESPIPE));
+}
+
 TEST_F(PosixFiles, NegativeSeekIsRefusedAndSeekPastTheEndIsNot) {
   auto file = files.OpenReadOnly(dir.Write("f", "abcd"));
   EXPECT_EQ(MessageOf([&] { file->Seek(-1); }), "I/O error " + std::to_string(EINVAL));
