@@ -1,7 +1,9 @@
 // belvane-cli: the window's inspection and batch write, without a window.
 #include <CLI/CLI.hpp>
 
+#include "cli/Arguments.h"
 #include "cli/ShowCommand.h"
+#include "cli/WriteCommand.h"
 
 namespace {
 
@@ -16,9 +18,10 @@ int main(int argc, char** argv) {
   int exitCode = 0;
 
   belvane::cli::AddShowCommand(app, exitCode);
+  belvane::cli::AddWriteCommand(app, exitCode);
 
   try {
-    app.parse(argc, argv);
+    app.parse(belvane::cli::ParserArguments(argc, argv));
   } catch (const CLI::ParseError& error) {
     const int shown = app.exit(error);
     return shown == 0 ? 0 : kUsageError;

@@ -1,0 +1,120 @@
+#include "cli/WriteCommand.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/WriteProgress.h"
+#include "tags/Batch.h"
+#include "tags/CodePage.h"
+
+namespace belvane::cli {
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The entries of the header pointer selector, in the order of its indexes.
+constexpr std::array<const char*, 7> kHeaderPtrNames{"default", "COMM", "NAME", "AUTH", "(c)", "COMT", "DATA"};
+
+struct TextOption {
+  const char* name;
+  const char* help;
+  CLI::Option* option = nullptr;
+  std::string text;
+};
+
+struct WriteOptions {
+  std::array<TextOption, 5> texts{{
+      {"--title", "Write this title", nullptr, {}},
+      {"--author", "Write this author", nullptr, {}},
+      {"--copyright", "Write this copyright", nullptr, {}},
+      {"--comment", "Write this comment; every line break is stored as CR LF", nullptr, {}},
+      {"--filename", "Write this stored file name and keep a FILE chunk", nullptr, {}},
+  }};
+  bool dropFileName = false;
+  std::string headerPtr = "default";
+  std::vector<std::string> files;
+};
+
+enum TextIndex { kTitle, kAuthor, kCopyright, kComment, kFileName };
+
+// LF, CR LF and a lone CR all become CR LF, as the window's memo stores them.
+std::string WithCrLfBreaks(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+int HeaderPtrIndex(const std::string& name) {
+  for (std::size_t i = 0; i < kHeaderPtrNames.size(); ++i)
+    if (name == kHeaderPtrNames[i]) return static_cast<int>(i);
+  return kPtrDefault;
+}
+
+// Sets the change flag and bytes when the option was given; false (after saying why) when
+// its text has a character the code page cannot hold.
+bool GatherText(const TextOption& source, bool& change, std::string& bytes) {
+  if (source.option->count() == 0) return true;
+  const auto encoded = EncodeCodePage(source.text);
+  if (!encoded) {
+    std::fprintf(stderr, "belvane-cli: %s: the text has a character that Windows-1252 cannot hold\n",
+                 source.name);
+    return false;
+  }
+  change = true;
+  bytes = *encoded;
+  return true;
+}
+
+std::optional<TagEdits> GatherEdits(WriteOptions& options) {
+  options.texts[kComment].text = WithCrLfBreaks(options.texts[kComment].text);
+  TagEdits edits;
+  const std::array<TagEdit*, 4> tags{&edits.Title, &edits.Author, &edits.Copyright, &edits.Comment};
+  bool valid = true;
+  for (std::size_t i = 0; i < tags.size(); ++i)
+    valid = GatherText(options.texts[i], tags[i]->Change, tags[i]->Text) && valid;
+  valid = GatherText(options.texts[kFileName], edits.FileName.Change, edits.FileName.Text) && valid;
+  if (!valid) return std::nullopt;
+  edits.FileName.Keep = edits.FileName.Change;
+  if (options.dropFileName) edits.FileName = {true, false, {}};
+  edits.HeaderPtrChoice = HeaderPtrIndex(options.headerPtr);
+  return edits;
+}
+
+int RunWrite(WriteOptions& options) {
+  const std::optional<TagEdits> edits = GatherEdits(options);
+  if (!edits) return kUsageError;
+  WriteProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
+  const int failed = WriteBatch("", options.files, *edits, progress.Callbacks());
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+void AddWriteCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<WriteOptions>();
+  CLI::App* write = app.add_subcommand(
+      "write", "Write the given tags into each file, through a temporary file in its directory.");
+  for (auto& text : options->texts) text.option = write->add_option(text.name, text.text, text.help);
+  CLI::Option* drop = write->add_flag("--drop-filename", options->dropFileName,
+                                      "Remove every stored file name (no FILE chunk)");
+  drop->excludes(options->texts[kFileName].option);
+  write->add_option("--header-ptr", options->headerPtr, "The chunk the header size designates")
+      ->check(CLI::IsMember(std::vector<std::string>(kHeaderPtrNames.begin(), kHeaderPtrNames.end())));
+  write->add_option("FILE", options->files, "VQF files to write, in this order")->required();
+  write->callback([options, &exitCode] { exitCode = RunWrite(*options); });
+}
+
+}  // namespace belvane::cli

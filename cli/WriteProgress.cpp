@@ -1,0 +1,65 @@
+#include "cli/WriteProgress.h"
+
+#include <algorithm>
+
+#include "cli/TextDisplay.h"
+
+namespace belvane::cli {
+namespace {
+
+constexpr int kBarWidth = 30;
+
+}  // namespace
+
+BatchCallbacks WriteProgress::Callbacks() {
+  BatchCallbacks callbacks;
+  callbacks.FileStarted = [this](const std::string& name) { Start(name); };
+  callbacks.Progress = [this](int percent) { Draw(percent); };
+  callbacks.FileFailed = [this](const std::string& name, const std::string& message) { Fail(name, message); };
+  callbacks.FileFinished = [this](const std::string&) { Finish(); };
+  return callbacks;
+}
+
+void WriteProgress::Start(const std::string& name) {
+  shownName_ = ShownPath(name);
+  failed_ = false;
+  Draw(0);
+}
+
+// The rewrite may report more than 100 when the new header is longer; the bar shows it full.
+void WriteProgress::Draw(int percent) {
+  if (!showBar_) return;
+  const int shown = std::clamp(percent, 0, 100);
+  if (barOnLine_ && shown == lastShown_) return;
+  lastShown_ = shown;
+  const int filled = shown * kBarWidth / 100;
+  std::fprintf(out_, "\r%s [%s%s] %3d%%", shownName_.c_str(), std::string(filled, '#').c_str(),
+               std::string(kBarWidth - filled, ' ').c_str(), shown);
+  std::fflush(out_);
+  barOnLine_ = true;
+}
+
+void WriteProgress::Fail(const std::string& name, const std::string& message) {
+  EndBarLine();
+  failed_ = true;
+  // The batch names the file with its raw bytes; on the terminal controls are spelled out.
+  const std::string rawPrefix = "Error in " + name;
+  const std::string shown = message.rfind(rawPrefix, 0) == 0
+                                ? "Error in " + shownName_ + message.substr(rawPrefix.size())
+                                : message;
+  std::fprintf(out_, "%s\n", shown.c_str());
+  std::fflush(out_);
+}
+
+void WriteProgress::Finish() {
+  if (!failed_) Draw(100);
+  EndBarLine();
+}
+
+void WriteProgress::EndBarLine() {
+  if (!barOnLine_) return;
+  std::fputc('\n', out_);
+  barOnLine_ = false;
+}
+
+}  // namespace belvane::cli

@@ -1,0 +1,33 @@
+#pragma once
+// What `write` tells a person about each file on standard error: a bar on a terminal,
+// the failures always.
+#include <cstdio>
+#include <string>
+
+#include "tags/Batch.h"
+
+namespace belvane::cli {
+
+class WriteProgress {
+ public:
+  // `showBar`: draw a progress bar per file (only sensible on a terminal).
+  WriteProgress(std::FILE* out, bool showBar) : out_(out), showBar_(showBar) {}
+
+  BatchCallbacks Callbacks();
+
+ private:
+  void Start(const std::string& name);
+  void Draw(int percent);
+  void Fail(const std::string& name, const std::string& message);
+  void Finish();
+  void EndBarLine();
+
+  std::FILE* out_;
+  bool showBar_;
+  std::string shownName_;
+  bool barOnLine_ = false;
+  int lastShown_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace belvane::cli
