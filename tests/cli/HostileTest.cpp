@@ -3,6 +3,7 @@
 // anything by what the file declares.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ std::vector<HostileCase> ShowCases() {
        "Multi (-1) "},
   };
 }
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileShow : public ::testing::TestWithParam<HostileCase> {};
 
