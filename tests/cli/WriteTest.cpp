@@ -1,0 +1,192 @@
+// `belvane-cli write` end to end: real files in a temporary folder, the bytes they hold
+// afterwards, what was printed and the exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane::testing {
+namespace {
+
+constexpr const char* kCli = BELVANE_CLI_PATH;
+
+ProcessResult RunWrite(const TempDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "write");
+  ProcessOptions options;
+  options.cwd = dir.Path();
+  return RunProcess(kCli, args, options);
+}
+
+// The tags of a file shaped like SampleVqf; a FILE chunk only when `file` is set.
+struct Tags {
+  std::string title = "Title";
+  std::string author = "Author";
+  std::string copyright = "Copyright";
+  std::string comment = "Line one\r\nLine two";
+  std::optional<std::string> file = std::string("song.vqf");
+  // The chunk the header size designates, by index; DATA when not set.
+  std::optional<std::size_t> pointsAt;
+};
+
+std::string FileWith(const Tags& tags) {
+  VqfBuilder builder;
+  builder.Comm(1, 96, 44)
+      .Add("NAME", tags.title)
+      .Add("AUTH", tags.author)
+      .Add("(c) ", tags.copyright)
+      .Add("COMT", tags.comment);
+  if (tags.file) builder.Add("FILE", *tags.file);
+  builder.Data(PatternBytes(1000), 1000);
+  if (tags.pointsAt) builder.HeaderPointsAt(*tags.pointsAt);
+  return builder.Build();
+}
+
+std::vector<std::string> Names(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(directory))
+    names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct WriteCase {
+  const char* name;
+  std::vector<std::string> options;
+  Tags expected;
+};
+
+void PrintTo(const WriteCase& writeCase, std::ostream* out) { *out << writeCase.name; }
+
+Tags With(void (*change)(Tags&)) {
+  Tags tags;
+  change(tags);
+  return tags;
+}
+
+class WriteOptionTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteOptionTest, WritesWhatTheOptionsSay) {
+  TempDir dir;
+  dir.Write("a.vqf", FileWith({}));
+
+  const ProcessResult result = RunWrite(dir, [&] {
+    auto args = GetParam().options;
+    args.push_back("a.vqf");
+    return args;
+  }());
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith(GetParam().expected));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteOptionTest,
+    ::testing::Values(
+        WriteCase{"NothingChanged", {}, {}},
+        WriteCase{"Title", {"--title=New"}, With([](Tags& t) { t.title = "New"; })},
+        WriteCase{"EmptyTitleBeforeAnotherOption", {"--title=", "--author=Me"},
+                  With([](Tags& t) { t.title = "", t.author = "Me"; })},
+        WriteCase{"TextsBeginningWithADash", {"--author=-x", "--copyright=--y"},
+                  With([](Tags& t) { t.author = "-x", t.copyright = "--y"; })},
+        WriteCase{"AllFourTags", {"--title=T", "--author=A", "--copyright=C", "--comment=M"},
+                  With([](Tags& t) { t.title = "T", t.author = "A", t.copyright = "C", t.comment = "M"; })},
+        WriteCase{"CodePageCharacters", {"--title=\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
+                  With([](Tags& t) { t.title = "\xe9t\xe9 \x80"; })},
+        WriteCase{"CommentLineBreaks", {"--comment=a\nb\r\nc\rd\n"},
+                  With([](Tags& t) { t.comment = "a\r\nb\r\nc\r\nd\r\n"; })},
+        WriteCase{"FileName", {"--filename=other.vqf"}, With([](Tags& t) { t.file = "other.vqf"; })},
+        WriteCase{"DropFileName", {"--drop-filename"}, With([](Tags& t) { t.file.reset(); })},
+        WriteCase{"HeaderPointerAtComm", {"--header-ptr=COMM"}, With([](Tags& t) { t.pointsAt = 0; })},
+        WriteCase{"HeaderPointerAtCopyright", {"--header-ptr=(c)"}, With([](Tags& t) { t.pointsAt = 3; })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
+  TempDir dir;
+  dir.Write("a.vqf", FileWith({}));
+  const std::string broken = FileWith({}).substr(0, 50);
+  dir.Write("b.vqf", broken);
+  ::chmod(dir.Write("c.vqf", FileWith({})).c_str(), 0444);
+  dir.Write("d.vqf", FileWith({}));
+
+  const ProcessResult result = RunWrite(dir, {"--title=New", "a.vqf", "b.vqf", "c.vqf", "missing.vqf", "d.vqf"});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "Error in b.vqf - Read beyond end of file\n"
+            "Error in c.vqf - File access denied\n"
+            "Error in missing.vqf - File not found\n");
+  const std::string written = FileWith(With([](Tags& t) { t.title = "New"; }));
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), written);
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), broken);
+  EXPECT_EQ(ReadWholeFile(dir.File("c.vqf")), FileWith({}));
+  EXPECT_EQ(ReadWholeFile(dir.File("d.vqf")), written);
+}
+
+TEST(WriteTest, UsesATemporaryFileInEachFilesDirectory) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("one"));
+  std::filesystem::create_directory(dir.File("two"));
+  dir.Write("one/a.vqf", FileWith({}));
+  dir.Write("two/\xff.vqf", FileWith({}));
+
+  const ProcessResult result = RunWrite(dir, {"--author=Me", "one/a.vqf", dir.File("two/\xff.vqf")});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string written = FileWith(With([](Tags& t) { t.author = "Me"; }));
+  EXPECT_EQ(ReadWholeFile(dir.File("one/a.vqf")), written);
+  EXPECT_EQ(ReadWholeFile(dir.File("two/\xff.vqf")), written);
+  EXPECT_EQ(Names(dir.File("one")), std::vector<std::string>{"a.vqf"});
+  EXPECT_EQ(Names(dir.File("two")), std::vector<std::string>{"\xff.vqf"});
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* shown;  // what standard error must name
+};
+
+void PrintTo(const RefusedCase& refusedCase, std::ostream* out) { *out << refusedCase.name; }
+
+class WriteRefusalTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(WriteRefusalTest, WritesNothingAndExitsWithTwo) {
+  TempDir dir;
+  dir.Write("a.vqf", FileWith({}));
+  dir.Write("b.vqf", FileWith({}));
+
+  const ProcessResult result = RunWrite(dir, GetParam().args);
+
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find(GetParam().shown), std::string::npos) << result.err;
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith({}));
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith({}));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteRefusalTest,
+    ::testing::Values(
+        RefusedCase{"TitleOutsideTheCodePage", {"--title=\xe6\x97\xa5", "a.vqf", "b.vqf"}, "--title"},
+        RefusedCase{"CommentOutsideTheCodePage", {"--title=ok", "--comment=x\xf0\x9f\x8e\xb5", "a.vqf"},
+                    "--comment"},
+        RefusedCase{"FileNameNotUtf8", {"--filename=\xff", "a.vqf"}, "--filename"},
+        RefusedCase{"NoFile", {"--title=x"}, "FILE"},
+        RefusedCase{"KeepAndDropTheFileName", {"--filename=x", "--drop-filename", "a.vqf"}, "--drop-filename"},
+        RefusedCase{"UnknownHeaderPointer", {"--header-ptr=FILE", "a.vqf"}, "--header-ptr"},
+        RefusedCase{"UnknownOption", {"--album=x", "a.vqf"}, "--album"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace belvane::testing
