@@ -11,10 +11,10 @@ namespace {
 
 constexpr std::uint64_t kBlock = 1 << 20;
 
-std::string Header(std::uint64_t streamBytes) {
+std::string Header(std::uint64_t streamBytes, const std::string& title) {
   return testing::VqfBuilder()
       .Comm(1, 96, 44)
-      .Add("NAME", "Benchmark title")
+      .Add("NAME", title)
       .Add("AUTH", "Author")
       .Add("(c) ", "Copyright")
       .Add("COMT", "Line one\r\nLine two")
@@ -25,9 +25,9 @@ std::string Header(std::uint64_t streamBytes) {
 
 }  // namespace
 
-void WriteVqf(const std::string& path, std::uint64_t streamBytes) {
+void WriteVqf(const std::string& path, std::uint64_t streamBytes, const std::string& title) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << Header(streamBytes);
+  out << Header(streamBytes, title);
   const std::string block = testing::PatternBytes(streamBytes < kBlock ? streamBytes : kBlock);
   for (std::uint64_t left = streamBytes; left > 0;) {
     const std::uint64_t part = left < block.size() ? left : block.size();

@@ -1,5 +1,6 @@
 #include "bench/Limits.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +60,15 @@ void ReadHeads(const std::vector<std::string>& paths, std::size_t count) {
     if (::read(descriptor, buffer.data(), count) < 0) Fail("cannot read", path);
     ::close(descriptor);
   }
+}
+
+std::size_t ReadDirectoryNames(const std::string& folder) {
+  DIR* directory = ::opendir(folder.c_str());
+  if (!directory) Fail("cannot open", folder);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
+  ::closedir(directory);
+  return names.size();
 }
 
 }  // namespace belvane::bench

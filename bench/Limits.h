@@ -13,4 +13,7 @@ void SafeCopyInPlace(const std::string& path);
 // Reads the first `count` bytes of each file (open, one read, close).
 void ReadHeads(const std::vector<std::string>& paths, std::size_t count);
 
+// Reads the names a directory holds, in the order it gives them; returns how many.
+std::size_t ReadDirectoryNames(const std::string& folder);
+
 }  // namespace belvane::bench

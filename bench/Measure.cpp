@@ -41,8 +41,10 @@ std::string FormatSeconds(double seconds) {
   char text[32];
   if (seconds >= 1)
     std::snprintf(text, sizeof text, "%.2f s", seconds);
-  else
+  else if (seconds >= 0.01)
     std::snprintf(text, sizeof text, "%.1f ms", seconds * 1000);
+  else
+    std::snprintf(text, sizeof text, "%.2f ms", seconds * 1000);
   return text;
 }
 

@@ -37,4 +37,12 @@ int RunQuietly(const std::string& executable, const std::vector<std::string>& ar
   return WEXITSTATUS(status);
 }
 
+void RunOrFail(const std::string& executable, const std::vector<std::string>& args, const std::string& folder) {
+  const int status = RunQuietly(executable, args, folder);
+  if (status != 0) {
+    const std::string what = args.empty() ? executable : executable + " " + args.front();
+    throw std::runtime_error(what + " exited with " + std::to_string(status));
+  }
+}
+
 }  // namespace belvane::bench

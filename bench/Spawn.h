@@ -10,4 +10,7 @@ namespace belvane::bench {
 int RunQuietly(const std::string& executable, const std::vector<std::string>& args,
                const std::string& folder);
 
+// The same, raising std::runtime_error unless it exits with 0.
+void RunOrFail(const std::string& executable, const std::vector<std::string>& args, const std::string& folder);
+
 }  // namespace belvane::bench

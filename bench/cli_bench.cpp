@@ -1,22 +1,18 @@
 // Benchmarks 1 to 3: belvane-cli's write and show against what the disk allows.
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <stdexcept>
 
 #include "bench/Fixtures.h"
 #include "bench/Limits.h"
 #include "bench/Measure.h"
+#include "bench/Options.h"
 #include "bench/Spawn.h"
 #include "bench/WorkDir.h"
 
 namespace belvane::bench {
 namespace {
 
-struct Settings {
-  std::string cli = BELVANE_CLI_PATH;
-  std::string workRoot = BELVANE_BENCH_WORK_ROOT;
-  int runs = 7;
+struct Settings : CommonOptions {
   std::vector<int> only;
   int bigMiB = 256;
   int batchFiles = 300;
@@ -27,8 +23,7 @@ constexpr const char* kTitleOption = "--title=Benchmark title";
 constexpr std::uint64_t kMiB = 1 << 20;
 
 void RunCli(const Settings& settings, const std::vector<std::string>& args, const std::string& folder) {
-  const int status = RunQuietly(settings.cli, args, folder);
-  if (status != 0) throw std::runtime_error("belvane-cli " + args.front() + " exited with " + std::to_string(status));
+  RunOrFail(settings.cli, args, folder);
 }
 
 std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names) {
@@ -98,10 +93,7 @@ int main(int argc, char** argv) {
   using namespace belvane::bench;
   Settings settings;
   CLI::App app{"Times belvane-cli against the disk's limit, alternating, and prints Markdown rows.", "cli_bench"};
-  app.add_option("--cli", settings.cli, "belvane-cli to run")->capture_default_str();
-  app.add_option("--work-dir", settings.workRoot, "where the scratch files go (a disk, not tmpfs)")
-      ->capture_default_str();
-  app.add_option("--runs", settings.runs, "timed rounds of each side")->capture_default_str()->check(CLI::PositiveNumber);
+  AddCommonOptions(app, settings);
   app.add_option("--only", settings.only, "benchmark numbers to run (1, 2, 3)")->check(CLI::Range(1, 3));
   app.add_option("--big-mib", settings.bigMiB, "size of the single file")->capture_default_str()->check(CLI::PositiveNumber);
   app.add_option("--batch-files", settings.batchFiles, "files in the batch")->capture_default_str()->check(CLI::PositiveNumber);

@@ -1,0 +1,158 @@
+// Benchmark 4: the window, offscreen. Filling the file list, answering a click, and what the
+// progress bar costs a large write.
+#include <QApplication>
+#include <QTest>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "bench/Fixtures.h"
+#include "bench/Limits.h"
+#include "bench/Measure.h"
+#include "bench/Options.h"
+#include "bench/Spawn.h"
+#include "bench/WorkDir.h"
+#include "tags/HeaderSummary.h"
+#include "ui/Unit1.h"
+
+namespace belvane::bench {
+namespace {
+
+struct Settings : CommonOptions {
+  int files = 10000;
+  int bigMiB = 256;
+};
+
+constexpr std::uint64_t kMiB = 1 << 20;
+constexpr double kFrame = 0.016;
+constexpr double kListGoal = 0.2;
+constexpr double kWriteGoal = 1.05;
+
+// A box would wait for a person; any message at all means a run went wrong.
+class FailingDialogs : public ui::Dialogs {
+ public:
+  void Show(const QString& caption, const QString& text, ui::MessageIcon) override {
+    throw std::runtime_error((caption + " " + text).toStdString());
+  }
+};
+
+class Window {
+ public:
+  explicit Window(const std::string& folder)
+      : application_(std::make_unique<FailingDialogs>()), form_(application_, folder) {
+    form_.show();
+    QApplication::processEvents();
+  }
+  ui::TForm1& Form() { return form_; }
+
+ private:
+  ui::Application application_;
+  ui::TForm1 form_;
+};
+
+void RequireListed(ui::TForm1& form, int count) {
+  if (form.FileListBox1->count() != count)
+    throw std::runtime_error("the file list shows " + std::to_string(form.FileListBox1->count()) + " entries");
+}
+
+void PrintTimeRow(const std::string& benchmark, const std::string& limitLabel, const Pairing& pairing,
+                  double goal) {
+  const double measured = pairing.SubjectMedian();
+  PrintRow({benchmark, "window " + FormatSeconds(measured), limitLabel + " " + FormatSeconds(pairing.LimitMedian()),
+            FormatSeconds(measured), "< " + FormatSeconds(goal), measured < goal});
+}
+
+// Two folders of the same size, so every timed move is a change to a full list.
+void FillFileList(const Settings& settings, const WorkDir& work) {
+  const std::string folders[2] = {work.Folder("many-a"), work.Folder("many-b")};
+  for (const auto& folder : folders) WriteVqfSet(folder, settings.files, 1000);
+  Window window(work.Folder("start"));
+  int next = 0;
+  const auto pairing = Alternate(
+      settings.runs,
+      [&] {
+        window.Form().OpenDirectory(folders[next]);
+        QApplication::processEvents();
+        RequireListed(window.Form(), settings.files);
+        next = 1 - next;
+      },
+      [&] { ReadDirectoryNames(folders[0]); });
+  PrintTimeRow("4a. file list filled with " + std::to_string(settings.files) + " entries after a directory change",
+               "directory read alone", pairing, kListGoal);
+}
+
+void ClickRow(ui::TForm1& form, int row) {
+  QListWidget* list = form.FileListBox1;
+  const QRect place = list->visualItemRect(list->item(row));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+  QApplication::processEvents();
+}
+
+// Two entries with different titles, clicked in turn, so every click changes the display.
+void ClickEntry(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("click");
+  WriteVqfSet(folder, settings.files, 1000);
+  const std::string titles[2] = {"First entry", "Second entry"};
+  const std::string names[2] = {"f00000.vqf", "f00001.vqf"};
+  for (int i = 0; i < 2; ++i) WriteVqf(folder + "/" + names[i], 1000, titles[i]);
+  Window window(folder);
+  int next = 0;
+  const auto pairing = Alternate(
+      settings.runs,
+      [&] {
+        ClickRow(window.Form(), next);
+        if (window.Form().Edit_Title->text().toStdString() != titles[next])
+          throw std::runtime_error("the click did not show the entry's title");
+        next = 1 - next;
+      },
+      [&] {
+        HeaderSummary summary;
+        InspectHeader(folder + "/" + names[0], summary);
+      });
+  PrintTimeRow("4b. click on an entry until its tags show", "inspection alone", pairing, kFrame);
+}
+
+// The window writes the four tags the inspection put in its fields; the CLI is given the same.
+void WriteThroughWindow(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("window-write");
+  WriteVqf(folder + "/big.vqf", static_cast<std::uint64_t>(settings.bigMiB) * kMiB);
+  Window window(folder);
+  ui::TForm1& form = window.Form();
+  RequireListed(form, 1);
+  form.FileListBox1->setCurrentRow(0);
+  form.FileListBox1Change();
+  const std::vector<std::string> sameTags = {"write", "--title=Benchmark title", "--author=Author",
+                                             "--copyright=Copyright", "--comment=Line one\nLine two", "big.vqf"};
+  const auto pairing = Alternate(
+      settings.runs, [&] { form.WriteButtonClick(); }, [&] { RunOrFail(settings.cli, sameTags, folder); });
+  PrintRow({"4c. " + std::to_string(settings.bigMiB) + " MiB write through WriteButtonClick, progress shown",
+            "window " + FormatSeconds(pairing.SubjectMedian()),
+            "belvane-cli write " + FormatSeconds(pairing.LimitMedian()), "ratio " + FormatRatio(pairing.Ratio()),
+            "ratio <= " + FormatRatio(kWriteGoal), pairing.Ratio() <= kWriteGoal});
+}
+
+}  // namespace
+}  // namespace belvane::bench
+
+int main(int argc, char** argv) {
+  using namespace belvane::bench;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication qt(argc, argv);
+  Settings settings;
+  CLI::App app{"Times the window offscreen and prints Markdown rows.", "window_bench"};
+  AddCommonOptions(app, settings);
+  app.add_option("--files", settings.files, "entries in the file list")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--big-mib", settings.bigMiB, "size of the written file")->capture_default_str()->check(CLI::PositiveNumber);
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    const WorkDir work(settings.workRoot);
+    FillFileList(settings, work);
+    ClickEntry(settings, work);
+    WriteThroughWindow(settings, work);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "window_bench: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
