@@ -39,9 +39,8 @@ std::string LastName(const std::string& path) {
 
 }  // namespace
 
-DirectoryListBox::DirectoryListBox(QWidget* parent) : QListWidget(parent) {
+DirectoryListBox::DirectoryListBox(QWidget* parent) : RowListBox(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
-  setUniformItemSizes(true);
   setItemDelegate(new LevelDelegate(this));
   connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::RequestOpen);
 }
@@ -53,11 +52,6 @@ void DirectoryListBox::Open(const std::string& path) {
   directory_ = target;
   Fill(contents.Subdirectories);
   if (Moved) Moved(directory_, contents.VqfFiles);
-}
-
-void DirectoryListBox::SetRowHeight(int height) {
-  rowHeight_ = height;
-  for (int row = 0; row < count(); ++row) item(row)->setSizeHint(QSize(0, rowHeight_));
 }
 
 void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
@@ -78,7 +72,7 @@ void DirectoryListBox::AddRow(const QString& text, const std::string& path, int 
   auto* row = new QListWidgetItem(style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text);
   row->setData(kPathRole, Bytes(path));
   row->setData(kLevelRole, level);
-  row->setSizeHint(QSize(0, rowHeight_));
+  row->setSizeHint(QSize(0, RowHeight()));
   addItem(row);
 }
 
@@ -93,7 +87,7 @@ void DirectoryListBox::keyPressEvent(QKeyEvent* event) {
     RequestOpen(currentItem());
     return;
   }
-  QListWidget::keyPressEvent(event);
+  RowListBox::keyPressEvent(event);
 }
 
 }  // namespace belvane::ui

@@ -2,15 +2,16 @@
 // The directory list: one row per level of the current path from the root down, the
 // current directory highlighted, then its subdirectories sorted. Double-click or Enter
 // opens the chosen row.
-#include <QListWidget>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/RowListBox.h"
+
 namespace belvane::ui {
 
-class DirectoryListBox : public QListWidget {
+class DirectoryListBox : public RowListBox {
  public:
   explicit DirectoryListBox(QWidget* parent = nullptr);
 
@@ -18,7 +19,6 @@ class DirectoryListBox : public QListWidget {
   // Moves to `path`; raises the I/O error when it cannot be entered, keeping what is shown.
   // The directory already shown reads nothing.
   void Open(const std::string& path);
-  void SetRowHeight(int height);
 
   // A person opened a row; the owner calls Open and shows any error.
   std::function<void(const std::string& path)> OpenRequested;
@@ -34,7 +34,6 @@ class DirectoryListBox : public QListWidget {
   void RequestOpen(QListWidgetItem* item);
 
   std::string directory_;
-  int rowHeight_ = 16;
 };
 
 }  // namespace belvane::ui

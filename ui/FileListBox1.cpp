@@ -20,9 +20,8 @@ ListState StateOf(const QListWidget& list) { return {list.currentRow(), list.sel
 
 }  // namespace
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+FileListBox::FileListBox(QWidget* parent) : RowListBox(parent) {
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setUniformItemSizes(true);
 }
 
 void FileListBox::SetDirectory(const std::string& directory, const std::vector<std::string>& files) {
@@ -32,20 +31,14 @@ void FileListBox::SetDirectory(const std::string& directory, const std::vector<s
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(files.size()));
   for (const std::string& name : files) texts.append(ReadableText(name));
-  addItems(texts);
+  AddRows(texts);
   for (int row = 0; row < count(); ++row) {
     const std::string& name = files[static_cast<std::size_t>(row)];
     item(row)->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-    item(row)->setSizeHint(QSize(0, rowHeight_));
   }
   setUpdatesEnabled(true);
   rowAtLastChange_ = currentRow();
   RunInspect();
-}
-
-void FileListBox::SetRowHeight(int height) {
-  rowHeight_ = height;
-  for (int row = 0; row < count(); ++row) item(row)->setSizeHint(QSize(0, rowHeight_));
 }
 
 std::string FileListBox::NameAt(int row) const {
@@ -67,13 +60,13 @@ std::vector<std::string> FileListBox::SelectedNames() const {
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
-  QListWidget::mouseReleaseEvent(event);
+  RowListBox::mouseReleaseEvent(event);
   UserActed();
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {
   const ListState before = StateOf(*this);
-  QListWidget::keyPressEvent(event);
+  RowListBox::keyPressEvent(event);
   if (StateOf(*this) != before) UserActed();
 }
 

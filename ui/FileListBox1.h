@@ -1,16 +1,17 @@
 #pragma once
 // The file list: the "*.vqf" files of one directory by name alone, alphabetical, with
 // extended selection. Each entry keeps the directory's bytes for its name.
-#include <QListWidget>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ui/RowListBox.h"
+
 namespace belvane::ui {
 
-class FileListBox : public QListWidget {
+class FileListBox : public RowListBox {
  public:
   explicit FileListBox(QWidget* parent = nullptr);
 
@@ -18,7 +19,6 @@ class FileListBox : public QListWidget {
   // change, so Inspect runs once.
   void SetDirectory(const std::string& directory, const std::vector<std::string>& files);
   const std::string& Directory() const { return directory_; }
-  void SetRowHeight(int height);
 
   std::string NameAt(int row) const;
   // The focused entry, provided it is also selected.
@@ -41,7 +41,6 @@ class FileListBox : public QListWidget {
 
   std::string directory_;
   int rowAtLastChange_ = -1;
-  int rowHeight_ = 16;
 };
 
 }  // namespace belvane::ui

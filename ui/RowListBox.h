@@ -1,0 +1,26 @@
+#pragma once
+// What the directory and file lists share: rows one line of the font high and only whole
+// rows in view, as the original list boxes showed them.
+#include <QListWidget>
+
+namespace belvane::ui {
+
+class RowListBox : public QListWidget {
+ public:
+  explicit RowListBox(QWidget* parent = nullptr);
+
+  void SetRowHeight(int height);
+  int RowHeight() const { return rowHeight_; }
+
+ protected:
+  // New rows take the row height.
+  void AddRows(const QStringList& texts);
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void KeepWholeRows();
+
+  int rowHeight_ = 16;
+};
+
+}  // namespace belvane::ui
