@@ -44,36 +44,39 @@ struct HostileCase {
   int exitCode;
   const char* message;  // empty for a clean inspection
   const char* shown;    // a line the output must hold
+  bool writable;        // the rewrite reads no stream parameters, so it may succeed
 };
 
-std::vector<HostileCase> ShowCases() {
+constexpr const char* kBeyondEnd = "Read beyond end of file";
+
+std::vector<HostileCase> HostileCases() {
+  const std::string s = Stream();
   return {
-      {"TitleDeclaringTwoGiB", VqfBuilder().AddWithLength("NAME", "abc", kTwoGiB).Data(Stream()).Build(), 1,
-       "Read beyond end of file", "HeaderPtr:"},
-      {"OpaqueChunkDeclaringTwoGiB", VqfBuilder().AddWithLength("XTRA", "abc", kTwoGiB).Data(Stream()).Build(),
-       1, "Read beyond end of file", "HeaderPtr:"},
-      {"CommDeclaringTwoGiB",
-       VqfBuilder().AddWithLength("COMM", CommPayload(1, 96, 44), kTwoGiB).Data(Stream()).Build(), 1,
-       "Read beyond end of file", "Stereo (2) "},
-      {"OpaqueLengthWithTopBit", VqfBuilder().AddWithLength("XTRA", "", 0x80000000u).Data(Stream()).Build(), 1,
-       "Read beyond end of file", "HeaderPtr:"},
-      {"OpaqueLengthAllOnes", VqfBuilder().AddWithLength("XTRA", "", 0xFFFFFFFFu).Data(Stream()).Build(), 1,
-       "Read beyond end of file", "HeaderPtr:"},
-      // A negative text length reads nothing; the walk goes on right behind the length.
-      {"TitleLengthAllOnes",
-       VqfBuilder().AddWithLength("NAME", "", 0xFFFFFFFFu).Add("AUTH", "after").Data(Stream()).Build(), 0, "",
-       "after"},
-      {"DataLengthWithTopBit", VqfBuilder().Comm(1, 96, 44).Data(Stream(), 0x80000000u).Build(), 0, "",
-       "Stereo (2) "},
-      {"HeaderSizeAllOnes", VqfBuilder().Comm(1, 96, 44).Data(Stream()).HeaderSize(0xFFFFFFFFu).Build(), 0, "",
-       "HeaderPtr:\n"},
-      {"HeaderSizeLargestPositive", VqfBuilder().Comm(1, 96, 44).Data(Stream()).HeaderSize(kTwoGiB).Build(), 0,
-       "", "HeaderPtr:\n"},
-      {"ChannelModeMinusOne", VqfBuilder().Comm(-1, 96, 44).Add("NAME", "unread").Data(Stream()).Build(), 1,
-       "Division by zero", "Multi (0) "},
+      {"TitleDeclaringTwoGiB", VqfBuilder().AddWithLength("NAME", "abc", kTwoGiB).Data(s).Build(), 1, kBeyondEnd,
+       "HeaderPtr:", false},
+      {"OpaqueChunkDeclaringTwoGiB", VqfBuilder().AddWithLength("XTRA", "abc", kTwoGiB).Data(s).Build(), 1,
+       kBeyondEnd, "HeaderPtr:", false},
+      {"CommDeclaringTwoGiB", VqfBuilder().AddWithLength("COMM", CommPayload(1, 96, 44), kTwoGiB).Data(s).Build(),
+       1, kBeyondEnd, "Stereo (2) ", false},
+      {"OpaqueLengthWithTopBit", VqfBuilder().AddWithLength("XTRA", "", 0x80000000u).Data(s).Build(), 1,
+       kBeyondEnd, "HeaderPtr:", false},
+      {"OpaqueLengthAllOnes", VqfBuilder().AddWithLength("XTRA", "", 0xFFFFFFFFu).Data(s).Build(), 1, kBeyondEnd,
+       "HeaderPtr:", false},
+      // A negative text length reads nothing: the walk goes on right behind the length. The
+      // rewrite skips the old payload by the length's unsigned reading, past the end.
+      {"TitleLengthAllOnes", VqfBuilder().AddWithLength("NAME", "", 0xFFFFFFFFu).Add("AUTH", "after").Data(s).Build(),
+       0, "", "after", false},
+      {"DataLengthWithTopBit", VqfBuilder().Comm(1, 96, 44).Data(s, 0x80000000u).Build(), 0, "", "Stereo (2) ",
+       true},
+      {"HeaderSizeAllOnes", VqfBuilder().Comm(1, 96, 44).Data(s).HeaderSize(0xFFFFFFFFu).Build(), 0, "",
+       "HeaderPtr:\n", true},
+      {"HeaderSizeLargestPositive", VqfBuilder().Comm(1, 96, 44).Data(s).HeaderSize(kTwoGiB).Build(), 0, "",
+       "HeaderPtr:\n", true},
+      {"ChannelModeMinusOne", VqfBuilder().Comm(-1, 96, 44).Add("NAME", "unread").Data(s).Build(), 1,
+       "Division by zero", "Multi (0) ", true},
       {"ChannelModeMinusTwoOverSmallestRate",
-       VqfBuilder().Comm(-2, INT32_MIN, 44).Add("NAME", "unread").Data(Stream()).Build(), 1, "Integer overflow",
-       "Multi (-1) "},
+       VqfBuilder().Comm(-2, INT32_MIN, 44).Add("NAME", "unread").Data(s).Build(), 1, "Integer overflow",
+       "Multi (-1) ", true},
   };
 }
 
@@ -96,33 +99,73 @@ TEST_P(HostileShow, EndsWithItsMessage) {
   EXPECT_EQ(ReadWholeFile(path), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, HostileShow, ::testing::ValuesIn(ShowCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+class HostileWrite : public ::testing::TestWithParam<HostileCase> {};
 
-TEST(HostileShow, FilesTooShortForAHeaderFailAsReadBeyondEnd) {
+TEST_P(HostileWrite, RewritesOrLeavesTheFileAsItWas) {
+  const HostileCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.Write("hostile.vqf", c.bytes);
+
+  const ProcessResult result = RunCli({"write", "--title", "Replaced", path});
+
+  if (c.writable) {
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // Read as bytes: the inspection of the arithmetic traps stops before the tags.
+    EXPECT_NE(ReadWholeFile(path).find("NAME" + BigEndian32(8) + "Replaced"), std::string::npos);
+  } else {
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+    EXPECT_EQ(ReadWholeFile(path), c.bytes);
+  }
+}
+
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Headers, HostileShow, ::testing::ValuesIn(HostileCases()), kCaseName);
+INSTANTIATE_TEST_SUITE_P(Headers, HostileWrite, ::testing::ValuesIn(HostileCases()), kCaseName);
+
+TEST(HostileFiles, TooShortForAHeaderFailAsReadBeyondEnd) {
   const std::string whole = SampleVqf();
   TempDir dir;
   for (std::size_t size = 0; size <= 16; ++size) {
-    const std::string path = dir.Write("short-" + std::to_string(size) + ".vqf", whole.substr(0, size));
-    const ProcessResult result = RunCli({"show", path});
-    EXPECT_EQ(result.exitCode, 1) << "size " << size;
-    EXPECT_EQ(result.err, path + ": Read beyond end of file\n") << "size " << size;
+    SCOPED_TRACE("size " + std::to_string(size));
+    const std::string bytes = whole.substr(0, size);
+    const std::string path = dir.Write("short-" + std::to_string(size) + ".vqf", bytes);
+
+    const ProcessResult shown = RunCli({"show", path});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_EQ(shown.err, path + ": " + kBeyondEnd + "\n");
+
+    const ProcessResult written = RunCli({"write", "--title", "Replaced", path});
+    EXPECT_EQ(written.exitCode, 1);
+    EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+    EXPECT_EQ(ReadWholeFile(path), bytes);
   }
 }
 
 // With the address space capped far below the 2 GiB the file declares, any allocation
 // sized by that length would fail and change the message.
-TEST(HostileShow, NeverAllocatesFromADeclaredLength) {
+ProcessResult RunCliIn256MiB(const std::vector<std::string>& args) {
+  std::vector<std::string> capped{"--as=268435456", "--", "/usr/bin/timeout", "60", kCli};
+  capped.insert(capped.end(), args.begin(), args.end());
+  return RunProcess("/usr/bin/prlimit", capped);
+}
+
+TEST(HostileFiles, NeverAllocateFromADeclaredLength) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
   TempDir dir;
-  const std::string path =
-      dir.Write("hostile.vqf", VqfBuilder().AddWithLength("COMT", "", kTwoGiB).Data(Stream()).Build());
+  const std::string bytes = VqfBuilder().AddWithLength("COMT", "", kTwoGiB).Add("XTRA", "x").Data(Stream()).Build();
+  const std::string path = dir.Write("hostile.vqf", bytes);
 
-  const ProcessResult result =
-      RunProcess("/usr/bin/prlimit", {"--as=268435456", "--", "/usr/bin/timeout", "60", kCli, "show", path});
+  const ProcessResult shown = RunCliIn256MiB({"show", path});
+  EXPECT_EQ(shown.exitCode, 1) << shown.err;
+  EXPECT_EQ(shown.err, path + ": " + kBeyondEnd + "\n");
 
-  EXPECT_EQ(result.exitCode, 1) << result.err;
-  EXPECT_EQ(result.err, path + ": Read beyond end of file\n");
+  // The comment chunk is copied as it is when the comment is not changed.
+  const ProcessResult written = RunCliIn256MiB({"write", "--title", "Replaced", path});
+  EXPECT_EQ(written.exitCode, 1) << written.err;
+  EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+  EXPECT_EQ(ReadWholeFile(path), bytes);
 }
 
 }  // namespace
