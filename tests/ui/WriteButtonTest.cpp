@@ -1,0 +1,138 @@
+// The "Write" button: the controls' choices written into every selected file in list order,
+// one message per failing file, the window held and then refreshed.
+#include <sys/stat.h>
+
+#include "tags/HeaderSummary.h"
+#include "tests/ui/WindowFixture.h"
+
+namespace belvane::ui::testing {
+namespace {
+
+using belvane::testing::PatternBytes;
+using belvane::testing::ReadWholeFile;
+using belvane::testing::VqfBuilder;
+
+constexpr std::size_t kStream = 100;
+
+// The fixture's file with `title`; its new header outgrows the stream, so the first
+// progress report is far above 100.
+std::string SongWithTitle(const std::string& title) {
+  return VqfBuilder()
+      .Comm(1, 96, 44)
+      .Add("NAME", title)
+      .Add("AUTH", "Author")
+      .Add("COMT", "Line one\r\nLine two")
+      .Data(PatternBytes(kStream), kStream)
+      .Build();
+}
+
+// What the window saw each time the bar moved.
+struct BarStep {
+  int value;
+  QString writing;
+  bool writeEnabled;
+  bool exitEnabled;
+  bool closed;
+};
+
+class WriteButtonTest : public WindowTest {
+ protected:
+  void WatchTheBar() {
+    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [this](int value) {
+      steps.push_back({value, form->StaticText2->text(), form->WriteButton->isEnabled(),
+                       form->ExitButton->isEnabled(), form->close()});
+    });
+  }
+  void PressWrite() { QTest::mouseClick(form->WriteButton, Qt::LeftButton); }
+
+  std::vector<BarStep> steps;
+};
+
+TEST_F(WriteButtonTest, WritesTheSelectedFilesAndReportsTheOneThatFails) {
+  const std::string newTitle(3000, 'N');
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) WriteVqf(name, SongWithTitle("Old"));
+  ::chmod(folder.File("b.vqf").c_str(), 0444);
+  OpenWindow();
+  ClickRow(*form->FileListBox1, 0);
+  QTest::mouseClick(form->Button1, Qt::LeftButton);
+  form->Edit_Title->setText(QString::fromStdString(newTitle));
+  form->CheckBox_Author->click();
+  form->CheckBox_Copyright->click();
+  form->Edit_Author->setText("not written");
+  QString writingWhenReported;
+  recorder->OnShow = [&] { writingWhenReported = form->StaticText2->text(); };
+  WatchTheBar();
+
+  PressWrite();
+
+  EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SongWithTitle(newTitle));
+  EXPECT_EQ(ReadWholeFile(folder.File("b.vqf")), SongWithTitle("Old"));
+  EXPECT_EQ(ReadWholeFile(folder.File("c.vqf")), SongWithTitle(newTitle));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error...");
+  EXPECT_EQ(boxes[0].text, "Error in b.vqf - File access denied");
+  EXPECT_EQ(boxes[0].icon, MessageIcon::Error);
+  EXPECT_EQ(writingWhenReported, "b.vqf");
+
+  // Per written file: the bar full (the report above 100 clamped), then reset.
+  ASSERT_EQ(steps.size(), 4u);
+  const std::pair<int, QString> expected[] = {{100, "a.vqf"}, {0, "a.vqf"}, {100, "c.vqf"}, {0, "c.vqf"}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].value, expected[i].first) << i;
+    EXPECT_EQ(steps[i].writing, expected[i].second) << i;
+    EXPECT_FALSE(steps[i].writeEnabled || steps[i].exitEnabled) << i;
+    EXPECT_FALSE(steps[i].closed) << "closing is refused while the batch runs";
+  }
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(form->WriteButton->isEnabled());
+  EXPECT_TRUE(form->ExitButton->isEnabled());
+  EXPECT_TRUE(form->StaticText2->text().isEmpty());
+  EXPECT_EQ(form->ProgressBar1->value(), 0);
+  // The display shows the focused file as it now stands.
+  EXPECT_EQ(form->Edit_Title->text().toStdString(), newTitle);
+  EXPECT_EQ(form->Edit_Author->text(), "Author");
+}
+
+TEST_F(WriteButtonTest, NothingSelectedWritesNothingAndRefreshesTheDisplay) {
+  WriteVqf("a.vqf", SongWithTitle("Old"));
+  OpenWindow();
+  form->Edit_Title->setText("typed");
+  form->ComboBox1->setCurrentIndex(6);
+  PressWrite();
+  EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SongWithTitle("Old"));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(form->Edit_Title->text().isEmpty());
+  EXPECT_EQ(form->ComboBox1->currentIndex(), 0);
+  EXPECT_TRUE(form->WriteButton->isEnabled());
+  EXPECT_TRUE(form->ExitButton->isEnabled());
+}
+
+TEST_F(WriteButtonTest, AFileNamedWithBytesThatAreNotUtf8IsWrittenUnderItsOwnName) {
+  const std::string name = "caf\xe9.vqf";
+  WriteVqf(name, SongWithTitle("Old"));
+  OpenWindow();
+  ClickRow(*form->FileListBox1, 0);
+  form->Edit_Title->setText(QString::fromUtf8("Caf\u00e9"));
+  form->ComboBox1->setCurrentIndex(kPtrName);
+  WatchTheBar();
+  PressWrite();
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front().writing, "caf\\xE9.vqf");
+  HeaderSummary summary;
+  InspectHeader(folder.File(name), summary);
+  EXPECT_EQ(summary.Title, "Caf\xe9");
+  EXPECT_EQ(summary.HeaderPtr, "NAME");
+  EXPECT_EQ(form->StaticText1->text(), "NAME");
+}
+
+TEST_F(WriteButtonTest, TheWindowClosesOnceTheBatchIsOver) {
+  OpenWindow();
+  PressWrite();
+  EXPECT_TRUE(form->close());
+}
+
+}  // namespace
+}  // namespace belvane::ui::testing
+
+int main(int argc, char** argv) { return belvane::ui::testing::RunWindowTests(argc, argv); }
