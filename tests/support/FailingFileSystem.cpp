@@ -29,7 +29,11 @@ class FailingFile final : public File {
     inner_->ReadExact(buffer, count);
   }
   void WriteExact(const void* buffer, std::size_t count) override {
-    counter_->Check("File::WriteExact");
+    if (counter_->ShouldFail("File::WriteExact")) {
+      if (!counter_->WritesShort()) ThrowErrno(counter_->Error());
+      inner_->WriteExact(buffer, count / 2);
+      ThrowDiskFull();
+    }
     inner_->WriteExact(buffer, count);
   }
   std::size_t ReadSome(void* buffer, std::size_t count) override {

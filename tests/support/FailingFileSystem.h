@@ -17,6 +17,10 @@ class OperationCounter {
   bool ShouldFail(const char* operation);
   void Check(const char* operation);
 
+  // The failing write puts out half its bytes, then reports "Disk full", as a full disk does.
+  void MakeWritesShort() { shortWrites_ = true; }
+  bool WritesShort() const { return shortWrites_; }
+
   int Count() const { return count_; }
   int Error() const { return error_; }
   const std::string& Failed() const { return failed_; }
@@ -26,6 +30,7 @@ class OperationCounter {
   int error_;
   int count_ = 0;
   std::string failed_;
+  bool shortWrites_ = false;
 };
 
 class FailingFileSystem final : public FileSystem {
@@ -42,6 +47,8 @@ class FailingFileSystem final : public FileSystem {
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
+
+  void FailWritesShort() { counter_->MakeWritesShort(); }
 
   int Operations() const { return counter_->Count(); }
   // The operation that failed ("Rename", "File::Sync"...), empty while none has.
