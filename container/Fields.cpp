@@ -32,7 +32,7 @@ std::int32_t ReadLen(File& file) {
 
 std::string ReadLine(File& file, std::int32_t count) {
   if (count <= 0) return {};
-  if (count > BytesLeft(file)) ThrowReadBeyondEnd();
+  if (!file.HasBytesLeft(count)) ThrowReadBeyondEnd();
   std::string text(static_cast<std::size_t>(count), '\0');
   file.ReadExact(text.data(), text.size());
   return text;

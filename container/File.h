@@ -27,12 +27,25 @@ class File {
   virtual std::int64_t Position() = 0;
   virtual std::int64_t Size() = 0;
   virtual bool AtEnd() { return Position() >= Size(); }
+  // At least `count` bytes lie between the position and the end.
+  virtual bool HasBytesLeft(std::int64_t count) {
+    const std::int64_t left = Size() - Position();
+    return count <= (left > 0 ? left : 0);
+  }
 
   // Transfers exactly `count` bytes or raises ("Read beyond end of file", "Disk full").
   virtual void ReadExact(void* buffer, std::size_t count) = 0;
   virtual void WriteExact(const void* buffer, std::size_t count) = 0;
   // Reads up to `count` bytes; returns how many arrived (0 only at the end).
   virtual std::size_t ReadSome(void* buffer, std::size_t count) = 0;
+  // Moves up to `count` bytes from `source`'s position to this file's, advancing both, and
+  // returns how many (0 only at the source's end). Files that can copy directly leave
+  // `buffer` (room for `count` bytes) untouched; others pass the bytes through it.
+  virtual std::size_t CopyFrom(File& source, void* buffer, std::size_t count) {
+    const std::size_t got = source.ReadSome(buffer, count);
+    if (got > 0) WriteExact(buffer, got);
+    return got;
+  }
 
   // Makes what was written durable.
   virtual void Sync() = 0;

@@ -40,7 +40,20 @@ std::int64_t PosixFile::Size() {
   RequireOpen();
   struct stat info {};
   if (::fstat(descriptor_, &info) != 0) Fail(errno);
+  knownSize_ = info.st_size;
   return info.st_size;
+}
+
+bool PosixFile::AtEnd() {
+  RequireOpen();
+  if (position_ < knownSize_) return false;
+  return position_ >= Size();
+}
+
+bool PosixFile::HasBytesLeft(std::int64_t count) {
+  RequireOpen();
+  if (count <= knownSize_ - position_) return true;
+  return File::HasBytesLeft(count);
 }
 
 std::size_t PosixFile::ReadFromCache(char* out, std::size_t count) {
@@ -51,6 +64,7 @@ std::size_t PosixFile::ReadFromCache(char* out, std::size_t count) {
   const std::size_t taken = count < available ? count : available;
   std::memcpy(out, cache_.data() + offset, taken);
   position_ += static_cast<std::int64_t>(taken);
+  NoteExtent(position_);
   return taken;
 }
 
@@ -62,6 +76,7 @@ std::size_t PosixFile::ReadFromDisk(char* out, std::size_t count) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) Fail(errno);
       position_ += got;
+      NoteExtent(position_);
       return static_cast<std::size_t>(got);
     }
     const ssize_t got = ::pread(descriptor_, cache_.data(), kReadAhead, position_);
@@ -69,6 +84,7 @@ std::size_t PosixFile::ReadFromDisk(char* out, std::size_t count) {
     if (got < 0) Fail(errno);
     cacheStart_ = position_;
     cacheLength_ = static_cast<std::size_t>(got);
+    NoteExtent(cacheStart_ + got);
     return ReadFromCache(out, count);
   }
 }
@@ -106,6 +122,44 @@ void PosixFile::WriteExact(const void* buffer, std::size_t count) {
     done += static_cast<std::size_t>(put);
     position_ += put;
   }
+  NoteExtent(position_);
+}
+
+namespace {
+
+// Refusals that only mean these two files cannot be copied in the kernel.
+bool KernelCopyRefused(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
+std::optional<std::size_t> PosixFile::KernelCopy(PosixFile& from, std::size_t count) {
+  for (;;) {
+    loff_t in = from.position_;
+    loff_t out = position_;
+    const ssize_t copied = ::copy_file_range(from.descriptor_, &in, descriptor_, &out, count, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && KernelCopyRefused(errno)) return std::nullopt;
+    if (copied < 0) Fail(errno);
+    from.position_ += copied;
+    from.NoteExtent(from.position_);
+    position_ += copied;
+    NoteExtent(position_);
+    return static_cast<std::size_t>(copied);
+  }
+}
+
+std::size_t PosixFile::CopyFrom(File& source, void* buffer, std::size_t count) {
+  auto* from = dynamic_cast<PosixFile*>(&source);
+  if (from && !kernelCopyRefused_ && count > 0) {
+    RequireOpen();
+    from->RequireOpen();
+    cacheLength_ = 0;
+    if (const auto copied = KernelCopy(*from, count)) return *copied;
+    kernelCopyRefused_ = true;
+  }
+  return File::CopyFrom(source, buffer, count);
 }
 
 void PosixFile::Sync() {

@@ -1,7 +1,10 @@
 #pragma once
 // A File over a POSIX descriptor. Small reads are served from a read-ahead block, so a
-// header walk costs a handful of system calls instead of one per field.
+// header walk costs a handful of system calls instead of one per field. What has been read
+// or written shows where the end lies at least, so most end checks need no fstat, and a
+// copy between two of them stays in the kernel.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "container/File.h"
@@ -21,6 +24,9 @@ class PosixFile final : public File {
   void ReadExact(void* buffer, std::size_t count) override;
   void WriteExact(const void* buffer, std::size_t count) override;
   std::size_t ReadSome(void* buffer, std::size_t count) override;
+  bool AtEnd() override;
+  bool HasBytesLeft(std::int64_t count) override;
+  std::size_t CopyFrom(File& source, void* buffer, std::size_t count) override;
   void Sync() override;
   void Close() override;
   FileStatus Status() override;
@@ -35,11 +41,17 @@ class PosixFile final : public File {
   std::size_t ReadFromDisk(char* out, std::size_t count);
   [[noreturn]] void Fail(int error) const;
   void TryChangeOwner(const FileStatus& like);
+  void NoteExtent(std::int64_t end) { knownSize_ = end > knownSize_ ? end : knownSize_; }
+  // One copy_file_range; nothing when the kernel refuses it for these two files.
+  std::optional<std::size_t> KernelCopy(PosixFile& from, std::size_t count);
 
   static constexpr std::size_t kReadAhead = 4096;
   int descriptor_;
   std::string path_;
   std::int64_t position_ = 0;
+  // The file is at least this long: the last fstat, or the furthest byte read or written.
+  std::int64_t knownSize_ = 0;
+  bool kernelCopyRefused_ = false;
   std::int64_t cacheStart_ = 0;
   std::size_t cacheLength_ = 0;
   std::array<char, kReadAhead> cache_{};

@@ -103,7 +103,7 @@ class HeaderRewriter {
     WriteInfo(temp_, id);
     WriteLen(temp_, length);
     std::int64_t left = ForwardDistance(length);
-    if (left > BytesLeft(source_)) ThrowReadBeyondEnd();
+    if (!source_.HasBytesLeft(left)) ThrowReadBeyondEnd();
     while (left > 0) {
       const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyBufferSize));
       source_.ReadExact(buffer_.data(), piece);
@@ -136,14 +136,13 @@ class HeaderRewriter {
     }
   }
 
-  // Reports before each block, never after the last one.
+  // Reports before each block, never after the last one. Between two real files a block is
+  // one copy inside the kernel.
   void CopyStream(const ProgressSink& progress) {
     const std::int64_t sourceSize = source_.Size();
     while (!source_.AtEnd()) {
       if (progress) progress(Percentage(temp_.Position(), sourceSize));
-      const std::size_t got = source_.ReadSome(buffer_.data(), buffer_.size());
-      if (got == 0) return;
-      temp_.WriteExact(buffer_.data(), got);
+      if (temp_.CopyFrom(source_, buffer_.data(), buffer_.size()) == 0) return;
     }
   }
 
