@@ -5,6 +5,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/TextDisplay.h"
@@ -78,28 +79,41 @@ void PrintHuman(std::ostream& out, const Inspection& inspection) {
   PrintField(out, "HeaderPtr:", ShownText(summary.HeaderPtr));
 }
 
-int RunShow(const ShowOptions& options) {
-  std::vector<Inspection> inspections;
-  for (const auto& file : options.files) inspections.push_back(Inspect(file));
+// One JSON array, printed as each file is inspected. Each object is dumped as the only
+// element of an array and that array's brackets are cut off, so the text is exactly what one
+// dump of the whole array gives, without holding every file in memory first.
+bool PrintJson(std::ostream& out, const std::vector<std::string>& files) {
   bool anyFailed = false;
-  if (options.json) {
-    Json array = Json::array();
-    for (const auto& inspection : inspections) {
-      array.push_back(ToJson(inspection));
-      anyFailed = anyFailed || inspection.error.has_value();
-    }
+  const char* separator = "";
+  out << '[';
+  for (const auto& file : files) {
+    const Inspection inspection = Inspect(file);
+    anyFailed = anyFailed || inspection.error.has_value();
     // A file argument need not be UTF-8; only its display is made lossy.
-    std::cout << array.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-  } else {
-    for (std::size_t i = 0; i < inspections.size(); ++i) {
-      if (i > 0) std::cout << '\n';
-      PrintHuman(std::cout, inspections[i]);
-      if (!inspections[i].error) continue;
-      anyFailed = true;
-      std::cout.flush();
-      std::cerr << ShownPath(inspections[i].file) << ": " << *inspections[i].error << '\n';
-    }
+    const std::string alone = Json::array({ToJson(inspection)}).dump(2, ' ', false, Json::error_handler_t::replace);
+    out << separator << std::string_view(alone).substr(1, alone.size() - 3);
+    separator = ",";
   }
+  out << (files.empty() ? "]" : "\n]") << '\n';
+  return anyFailed;
+}
+
+bool PrintAllHuman(const std::vector<std::string>& files) {
+  bool anyFailed = false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Inspection inspection = Inspect(files[i]);
+    if (i > 0) std::cout << '\n';
+    PrintHuman(std::cout, inspection);
+    if (!inspection.error) continue;
+    anyFailed = true;
+    std::cout.flush();
+    std::cerr << ShownPath(inspection.file) << ": " << *inspection.error << '\n';
+  }
+  return anyFailed;
+}
+
+int RunShow(const ShowOptions& options) {
+  const bool anyFailed = options.json ? PrintJson(std::cout, options.files) : PrintAllHuman(options.files);
   std::cout.flush();
   if (!std::cout) {
     std::cerr << "belvane-cli: the output could not be written\n";
