@@ -90,7 +90,9 @@ bool PrintJson(std::ostream& out, const std::vector<std::string>& files) {
     const Inspection inspection = Inspect(file);
     anyFailed = anyFailed || inspection.error.has_value();
     // A file argument need not be UTF-8; only its display is made lossy.
-    const std::string alone = Json::array({ToJson(inspection)}).dump(2, ' ', false, Json::error_handler_t::replace);
+    Json array = Json::array();
+    array.push_back(ToJson(inspection));
+    const std::string alone = array.dump(2, ' ', false, Json::error_handler_t::replace);
     out << separator << std::string_view(alone).substr(1, alone.size() - 3);
     separator = ",";
   }

@@ -54,7 +54,8 @@ class PosixFile final : public File {
   bool kernelCopyRefused_ = false;
   std::int64_t cacheStart_ = 0;
   std::size_t cacheLength_ = 0;
-  std::array<char, kReadAhead> cache_{};
+  // Left uninitialised: only the first cacheLength_ bytes are ever read.
+  std::array<char, kReadAhead> cache_;
 };
 
 }  // namespace belvane
