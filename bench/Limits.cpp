@@ -53,13 +53,16 @@ void SafeCopyInPlace(const std::string& path) {
   if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot rename", temporary);
 }
 
-void ReadHeads(const std::vector<std::string>& paths, std::size_t count) {
+void ReadHeads(const std::string& folder, const std::vector<std::string>& names, std::size_t count) {
+  const int directory = OpenOrFail(folder, O_RDONLY | O_DIRECTORY);
   std::string buffer(count, '\0');
-  for (const auto& path : paths) {
-    const int descriptor = OpenOrFail(path, O_RDONLY);
-    if (::read(descriptor, buffer.data(), count) < 0) Fail("cannot read", path);
+  for (const auto& name : names) {
+    const int descriptor = ::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) Fail("cannot open", name);
+    if (::read(descriptor, buffer.data(), count) < 0) Fail("cannot read", name);
     ::close(descriptor);
   }
+  ::close(directory);
 }
 
 std::size_t ReadDirectoryNames(const std::string& folder) {

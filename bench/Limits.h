@@ -10,8 +10,9 @@ namespace belvane::bench {
 // file beside it, fsynced, then renamed over it. The file keeps its bytes.
 void SafeCopyInPlace(const std::string& path);
 
-// Reads the first `count` bytes of each file (open, one read, close).
-void ReadHeads(const std::vector<std::string>& paths, std::size_t count);
+// Reads the first `count` bytes of each of `names` in `folder` (open, one read, close). The
+// names are opened relative to the folder, as belvane-cli opens them from inside it.
+void ReadHeads(const std::string& folder, const std::vector<std::string>& names, std::size_t count);
 
 // Reads the names a directory holds, in the order it gives them; returns how many.
 std::size_t ReadDirectoryNames(const std::string& folder);
