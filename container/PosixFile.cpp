@@ -123,6 +123,17 @@ void PosixFile::WriteExact(const void* buffer, std::size_t count) {
     position_ += put;
   }
   NoteExtent(position_);
+  StartWriteBehind();
+}
+
+// A long sequential write hands each finished stretch to the disk as it goes, so the fsync
+// that makes the file durable finds little left to wait for.
+void PosixFile::StartWriteBehind() {
+  if (position_ < writeBehindStart_) writeBehindStart_ = position_;
+  if (position_ - writeBehindStart_ < kWriteBehind) return;
+  // Only a hint: a write-back failure is reported, and raised, by the fsync that follows.
+  ::sync_file_range(descriptor_, writeBehindStart_, position_ - writeBehindStart_, SYNC_FILE_RANGE_WRITE);
+  writeBehindStart_ = position_;
 }
 
 namespace {
@@ -146,6 +157,7 @@ std::optional<std::size_t> PosixFile::KernelCopy(PosixFile& from, std::size_t co
     from.NoteExtent(from.position_);
     position_ += copied;
     NoteExtent(position_);
+    StartWriteBehind();
     return static_cast<std::size_t>(copied);
   }
 }

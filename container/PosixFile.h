@@ -41,17 +41,21 @@ class PosixFile final : public File {
   std::size_t ReadFromDisk(char* out, std::size_t count);
   [[noreturn]] void Fail(int error) const;
   void TryChangeOwner(const FileStatus& like);
+  void StartWriteBehind();
   void NoteExtent(std::int64_t end) { knownSize_ = end > knownSize_ ? end : knownSize_; }
   // One copy_file_range; nothing when the kernel refuses it for these two files.
   std::optional<std::size_t> KernelCopy(PosixFile& from, std::size_t count);
 
   static constexpr std::size_t kReadAhead = 4096;
+  static constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
   int descriptor_;
   std::string path_;
   std::int64_t position_ = 0;
   // The file is at least this long: the last fstat, or the furthest byte read or written.
   std::int64_t knownSize_ = 0;
   bool kernelCopyRefused_ = false;
+  // Where the bytes not yet handed to the disk begin.
+  std::int64_t writeBehindStart_ = 0;
   std::int64_t cacheStart_ = 0;
   std::size_t cacheLength_ = 0;
   // Left uninitialised: only the first cacheLength_ bytes are ever read.
