@@ -38,22 +38,23 @@ Inspection Inspect(const std::string& path) {
   return inspection;
 }
 
+// Filled key by key: an initializer list would build a two-element array per pair first.
 Json ToJson(const Inspection& inspection) {
   const HeaderSummary& summary = inspection.summary;
-  return {
-      {"file", inspection.file},
-      {"title", DecodeCodePage(summary.Title)},
-      {"author", DecodeCodePage(summary.Author)},
-      {"copyright", DecodeCodePage(summary.Copyright)},
-      {"comment", DecodeCodePage(summary.Comment)},
-      {"filename", DecodeCodePage(summary.FileName)},
-      {"has_file_chunk", summary.HasFileChunk},
-      {"header_ptr", DecodeCodePage(summary.HeaderPtr)},
-      {"channels", summary.Channels},
-      {"kbps_per_channel", summary.KbpsPerChannel},
-      {"sample_rate", summary.SampleRate},
-      {"error", inspection.error ? Json(*inspection.error) : Json(nullptr)},
-  };
+  Json object = Json::object();
+  object.emplace("file", inspection.file);
+  object.emplace("title", DecodeCodePage(summary.Title));
+  object.emplace("author", DecodeCodePage(summary.Author));
+  object.emplace("copyright", DecodeCodePage(summary.Copyright));
+  object.emplace("comment", DecodeCodePage(summary.Comment));
+  object.emplace("filename", DecodeCodePage(summary.FileName));
+  object.emplace("has_file_chunk", summary.HasFileChunk);
+  object.emplace("header_ptr", DecodeCodePage(summary.HeaderPtr));
+  object.emplace("channels", summary.Channels);
+  object.emplace("kbps_per_channel", summary.KbpsPerChannel);
+  object.emplace("sample_rate", summary.SampleRate);
+  object.emplace("error", inspection.error ? Json(*inspection.error) : Json(nullptr));
+  return object;
 }
 
 void PrintField(std::ostream& out, const std::string& label, const std::string& value) {
