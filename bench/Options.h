@@ -10,6 +10,8 @@ struct CommonOptions {
   std::string cli = BELVANE_CLI_PATH;
   std::string workRoot = BELVANE_BENCH_WORK_ROOT;
   int runs = 7;
+  // Work that takes well under a second gets more rounds, so its median settles.
+  int QuickRuns() const { return runs * 3; }
 };
 
 inline void AddCommonOptions(CLI::App& app, CommonOptions& options) {

@@ -72,7 +72,7 @@ void InspectManySmallFiles(const Settings& settings, const WorkDir& work) {
   const std::string folder = work.Folder("small");
   const auto names = WriteVqfSet(folder, settings.smallFiles, 1000);
   const auto pairing = Alternate(
-      settings.runs, [&] { RunCli(settings, Prefixed({"show", "--json"}, names), folder); },
+      settings.QuickRuns(), [&] { RunCli(settings, Prefixed({"show", "--json"}, names), folder); },
       [&] { ReadHeads(folder, names, 4096); });
   PrintRatioRow("3. inspection of " + std::to_string(settings.smallFiles) + " small files, one call",
                 "belvane-cli show --json", "first 4 KiB of each", pairing, 2.0);

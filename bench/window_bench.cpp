@@ -69,7 +69,7 @@ void FillFileList(const Settings& settings, const WorkDir& work) {
   Window window(work.Folder("start"));
   int next = 0;
   const auto pairing = Alternate(
-      settings.runs,
+      settings.QuickRuns(),
       [&] {
         window.Form().OpenDirectory(folders[next]);
         QApplication::processEvents();
@@ -98,7 +98,7 @@ void ClickEntry(const Settings& settings, const WorkDir& work) {
   Window window(folder);
   int next = 0;
   const auto pairing = Alternate(
-      settings.runs,
+      settings.QuickRuns(),
       [&] {
         ClickRow(window.Form(), next);
         if (window.Form().Edit_Title->text().toStdString() != titles[next])
