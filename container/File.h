@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace belvane {
@@ -45,6 +46,13 @@ class File {
     const std::size_t got = source.ReadSome(buffer, count);
     if (got > 0) WriteExact(buffer, got);
     return got;
+  }
+  // Whether CopyDirectlyFrom can move bytes from `source` without a buffer.
+  virtual bool CanCopyDirectlyFrom(File& /*source*/) { return false; }
+  // Moves up to `count` bytes from `source` without passing them through user memory,
+  // advancing both; nothing when these two files turn out unable to.
+  virtual std::optional<std::size_t> CopyDirectlyFrom(File& /*source*/, std::size_t /*count*/) {
+    return std::nullopt;
   }
 
   // Makes what was written durable.

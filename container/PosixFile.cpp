@@ -162,15 +162,24 @@ std::optional<std::size_t> PosixFile::KernelCopy(PosixFile& from, std::size_t co
   }
 }
 
+bool PosixFile::CanCopyDirectlyFrom(File& source) {
+  return !kernelCopyRefused_ && dynamic_cast<PosixFile*>(&source) != nullptr;
+}
+
+std::optional<std::size_t> PosixFile::CopyDirectlyFrom(File& source, std::size_t count) {
+  if (!CanCopyDirectlyFrom(source)) return std::nullopt;
+  auto& from = static_cast<PosixFile&>(source);
+  RequireOpen();
+  from.RequireOpen();
+  if (count == 0) return 0;
+  cacheLength_ = 0;
+  const auto copied = KernelCopy(from, count);
+  if (!copied) kernelCopyRefused_ = true;
+  return copied;
+}
+
 std::size_t PosixFile::CopyFrom(File& source, void* buffer, std::size_t count) {
-  auto* from = dynamic_cast<PosixFile*>(&source);
-  if (from && !kernelCopyRefused_ && count > 0) {
-    RequireOpen();
-    from->RequireOpen();
-    cacheLength_ = 0;
-    if (const auto copied = KernelCopy(*from, count)) return *copied;
-    kernelCopyRefused_ = true;
-  }
+  if (const auto copied = CopyDirectlyFrom(source, count)) return *copied;
   return File::CopyFrom(source, buffer, count);
 }
 

@@ -27,6 +27,8 @@ class PosixFile final : public File {
   bool AtEnd() override;
   bool HasBytesLeft(std::int64_t count) override;
   std::size_t CopyFrom(File& source, void* buffer, std::size_t count) override;
+  bool CanCopyDirectlyFrom(File& source) override;
+  std::optional<std::size_t> CopyDirectlyFrom(File& source, std::size_t count) override;
   void Sync() override;
   void Close() override;
   FileStatus Status() override;

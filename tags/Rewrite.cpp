@@ -16,6 +16,10 @@ namespace belvane {
 namespace {
 
 constexpr std::size_t kCopyBufferSize = 10000;
+constexpr std::int64_t kBlockSize = kCopyBufferSize;
+// Up to a hundred blocks move in one copy inside the kernel: per call, not per byte, is
+// what a block-by-block copy costs.
+constexpr std::int64_t kStretchSize = 100 * kBlockSize;
 
 // One tag as the chunk loop sees it, in the fixed visiting order.
 struct TagSlot {
@@ -136,14 +140,43 @@ class HeaderRewriter {
     }
   }
 
-  // Reports before each block, never after the last one. Between two real files a block is
-  // one copy inside the kernel.
+  // Reports before each 10000-byte block, never after the last one. Between two real files
+  // a stretch of blocks is one copy inside the kernel, each of its blocks reported before it.
   void CopyStream(const ProgressSink& progress) {
     const std::int64_t sourceSize = source_.Size();
     while (!source_.AtEnd()) {
-      if (progress) progress(Percentage(temp_.Position(), sourceSize));
-      if (temp_.CopyFrom(source_, buffer_.data(), buffer_.size()) == 0) return;
+      if (!temp_.CanCopyDirectlyFrom(source_)) {
+        Report(progress, temp_.Position(), sourceSize);
+        if (temp_.CopyFrom(source_, buffer_.data(), buffer_.size()) == 0) return;
+        continue;
+      }
+      const std::int64_t stretch = StretchLength(sourceSize);
+      for (std::int64_t block = 0; block < stretch; block += kBlockSize)
+        Report(progress, temp_.Position() + block, sourceSize);
+      if (!MoveStretch(stretch)) return;
     }
+  }
+
+  // What is left of the stream, up to a stretch; one block if the source grew meanwhile.
+  std::int64_t StretchLength(std::int64_t sourceSize) {
+    const std::int64_t left = sourceSize - source_.Position();
+    return left <= 0 ? kBlockSize : std::min(left, kStretchSize);
+  }
+
+  // False when the source ended first.
+  bool MoveStretch(std::int64_t stretch) {
+    while (stretch > 0) {
+      const auto want = static_cast<std::size_t>(stretch);
+      auto moved = temp_.CopyDirectlyFrom(source_, want);
+      if (!moved) moved = temp_.CopyFrom(source_, buffer_.data(), std::min(want, buffer_.size()));
+      if (*moved == 0) return false;
+      stretch -= static_cast<std::int64_t>(*moved);
+    }
+    return true;
+  }
+
+  static void Report(const ProgressSink& progress, std::int64_t done, std::int64_t total) {
+    if (progress) progress(Percentage(done, total));
   }
 
   static int Percentage(std::int64_t done, std::int64_t total) {

@@ -319,6 +319,27 @@ TEST(RewriteHeader, AcceptsAnEmptyProgressSink) {
   EXPECT_EQ(out.Bytes(), source);
 }
 
+// Between real files the stream moves in stretches inside the kernel; the reports must
+// still be one per 10000-byte block, with the values a block-by-block copy gives.
+TEST(RewriteHeader, ReportsEveryBlockBetweenRealFiles) {
+  testing::TempDir dir;
+  PosixFileSystem files;
+  for (const std::size_t streamBytes : {0, 9999, 10000, 1000000, 1000001, 2345678}) {
+    SCOPED_TRACE(streamBytes);
+    const std::string original = VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(streamBytes)).Build();
+    const std::int64_t headerEnd = static_cast<std::int64_t>(original.size() - streamBytes);
+    const std::string path = dir.Write("song.vqf", original);
+    std::vector<int> reports;
+    auto source = files.OpenReadWrite(path);
+    auto temp = files.Create(dir.File("~temporary.vqf"));
+    RewriteHeader(*source, *temp, TagEdits{}, [&](int percent) { reports.push_back(percent); });
+    temp->Close();
+    EXPECT_EQ(reports, ReportsFor(headerEnd, static_cast<std::int64_t>(streamBytes),
+                                  static_cast<std::int64_t>(original.size())));
+    EXPECT_EQ(testing::ReadWholeFile(dir.File("~temporary.vqf")), original);
+  }
+}
+
 TEST(RewriteHeader, RewritesRealFiles) {
   testing::TempDir dir;
   PosixFileSystem files;
