@@ -40,6 +40,21 @@ class FailingFile final : public File {
     counter_->Check("File::ReadSome");
     return inner_->ReadSome(buffer, count);
   }
+  // A copy inside the kernel between two wrapped files is one operation that can fail too.
+  bool CanCopyDirectlyFrom(File& source) override {
+    auto* from = dynamic_cast<FailingFile*>(&source);
+    return from && inner_->CanCopyDirectlyFrom(*from->inner_);
+  }
+  std::optional<std::size_t> CopyDirectlyFrom(File& source, std::size_t count) override {
+    auto* from = dynamic_cast<FailingFile*>(&source);
+    if (!from) return std::nullopt;
+    if (counter_->ShouldFail("File::CopyDirectlyFrom")) {
+      if (!counter_->WritesShort()) ThrowErrno(counter_->Error());
+      inner_->CopyDirectlyFrom(*from->inner_, count / 2);
+      ThrowDiskFull();
+    }
+    return inner_->CopyDirectlyFrom(*from->inner_, count);
+  }
   void Sync() override {
     counter_->Check("File::Sync");
     inner_->Sync();
