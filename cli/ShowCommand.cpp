@@ -3,19 +3,17 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/JsonText.h"
 #include "cli/TextDisplay.h"
 #include "tags/CodePage.h"
 #include "tags/HeaderSummary.h"
 
 namespace belvane::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct ShowOptions {
   bool json = false;
@@ -38,23 +36,36 @@ Inspection Inspect(const std::string& path) {
   return inspection;
 }
 
-// Filled key by key: an initializer list would build a two-element array per pair first.
-Json ToJson(const Inspection& inspection) {
+void AppendMember(std::string& out, const char* key, const std::string& utf8) {
+  out += ", \"";
+  out += key;
+  out += "\": ";
+  AppendJsonString(out, utf8);
+}
+
+// One object, keys in a fixed order, texts decoded from the code page and kept whole.
+std::string ToJson(const Inspection& inspection) {
   const HeaderSummary& summary = inspection.summary;
-  Json object = Json::object();
-  object.emplace("file", inspection.file);
-  object.emplace("title", DecodeCodePage(summary.Title));
-  object.emplace("author", DecodeCodePage(summary.Author));
-  object.emplace("copyright", DecodeCodePage(summary.Copyright));
-  object.emplace("comment", DecodeCodePage(summary.Comment));
-  object.emplace("filename", DecodeCodePage(summary.FileName));
-  object.emplace("has_file_chunk", summary.HasFileChunk);
-  object.emplace("header_ptr", DecodeCodePage(summary.HeaderPtr));
-  object.emplace("channels", summary.Channels);
-  object.emplace("kbps_per_channel", summary.KbpsPerChannel);
-  object.emplace("sample_rate", summary.SampleRate);
-  object.emplace("error", inspection.error ? Json(*inspection.error) : Json(nullptr));
-  return object;
+  std::string out = "  {\"file\": ";
+  // A file argument need not be UTF-8; only its display is made lossy.
+  AppendJsonBytes(out, inspection.file);
+  AppendMember(out, "title", DecodeCodePage(summary.Title));
+  AppendMember(out, "author", DecodeCodePage(summary.Author));
+  AppendMember(out, "copyright", DecodeCodePage(summary.Copyright));
+  AppendMember(out, "comment", DecodeCodePage(summary.Comment));
+  AppendMember(out, "filename", DecodeCodePage(summary.FileName));
+  out += summary.HasFileChunk ? ", \"has_file_chunk\": true" : ", \"has_file_chunk\": false";
+  AppendMember(out, "header_ptr", DecodeCodePage(summary.HeaderPtr));
+  AppendMember(out, "channels", summary.Channels);
+  AppendMember(out, "kbps_per_channel", summary.KbpsPerChannel);
+  AppendMember(out, "sample_rate", summary.SampleRate);
+  if (inspection.error) {
+    AppendMember(out, "error", *inspection.error);
+  } else {
+    out += ", \"error\": null";
+  }
+  out += '}';
+  return out;
 }
 
 void PrintField(std::ostream& out, const std::string& label, const std::string& value) {
@@ -80,22 +91,16 @@ void PrintHuman(std::ostream& out, const Inspection& inspection) {
   PrintField(out, "HeaderPtr:", ShownText(summary.HeaderPtr));
 }
 
-// One JSON array, printed as each file is inspected. Each object is dumped as the only
-// element of an array and that array's brackets are cut off, so the text is exactly what one
-// dump of the whole array gives, without holding every file in memory first.
+// One JSON array, one object a line, printed as each file is inspected.
 bool PrintJson(std::ostream& out, const std::vector<std::string>& files) {
   bool anyFailed = false;
-  const char* separator = "";
+  const char* separator = "\n";
   out << '[';
   for (const auto& file : files) {
     const Inspection inspection = Inspect(file);
     anyFailed = anyFailed || inspection.error.has_value();
-    // A file argument need not be UTF-8; only its display is made lossy.
-    Json array = Json::array();
-    array.push_back(ToJson(inspection));
-    const std::string alone = array.dump(2, ' ', false, Json::error_handler_t::replace);
-    out << separator << std::string_view(alone).substr(1, alone.size() - 3);
-    separator = ",";
+    out << separator << ToJson(inspection);
+    separator = ",\n";
   }
   out << (files.empty() ? "]" : "\n]") << '\n';
   return anyFailed;

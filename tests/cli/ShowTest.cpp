@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tags/CodePage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -120,6 +121,17 @@ TEST_F(Show, ControlCharactersAreSpelledOutOnTheTerminal) {
   const std::string path = dir.Write("ctl.vqf", VqfBuilder().Add("NAME", "a\x1B[2J\x9D" "b").Data("").Build());
   EXPECT_NE(Cli({"show", path}).out.find("  Title:              a\\x1B[2J\\x9Db\n"), std::string::npos);
   EXPECT_EQ(nlohmann::json::parse(Cli({"show", "--json", path}).out)[0]["title"], "a\x1B[2J\u009D" "b");
+}
+
+// Every byte of the code page, quotes, backslashes and controls included, comes back out of
+// the JSON text as the character it stands for.
+TEST_F(Show, JsonCarriesEveryByteOfATag) {
+  std::string everyByte;
+  for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  const std::string path = dir.Write("bytes.vqf", VqfBuilder().Add("COMT", everyByte).Data("").Build());
+  const ProcessResult result = Cli({"show", "--json", path});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(nlohmann::json::parse(result.out)[0]["comment"], DecodeCodePage(everyByte));
 }
 
 TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
