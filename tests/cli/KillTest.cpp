@@ -22,6 +22,8 @@
 namespace belvane::testing {
 namespace {
 
+using testing::Names;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kCli = BELVANE_CLI_PATH;
@@ -60,14 +62,6 @@ ProcessResult WriteToTheEnd(const std::string& path) {
   std::vector<std::string> args = kWriteArgs;
   args.push_back(path);
   return RunProcess(kCli, args);
-}
-
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(KillTest, AKilledWriteLeavesTheOldFileOrTheNewOneWhole) {

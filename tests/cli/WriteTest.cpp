@@ -16,6 +16,8 @@
 namespace belvane::testing {
 namespace {
 
+using testing::Names;
+
 constexpr const char* kCli = BELVANE_CLI_PATH;
 
 ProcessResult RunWrite(const TempDir& dir, std::vector<std::string> args) {
@@ -47,14 +49,6 @@ std::string FileWith(const Tags& tags) {
   builder.Data(PatternBytes(1000), 1000);
   if (tags.pointsAt) builder.HeaderPointsAt(*tags.pointsAt);
   return builder.Build();
-}
-
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(directory))
-    names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct WriteCase {

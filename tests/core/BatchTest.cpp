@@ -15,6 +15,8 @@
 namespace belvane {
 namespace {
 
+using testing::Names;
+
 using testing::FailingFileSystem;
 using testing::ReadWholeFile;
 using testing::SampleVqf;
@@ -46,14 +48,6 @@ Outcome RunBatch(const std::string& directory, const std::vector<std::string>& e
   callbacks.FileFinished = [&](const std::string& name) { outcome.events.push_back("finish " + name); };
   outcome.failed = WriteBatch(directory, entries, NewTitle(), callbacks, fileSystem);
   return outcome;
-}
-
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(directory))
-    names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct stat LinkStat(const std::string& path) {

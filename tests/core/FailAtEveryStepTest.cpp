@@ -19,6 +19,8 @@
 namespace belvane::testing {
 namespace {
 
+using testing::Names;
+
 const std::vector<std::string> kEntries{"a.vqf", "b.vqf"};
 
 std::string OldBytes(const std::string& entry) { return SampleVqf("Old " + entry, 25000); }
@@ -61,14 +63,6 @@ BatchRun RunBatch(const TempDir& dir, FileSystem& fileSystem) {
   callbacks.FileFinished = [&](const std::string& name) { run.finished.push_back(name); };
   WriteBatch(dir.Path(), kEntries, Edits(), callbacks, fileSystem);
   return run;
-}
-
-std::vector<std::string> Names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(directory))
-    names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 class FailAtEveryStep : public ::testing::TestWithParam<FailureKind> {};

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh directory under the system's temporary folder, removed with everything in it.
 #include <string>
+#include <vector>
 
 namespace belvane::testing {
 
@@ -21,6 +22,8 @@ class TempDir {
 };
 
 std::string ReadWholeFile(const std::string& path);
+// The names in `directory`, sorted.
+std::vector<std::string> Names(const std::string& directory);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace belvane::testing
