@@ -12,15 +12,7 @@ namespace {
 constexpr std::uint64_t kBlock = 1 << 20;
 
 std::string Header(std::uint64_t streamBytes, const std::string& title) {
-  return testing::VqfBuilder()
-      .Comm(1, 96, 44)
-      .Add("NAME", title)
-      .Add("AUTH", "Author")
-      .Add("(c) ", "Copyright")
-      .Add("COMT", "Line one\r\nLine two")
-      .Add("FILE", "song.vqf")
-      .Data("", static_cast<std::uint32_t>(streamBytes))
-      .Build();
+  return testing::SampleTags(title).Data("", static_cast<std::uint32_t>(streamBytes)).Build();
 }
 
 }  // namespace

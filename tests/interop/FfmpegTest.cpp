@@ -103,6 +103,15 @@ class FfmpegTest : public ::testing::Test {
     return packets;
   }
 
+  // The case's source as "song.vqf" in `dir`, rewritten with the new tags; returns the result's path.
+  static std::string WriteNewTags(const InteropCase& test, const testing::TempDir& dir) {
+    const std::string source = dir.Write("song.vqf", test.source.Build());
+    TagEdits edits = NewTags();
+    edits.HeaderPtrChoice = test.headerPtrChoice;
+    RewriteInto(source, dir.File("rewritten.vqf"), edits);
+    return dir.File("rewritten.vqf");
+  }
+
   std::string ffprobe_;
   std::string ffmpeg_;
 };
@@ -111,12 +120,7 @@ TEST_F(FfmpegTest, ReadsTheTagsWeWrite) {
   for (const auto& test : Cases()) {
     SCOPED_TRACE(test.name);
     testing::TempDir dir;
-    const std::string source = dir.Write("song.vqf", test.source.Build());
-    TagEdits edits = NewTags();
-    edits.HeaderPtrChoice = test.headerPtrChoice;
-    RewriteInto(source, dir.File("rewritten.vqf"), edits);
-
-    const auto probed = Probe(dir.File("rewritten.vqf"));
+    const auto probed = Probe(WriteNewTags(test, dir));
     const auto& tags = probed["format"]["tags"];
     EXPECT_EQ(tags.value("title", ""), "New title");
     EXPECT_EQ(tags.value("author", ""), "New author");
@@ -145,14 +149,10 @@ TEST_F(FfmpegTest, CopiesTheSamePacketsAsBefore) {
   for (const auto& test : Cases()) {
     SCOPED_TRACE(test.name);
     testing::TempDir dir;
-    const std::string source = dir.Write("song.vqf", test.source.Build());
-    TagEdits edits = NewTags();
-    edits.HeaderPtrChoice = test.headerPtrChoice;
-    RewriteInto(source, dir.File("rewritten.vqf"), edits);
-
-    const auto before = PacketHashes(source);
+    const std::string rewritten = WriteNewTags(test, dir);
+    const auto before = PacketHashes(dir.File("song.vqf"));
     EXPECT_EQ(before.size(), 86u);
-    EXPECT_EQ(PacketHashes(dir.File("rewritten.vqf")), before);
+    EXPECT_EQ(PacketHashes(rewritten), before);
   }
 }
 

@@ -71,16 +71,18 @@ std::string VqfBuilder::Build() const {
   return out;
 }
 
-std::string SampleVqf(const std::string& title, std::size_t streamBytes) {
+VqfBuilder SampleTags(const std::string& title) {
   return VqfBuilder()
       .Comm(1, 96, 44)
       .Add("NAME", title)
       .Add("AUTH", "Author")
       .Add("(c) ", "Copyright")
       .Add("COMT", "Line one\r\nLine two")
-      .Add("FILE", "song.vqf")
-      .Data(PatternBytes(streamBytes), static_cast<std::uint32_t>(streamBytes))
-      .Build();
+      .Add("FILE", "song.vqf");
+}
+
+std::string SampleVqf(const std::string& title, std::size_t streamBytes) {
+  return SampleTags(title).Data(PatternBytes(streamBytes), static_cast<std::uint32_t>(streamBytes)).Build();
 }
 
 std::string PatternBytes(std::size_t count, std::uint32_t seed) {

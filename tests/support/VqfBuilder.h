@@ -47,7 +47,9 @@ class VqfBuilder {
   std::size_t pointIndex_ = 0;
 };
 
-// A typical well-formed file: COMM stereo 96 kbit/s 44 kHz, a few tags, a small stream.
+// A typical header before "DATA": COMM stereo 96 kbit/s 44 kHz and all five tags.
+VqfBuilder SampleTags(const std::string& title = "Title");
+// A typical well-formed file: those chunks and a small stream.
 std::string SampleVqf(const std::string& title = "Title", std::size_t streamBytes = 1000);
 
 // Deterministic pseudo-random bytes.
