@@ -1,18 +1,13 @@
 #include "container/IoError.h"
 
+#include "container/Paths.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 
 namespace belvane {
 namespace {
-
-std::string ParentOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat info {};
@@ -24,7 +19,7 @@ bool IsDirectory(const std::string& path) {
 std::string MessageForErrno(int error, const std::string& path) {
   switch (error) {
     case ENOENT:
-      if (!path.empty() && !IsDirectory(ParentOf(path))) return messages::kInvalidFilename;
+      if (!path.empty() && !IsDirectory(DirectoryOf(path))) return messages::kInvalidFilename;
       return messages::kFileNotFound;
     case ENOTDIR:
       return messages::kInvalidFilename;

@@ -6,25 +6,12 @@
 #include <set>
 
 #include "container/IoError.h"
+#include "container/Paths.h"
 
 namespace belvane {
 namespace {
 
 constexpr int kFreshNameAttempts = 1000;
-
-std::string JoinPath(const std::string& directory, const std::string& entry) {
-  if (directory.empty()) return entry;
-  if (directory.back() == '/') return directory + entry;
-  return directory + "/" + entry;
-}
-
-// `path` is absolute and resolved, so it has a slash.
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 bool IsTemporaryName(const std::string& path) { return BaseNameOf(path) == kTemporaryName; }
 

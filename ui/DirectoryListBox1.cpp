@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "container/Paths.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "container/FileSystem.h"
 #include "container/IoError.h"
 #include "ui/TagText.h"
 
@@ -37,12 +38,11 @@ struct DirCloser {
 }  // namespace
 
 std::string CanonicalDirectory(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) ThrowErrno(errno, path);
+  const std::string resolved = RealFileSystem().Resolve(path);
   struct stat info {};
-  if (::stat(resolved.get(), &info) != 0) ThrowErrno(errno, resolved.get());
-  if (!S_ISDIR(info.st_mode)) ThrowErrno(ENOTDIR, resolved.get());
-  return resolved.get();
+  if (::stat(resolved.c_str(), &info) != 0) ThrowErrno(errno, resolved);
+  if (!S_ISDIR(info.st_mode)) ThrowErrno(ENOTDIR, resolved);
+  return resolved;
 }
 
 DirectoryContents ReadDirectory(const std::string& path) {
@@ -69,11 +69,6 @@ DirectoryContents ReadDirectory(const std::string& path) {
   SortNames(contents.Subdirectories);
   SortNames(contents.VqfFiles);
   return contents;
-}
-
-std::string JoinPath(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') return directory + name;
-  return directory + "/" + name;
 }
 
 std::string WorkingDirectory() {

@@ -17,7 +17,6 @@ std::string CanonicalDirectory(const std::string& path);
 // Raises the I/O error when the directory cannot be read.
 DirectoryContents ReadDirectory(const std::string& path);
 
-std::string JoinPath(const std::string& directory, const std::string& name);
 std::string WorkingDirectory();
 
 bool MatchesVqfMask(const std::string& name);

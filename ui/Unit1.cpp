@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "container/Paths.h"
 #include "tags/Batch.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"

@@ -1,0 +1,14 @@
+#pragma once
+// Paths as byte strings with '/' between the parts; nothing here touches the disk.
+#include <string>
+
+namespace belvane {
+
+// `name` in `directory`; an empty directory leaves the name as it was given.
+std::string JoinPath(const std::string& directory, const std::string& name);
+// What precedes the last '/': "/" for a name in the root, "." when there is no '/'.
+std::string DirectoryOf(const std::string& path);
+// What follows the last '/'.
+std::string BaseNameOf(const std::string& path);
+
+}  // namespace belvane
