@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tags/CodePage.h"
+#include "tags/LineBreaks.h"
 
 namespace belvane::cli {
 namespace {
@@ -33,20 +34,13 @@ std::string DisplayCodePage(const std::string& bytes) {
 std::string ShownText(const std::string& bytes) { return DisplayCodePage(CutAtZero(bytes)); }
 
 std::vector<std::string> ShownLines(const std::string& bytes) {
-  const std::string text = CutAtZero(bytes);
+  const std::string text = WithLineBreaks(CutAtZero(bytes), "\n");
   std::vector<std::string> lines;
   if (text.empty()) return lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') {
-      line += text[i];
-      continue;
-    }
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    lines.push_back(DisplayCodePage(line));
-    line.clear();
-  }
-  lines.push_back(DisplayCodePage(line));
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(DisplayCodePage(text.substr(start, end - start)));
+  lines.push_back(DisplayCodePage(text.substr(start)));
   return lines;
 }
 

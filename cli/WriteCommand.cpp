@@ -12,6 +12,7 @@
 #include "cli/WriteProgress.h"
 #include "tags/Batch.h"
 #include "tags/CodePage.h"
+#include "tags/LineBreaks.h"
 
 namespace belvane::cli {
 namespace {
@@ -43,20 +44,6 @@ struct WriteOptions {
 
 enum TextIndex { kTitle, kAuthor, kCopyright, kComment, kFileName };
 
-// LF, CR LF and a lone CR all become CR LF, as the window's memo stores them.
-std::string WithCrLfBreaks(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      out += "\r\n";
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 int HeaderPtrIndex(const std::string& name) {
   for (std::size_t i = 0; i < kHeaderPtrNames.size(); ++i)
     if (name == kHeaderPtrNames[i]) return static_cast<int>(i);
@@ -79,7 +66,8 @@ bool GatherText(const TextOption& source, bool& change, std::string& bytes) {
 }
 
 std::optional<TagEdits> GatherEdits(WriteOptions& options) {
-  options.texts[kComment].text = WithCrLfBreaks(options.texts[kComment].text);
+  // LF, CR LF and a lone CR all become CR LF, as the window's memo stores them.
+  options.texts[kComment].text = WithLineBreaks(options.texts[kComment].text, "\r\n");
   TagEdits edits;
   const std::array<TagEdit*, 4> tags{&edits.Title, &edits.Author, &edits.Copyright, &edits.Comment};
   bool valid = true;

@@ -1,6 +1,7 @@
 #include "ui/TagText.h"
 
 #include "tags/CodePage.h"
+#include "tags/LineBreaks.h"
 
 namespace belvane::ui {
 namespace {
@@ -34,18 +35,7 @@ QString ReadableText(const std::string& bytes) {
 QString TagToDisplay(const std::string& bytes) { return FromCodePage(UpToZero(bytes)); }
 
 QString CommentToDisplay(const std::string& bytes) {
-  const std::string text = UpToZero(bytes);
-  std::string lines;
-  lines.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      lines += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      lines += text[i];
-    }
-  }
-  return FromCodePage(lines);
+  return FromCodePage(WithLineBreaks(UpToZero(bytes), "\n"));
 }
 
 std::optional<std::string> DisplayToTag(const QString& text) {
@@ -53,20 +43,11 @@ std::optional<std::string> DisplayToTag(const QString& text) {
 }
 
 std::optional<std::string> MemoToComment(const QString& rawText) {
-  QString text;
-  text.reserve(rawText.size() + rawText.size() / 8);
-  for (qsizetype i = 0; i < rawText.size(); ++i) {
-    const QChar c = rawText[i];
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n') {
-      text += QStringLiteral("\r\n");
-    } else if (c == u'\r') {
-      text += QStringLiteral("\r\n");
-      if (i + 1 < rawText.size() && rawText[i + 1] == u'\n') ++i;
-    } else {
-      text += c;
-    }
-  }
-  return DisplayToTag(text);
+  QString text = rawText;
+  text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+  const auto bytes = DisplayToTag(text);
+  if (!bytes) return std::nullopt;
+  return WithLineBreaks(*bytes, "\r\n");
 }
 
 bool FitsCodePage(const QString& text) { return DisplayToTag(text).has_value(); }
