@@ -40,9 +40,10 @@ class File {
   // Reads up to `count` bytes; returns how many arrived (0 only at the end).
   virtual std::size_t ReadSome(void* buffer, std::size_t count) = 0;
   // Moves up to `count` bytes from `source`'s position to this file's, advancing both, and
-  // returns how many (0 only at the source's end). Files that can copy directly leave
-  // `buffer` (room for `count` bytes) untouched; others pass the bytes through it.
-  virtual std::size_t CopyFrom(File& source, void* buffer, std::size_t count) {
+  // returns how many (0 only at the source's end). A direct copy leaves `buffer` (room for
+  // `count` bytes) untouched; otherwise the bytes pass through it.
+  std::size_t CopyFrom(File& source, void* buffer, std::size_t count) {
+    if (const auto copied = CopyDirectlyFrom(source, count)) return *copied;
     const std::size_t got = source.ReadSome(buffer, count);
     if (got > 0) WriteExact(buffer, got);
     return got;

@@ -178,11 +178,6 @@ std::optional<std::size_t> PosixFile::CopyDirectlyFrom(File& source, std::size_t
   return copied;
 }
 
-std::size_t PosixFile::CopyFrom(File& source, void* buffer, std::size_t count) {
-  if (const auto copied = CopyDirectlyFrom(source, count)) return *copied;
-  return File::CopyFrom(source, buffer, count);
-}
-
 void PosixFile::Sync() {
   RequireOpen();
   if (::fsync(descriptor_) != 0) Fail(errno);

@@ -26,7 +26,6 @@ class PosixFile final : public File {
   std::size_t ReadSome(void* buffer, std::size_t count) override;
   bool AtEnd() override;
   bool HasBytesLeft(std::int64_t count) override;
-  std::size_t CopyFrom(File& source, void* buffer, std::size_t count) override;
   bool CanCopyDirectlyFrom(File& source) override;
   std::optional<std::size_t> CopyDirectlyFrom(File& source, std::size_t count) override;
   void Sync() override;
