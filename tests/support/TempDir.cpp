@@ -12,9 +12,10 @@
 
 namespace belvane::testing {
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::string& root) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/belvane-test-XXXXXX";
+  const std::string parent = !root.empty() ? root : base && *base ? base : "/tmp";
+  std::string pattern = parent + "/belvane-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");

@@ -7,7 +7,8 @@ namespace belvane::testing {
 
 class TempDir {
  public:
-  TempDir();
+  // Under `root` when given, else under $TMPDIR or /tmp.
+  explicit TempDir(const std::string& root = {});
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
