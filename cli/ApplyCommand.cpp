@@ -1,18 +1,15 @@
 #include "cli/ApplyCommand.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,23 +36,35 @@ void PrintProblem(const std::string& problem) {
   std::fprintf(stderr, "belvane-cli: apply: %s\n", problem.c_str());
 }
 
-std::optional<std::string> ReadInput(const std::string& source) {
-  if (source == "-") {
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    if (std::cin.bad()) {
-      PrintProblem("standard input could not be read");
+std::optional<std::string> ReadAll(int descriptor) {
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got == 0) return text;
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (errno != EINTR) {
       return std::nullopt;
     }
-    return text.str();
   }
-  std::ifstream in(source, std::ios::binary);
-  std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    PrintProblem(ShownPath(source) + ": " + std::strerror(errno));
+}
+
+std::optional<std::string> ReadInput(const std::string& source) {
+  const bool standardInput = source == "-";
+  const std::string shown = standardInput ? "standard input" : ShownPath(source);
+  const int descriptor = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    PrintProblem(shown + ": " + std::strerror(errno));
     return std::nullopt;
   }
+  std::optional<std::string> text = ReadAll(descriptor);
+  int error = errno;
+  if (!standardInput && ::close(descriptor) != 0 && text) {
+    error = errno;
+    text.reset();
+  }
+  if (!text) PrintProblem(shown + ": " + std::strerror(error));
   return text;
 }
 

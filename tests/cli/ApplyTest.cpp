@@ -458,6 +458,13 @@ TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
     EXPECT_NE(result.err, "") << ::testing::PrintToString(args);
   }
   EXPECT_EQ(Cli(dir, {"apply", "missing.json"}).err, "belvane-cli: apply: missing.json: No such file or directory\n");
+  const ProcessResult folder = Cli(dir, {"apply", "."});
+  EXPECT_EQ(folder.exitCode, 2);
+  EXPECT_EQ(folder.err, "belvane-cli: apply: .: Is a directory\n");
+  EXPECT_EQ(Cli(dir, {"apply"}).err,
+            "belvane-cli: apply: the input is not valid JSON: [json.exception.parse_error.101] parse error at "
+            "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+            "a literal\nbelvane-cli: apply: nothing was written\n");
   const ProcessResult empty = Cli(dir, {"apply"}, "[]");
   EXPECT_EQ(empty.exitCode, 0) << empty.err;
   EXPECT_EQ(empty.out, "");
