@@ -33,6 +33,8 @@ std::string DisplayCodePage(const std::string& bytes) {
 
 std::string ShownText(const std::string& bytes) { return DisplayCodePage(CutAtZero(bytes)); }
 
+std::string ShownWhole(const std::string& bytes) { return DisplayCodePage(bytes); }
+
 std::vector<std::string> ShownLines(const std::string& bytes) {
   const std::string text = WithLineBreaks(CutAtZero(bytes), "\n");
   std::vector<std::string> lines;

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/EditPreview.h"
 #include "cli/WriteProgress.h"
 #include "tags/Batch.h"
 #include "tags/CodePage.h"
+#include "tags/HeaderSummary.h"
 #include "tags/LineBreaks.h"
 
 namespace belvane::cli {
@@ -38,6 +40,7 @@ struct WriteOptions {
       {"--filename", "Write this stored file name and keep a FILE chunk", nullptr, {}},
   }};
   bool dropFileName = false;
+  bool dryRun = false;
   std::string headerPtr = "default";
   std::vector<std::string> files;
 };
@@ -81,9 +84,34 @@ std::optional<TagEdits> GatherEdits(WriteOptions& options) {
   return edits;
 }
 
+// Every file would be rewritten; the preview lists the tags whose value would differ. A
+// file that cannot be read is reported as the write would report it.
+int PreviewWrite(const std::vector<std::string>& files, const TagEdits& edits) {
+  WriteProgress progress(stderr, false);
+  bool anyFailed = false;
+  for (const auto& file : files) {
+    HeaderSummary held;
+    try {
+      InspectHeader(file, held);
+    } catch (const std::exception& error) {
+      std::fflush(stdout);
+      progress.ReportRefusal(file, error.what());
+      anyFailed = true;
+      continue;
+    }
+    PrintPreview(stdout, file, ChangesOf(held, edits));
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "belvane-cli: the output could not be written\n");
+    return 1;
+  }
+  return anyFailed ? 1 : 0;
+}
+
 int RunWrite(WriteOptions& options) {
   const std::optional<TagEdits> edits = GatherEdits(options);
   if (!edits) return kUsageError;
+  if (options.dryRun) return PreviewWrite(options.files, *edits);
   WriteProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
   const int failed = WriteBatch("", options.files, *edits, progress.Callbacks());
   return failed == 0 ? 0 : 1;
@@ -99,6 +127,7 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
   CLI::Option* drop = write->add_flag("--drop-filename", options->dropFileName,
                                       "Remove every stored file name (no FILE chunk)");
   drop->excludes(options->texts[kFileName].option);
+  write->add_flag("--dry-run", options->dryRun, "Print what would change in each file; write nothing");
   write->add_option("--header-ptr", options->headerPtr, "The chunk the header size designates")
       ->check(CLI::IsMember(std::vector<std::string>(kHeaderPtrNames.begin(), kHeaderPtrNames.end())));
   write->add_option("FILE", options->files, "VQF files to write, in this order")->required();

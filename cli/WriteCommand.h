@@ -1,5 +1,6 @@
 #pragma once
-// `belvane-cli write [OPTIONS] FILE...`: the window's Write, with the tags given as options.
+// `belvane-cli write [OPTIONS] FILE...`: the window's Write, with the tags given as options;
+// `--dry-run` prints what each file would get instead.
 #include <CLI/CLI.hpp>
 
 namespace belvane::cli {

@@ -20,6 +20,11 @@ BatchCallbacks WriteProgress::Callbacks() {
   return callbacks;
 }
 
+void WriteProgress::ReportRefusal(const std::string& name, const std::string& message) {
+  shownName_ = ShownPath(name);
+  Fail(name, "Error in " + name + " - " + message);
+}
+
 void WriteProgress::Start(const std::string& name) {
   shownName_ = ShownPath(name);
   failed_ = false;

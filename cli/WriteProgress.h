@@ -14,6 +14,8 @@ class WriteProgress {
   WriteProgress(std::FILE* out, bool showBar) : out_(out), showBar_(showBar) {}
 
   BatchCallbacks Callbacks();
+  // A file refused before the batch ran, reported as the batch reports a failure.
+  void ReportRefusal(const std::string& name, const std::string& message);
 
  private:
   void Start(const std::string& name);

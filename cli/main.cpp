@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Arguments.h"
+#include "cli/ApplyCommand.h"
 #include "cli/ShowCommand.h"
 #include "cli/WriteCommand.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
 
   belvane::cli::AddShowCommand(app, exitCode);
   belvane::cli::AddWriteCommand(app, exitCode);
+  belvane::cli::AddApplyCommand(app, exitCode);
 
   try {
     app.parse(belvane::cli::ParserArguments(argc, argv));

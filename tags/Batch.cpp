@@ -147,10 +147,21 @@ void WriteEntry(FileSystem& fileSystem, const std::string& path, const Temporary
 
 int WriteBatch(const std::string& directory, const std::vector<std::string>& entries,
                const TagEdits& edits, const BatchCallbacks& callbacks, FileSystem& fileSystem) {
-  const TemporaryGuard guard(fileSystem, directory, entries);
+  std::vector<BatchEntry> withEdits;
+  withEdits.reserve(entries.size());
+  for (const auto& entry : entries) withEdits.push_back({entry, edits});
+  return WriteBatch(directory, withEdits, callbacks, fileSystem);
+}
+
+int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
+               const BatchCallbacks& callbacks, FileSystem& fileSystem) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const auto& entry : entries) names.push_back(entry.Name);
+  const TemporaryGuard guard(fileSystem, directory, names);
   const ProgressSink progress = callbacks.Progress ? callbacks.Progress : [](int) {};
   int failed = 0;
-  for (const auto& entry : entries) {
+  for (const auto& [entry, edits] : entries) {
     if (callbacks.FileStarted) callbacks.FileStarted(entry);
     std::optional<std::string> failure;
     try {

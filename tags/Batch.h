@@ -41,4 +41,14 @@ int WriteBatch(const std::string& directory, const std::vector<std::string>& ent
                const TagEdits& edits, const BatchCallbacks& callbacks,
                FileSystem& fileSystem = RealFileSystem());
 
+// One entry of a batch whose files each take edits of their own.
+struct BatchEntry {
+  std::string Name;
+  TagEdits Edits;
+};
+
+// The same batch, each entry written with its own edits.
+int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
+               const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());
+
 }  // namespace belvane

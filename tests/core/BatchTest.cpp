@@ -85,6 +85,34 @@ TEST(BatchTest, WritesTheOthersWhenOneFails) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf"}));
 }
 
+// Each entry takes its own edits, and the temporary name guard still covers them all.
+TEST(BatchTest, WritesEachEntryWithItsOwnEdits) {
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  dir.Write("b.vqf", kOld);
+  dir.Write(kTemporaryName, kOld);
+  TagEdits author;
+  author.Author = {true, "Me"};
+
+  EXPECT_EQ(WriteBatch(dir.Path(), {{"a.vqf", NewTitle()}, {kTemporaryName, TagEdits{}}, {"b.vqf", author}},
+                       BatchCallbacks{}),
+            0);
+
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), kOld);
+  const std::string byAuthor = testing::VqfBuilder()
+                                   .Comm(1, 96, 44)
+                                   .Add("NAME", "Title")
+                                   .Add("AUTH", "Me")
+                                   .Add("(c) ", "Copyright")
+                                   .Add("COMT", "Line one\r\nLine two")
+                                   .Add("FILE", "song.vqf")
+                                   .Data(testing::PatternBytes(1000), 1000)
+                                   .Build();
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), byAuthor);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", kTemporaryName}));
+}
+
 struct Refusal {
   const char* name;
   std::function<void(const TempDir&)> setUp;

@@ -1,0 +1,137 @@
+#include "cli/ApplyPlan.h"
+
+#include <array>
+
+#include "cli/EditPreview.h"
+#include "cli/TextDisplay.h"
+#include "tags/LineBreaks.h"
+
+namespace belvane::cli {
+namespace {
+
+bool Differs(const std::optional<std::string>& wanted, const std::string& held) {
+  return wanted && *wanted != held;
+}
+
+void MapText(const std::optional<std::string>& wanted, const std::string& held, TagEdit& edit) {
+  if (Differs(wanted, held)) edit = {true, *wanted};
+}
+
+// Compared in bytes first, so a comment show printed with bare LF is no change; only one
+// that differs is written, with CR LF as every comment is stored.
+void MapComment(const std::optional<std::string>& wanted, const std::string& held, TagEdit& edit) {
+  if (!Differs(wanted, held)) return;
+  std::string stored = WithLineBreaks(*wanted, "\r\n");
+  if (stored != held) edit = {true, std::move(stored)};
+}
+
+// The choices accept "(c) " too, as show prints the ID the file holds.
+int HeaderPtrChoiceOf(const std::string& text) {
+  if (text == "(c)") return kPtrCopyright;
+  for (int choice = kPtrComm; choice <= kPtrData; ++choice)
+    if (text == HeaderPtrTarget(choice)) return choice;
+  return kPtrDefault;
+}
+
+class Planner {
+ public:
+  Planner(const ApplyObject& object, const HeaderSummary& inspected) : object_(object), held_(inspected) {}
+
+  void MapTags(TagEdits& edits) {
+    MapText(object_.title, held_.Title, edits.Title);
+    MapText(object_.author, held_.Author, edits.Author);
+    MapText(object_.copyright, held_.Copyright, edits.Copyright);
+    MapComment(object_.comment, held_.Comment, edits.Comment);
+    MapFileName(edits.FileName);
+    MapHeaderPtr(edits.HeaderPtrChoice);
+  }
+
+  // The keys Belvane cannot change that hold another value than the file's.
+  std::vector<std::string> ReadOnlyDifferences(const std::optional<std::string>& readError) const {
+    std::vector<std::string> keys;
+    if (Differs(object_.channels, held_.Channels)) keys.push_back("channels");
+    if (Differs(object_.kbpsPerChannel, held_.KbpsPerChannel)) keys.push_back("kbps_per_channel");
+    if (Differs(object_.sampleRate, held_.SampleRate)) keys.push_back("sample_rate");
+    if (object_.error && *object_.error != readError) keys.push_back("error");
+    return keys;
+  }
+
+  const std::vector<std::string>& Problems() const { return found_; }
+
+ private:
+  void MapFileName(FileNameEdit& edit) {
+    const bool renamed = Differs(object_.filename, held_.FileName);
+    if (object_.hasFileChunk == false) {
+      if (renamed) Problem("filename", "differs from the stored name, but has_file_chunk false drops it");
+      else if (held_.HasFileChunk) edit = {true, false, {}};
+      return;
+    }
+    if (renamed) {
+      edit = {true, true, *object_.filename};
+    } else if (object_.hasFileChunk == true && !held_.HasFileChunk) {
+      // A FILE chunk is asked for without a name: it gets the one on show, which is empty.
+      edit = {true, true, held_.FileName};
+    }
+  }
+
+  void MapHeaderPtr(int& choice) {
+    if (!Differs(object_.headerPtr, held_.HeaderPtr)) return;
+    const int chosen = HeaderPtrChoiceOf(*object_.headerPtr);
+    if (chosen == kPtrDefault) {
+      Problem("header_ptr", "\"" + ShownWhole(*object_.headerPtr) +
+                                "\" is not one of COMM, NAME, AUTH, (c), COMT, DATA");
+    } else if (HeaderPtrTarget(chosen) != held_.HeaderPtr) {
+      choice = chosen;
+    }
+  }
+
+  void Problem(const char* key, const std::string& message) {
+    found_.push_back(ObjectLabel(object_.index, &object_.file) + ": " + key + ": " + message);
+  }
+
+  const ApplyObject& object_;
+  const HeaderSummary& held_;
+  std::vector<std::string> found_;
+};
+
+bool AnyChange(const TagEdits& edits) {
+  return edits.Title.Change || edits.Author.Change || edits.Copyright.Change || edits.Comment.Change ||
+         edits.FileName.Change || edits.HeaderPtrChoice != kPtrDefault;
+}
+
+std::string Joined(const std::vector<std::string>& keys) {
+  std::string text;
+  for (const auto& key : keys) text += (text.empty() ? "" : ", ") + key;
+  return text;
+}
+
+}  // namespace
+
+FilePlan PlanFile(const ApplyObject& object, const HeaderSummary& inspected,
+                  const std::optional<std::string>& readError, std::vector<std::string>& problems) {
+  FilePlan plan;
+  Planner planner(object, inspected);
+  planner.MapTags(plan.edits);
+  const std::vector<std::string> readOnly = planner.ReadOnlyDifferences(readError);
+  const bool changes = AnyChange(plan.edits);
+  if (readError) {
+    // What was read is only part of the file, so nothing can be compared with it soundly.
+    // The object that carries that very error and asks for nothing is left alone.
+    const bool seen = object.error && *object.error == readError;
+    if (seen && !changes && readOnly.empty() && planner.Problems().empty()) return plan;
+    plan.kind = FilePlan::Kind::Refused;
+    plan.refusal = *readError;
+    return plan;
+  }
+  problems.insert(problems.end(), planner.Problems().begin(), planner.Problems().end());
+  if (!readOnly.empty()) {
+    plan.kind = FilePlan::Kind::Refused;
+    plan.refusal = Joined(readOnly) + (readOnly.size() == 1 ? " differs" : " differ") +
+                   " from the file's and cannot be changed";
+    return plan;
+  }
+  plan.kind = changes ? FilePlan::Kind::Write : FilePlan::Kind::Unchanged;
+  return plan;
+}
+
+}  // namespace belvane::cli

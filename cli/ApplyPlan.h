@@ -1,0 +1,28 @@
+#pragma once
+// What `apply` does with one file: its object compared with what the file holds now.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/ApplyInput.h"
+#include "tags/HeaderSummary.h"
+#include "tags/Rewrite.h"
+
+namespace belvane::cli {
+
+struct FilePlan {
+  enum class Kind { Unchanged, Write, Refused };
+  Kind kind = Kind::Unchanged;
+  // Only the keys that differ, mapped as the write options map them.
+  TagEdits edits;
+  // Why the file is refused, shown after "Error in NAME - ".
+  std::string refusal;
+};
+
+// `inspected` holds what InspectHeader read; `readError` the message it stopped with, if any.
+// Faults of the input that this file reveals (a dropped name that is also renamed, a header
+// pointer that is no choice) go to `problems`, which refuse the whole command.
+FilePlan PlanFile(const ApplyObject& object, const HeaderSummary& inspected,
+                  const std::optional<std::string>& readError, std::vector<std::string>& problems);
+
+}  // namespace belvane::cli

@@ -1,0 +1,334 @@
+// `apply` against a small model of its own: random files, random edits of what show --json
+// prints, then the bytes of each file and show --json afterwards compared with what the
+// model says. The seed is fixed, so a failure repeats.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tags/CodePage.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::array<const char*, 5> kTagIds{"NAME", "AUTH", "(c) ", "COMT", "FILE"};
+constexpr std::array<const char*, 4> kTextKeys{"title", "author", "copyright", "comment"};
+constexpr int kFileTag = 4;
+
+struct ModelChunk {
+  std::string id;
+  std::string payload;
+};
+
+// A file as the model sees it: the chunks before DATA, and the one the header size designates.
+struct ModelFile {
+  std::vector<ModelChunk> chunks;
+  std::size_t pointsAt = 0;  // chunks.size() is DATA
+  std::string stream;
+
+  std::string Bytes() const {
+    VqfBuilder builder;
+    for (const auto& chunk : chunks) builder.Add(chunk.id, chunk.payload);
+    return builder.Data(stream, static_cast<std::uint32_t>(stream.size())).HeaderPointsAt(pointsAt).Build();
+  }
+
+  std::string IdAt(std::size_t index) const { return index == chunks.size() ? "DATA" : chunks[index].id; }
+
+  // What the last chunk of that ID holds, as the inspection keeps the last one.
+  std::optional<std::string> Last(const std::string& id) const {
+    std::optional<std::string> found;
+    for (const auto& chunk : chunks)
+      if (chunk.id == id) found = chunk.payload;
+    return found;
+  }
+};
+
+std::int32_t ReadBig(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return static_cast<std::int32_t>(value);
+}
+
+// The object show --json prints for the model's file.
+Json ShownObject(const std::string& name, const ModelFile& file) {
+  Json object;
+  object["file"] = name;
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i)
+    object[kTextKeys[i]] = DecodeCodePage(file.Last(kTagIds[i]).value_or(""));
+  const auto stored = file.Last("FILE");
+  object["filename"] = DecodeCodePage(stored.value_or(""));
+  object["has_file_chunk"] = stored.has_value();
+  object["header_ptr"] = file.IdAt(file.pointsAt);
+  object["channels"] = object["kbps_per_channel"] = object["sample_rate"] = "";
+  if (const auto comm = file.Last("COMM")) {
+    const std::int32_t channels = ReadBig(*comm, 0) + 1;
+    const std::string count = std::to_string(channels);
+    object["channels"] = (count == "1" ? "Mono (" : count == "2" ? "Stereo (" : "Multi (") + count + ") ";
+    object["kbps_per_channel"] = std::to_string(ReadBig(*comm, 4) / channels) + " ";
+    object["sample_rate"] = std::to_string(ReadBig(*comm, 8)) + " ";
+  }
+  object["error"] = nullptr;
+  return object;
+}
+
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+class Random {
+ public:
+  explicit Random(std::uint32_t seed) : engine_(seed) {}
+  int Below(int count) { return std::uniform_int_distribution<int>(0, count - 1)(engine_); }
+  bool Chance(int percent) { return Below(100) < percent; }
+
+  // Short texts of a few bytes, so that a new one often equals the old: such an edit is none.
+  std::string Text() {
+    static const std::array<std::string, 9> kPieces{"a", "B", " ", "\xe9", "\x80", "\r\n", "\n", "\r", std::string(1, '\0')};
+    std::string text;
+    const int length = Below(4);
+    for (int i = 0; i < length; ++i) text += kPieces[static_cast<std::size_t>(Below(Chance(80) ? 5 : 9))];
+    return text;
+  }
+
+  std::mt19937& Engine() { return engine_; }
+
+ private:
+  std::mt19937 engine_;
+};
+
+ModelFile RandomFile(Random& random) {
+  ModelFile file;
+  if (random.Chance(80)) file.chunks.push_back({"COMM", CommPayload(random.Below(3), 16 + random.Below(200), 44)});
+  for (const char* id : kTagIds) {
+    const int copies = random.Chance(30) ? 0 : random.Chance(85) ? 1 : 2;
+    for (int i = 0; i < copies; ++i) file.chunks.push_back({id, random.Text()});
+  }
+  if (random.Chance(20)) file.chunks.push_back({"XTRA", random.Text()});
+  std::shuffle(file.chunks.begin(), file.chunks.end(), random.Engine());
+  file.pointsAt = static_cast<std::size_t>(random.Below(static_cast<int>(file.chunks.size()) + 1));
+  file.stream = PatternBytes(static_cast<std::size_t>(random.Below(30000)), static_cast<std::uint32_t>(random.Below(1000)));
+  return file;
+}
+
+// The edits the model makes of one object, in bytes; nothing where the key is left as show
+// printed it or removed.
+struct ModelEdit {
+  std::array<std::optional<std::string>, 4> texts;
+  enum class Name { Leave, Rename, RenameKeepingTheFlagUnsaid, Drop, KeepWithoutName } name = Name::Leave;
+  std::string newName;
+  std::optional<std::string> headerPtr;
+};
+
+// The comment held, its CR LF written as a bare LF: no change once stored with CR LF.
+std::string WithBareLf(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i)
+    if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')) out += utf8[i];
+  return out;
+}
+
+ModelEdit RandomEdit(Random& random, Json& object) {
+  ModelEdit edit;
+  if (random.Chance(15)) {
+    const std::string bare = WithBareLf(object["comment"].get<std::string>());
+    edit.texts[3] = EncodeCodePage(bare).value();
+    object["comment"] = bare;
+  }
+  for (std::size_t i = 0; i < kTextKeys.size(); ++i) {
+    if (edit.texts[i]) continue;
+    if (random.Chance(35)) {
+      edit.texts[i] = random.Text();
+      object[kTextKeys[i]] = DecodeCodePage(*edit.texts[i]);
+    } else if (random.Chance(10)) {
+      object.erase(kTextKeys[i]);
+    }
+  }
+  switch (random.Below(8)) {
+    case 0:
+      edit.name = ModelEdit::Name::Rename, edit.newName = random.Text();
+      object["filename"] = DecodeCodePage(edit.newName), object["has_file_chunk"] = true;
+      break;
+    case 1:
+      edit.name = ModelEdit::Name::RenameKeepingTheFlagUnsaid, edit.newName = random.Text();
+      object["filename"] = DecodeCodePage(edit.newName), object.erase("has_file_chunk");
+      break;
+    case 2:
+      edit.name = ModelEdit::Name::Drop;
+      object["has_file_chunk"] = false;
+      if (random.Chance(50)) object.erase("filename");
+      break;
+    case 3:
+      edit.name = ModelEdit::Name::KeepWithoutName;
+      object["has_file_chunk"] = true, object.erase("filename");
+      break;
+    default:
+      if (random.Chance(20)) object.erase("filename"), object.erase("has_file_chunk");
+  }
+  static const std::array<const char*, 7> kChoices{"COMM", "NAME", "AUTH", "(c)", "(c) ", "COMT", "DATA"};
+  if (random.Chance(30)) {
+    edit.headerPtr = kChoices[static_cast<std::size_t>(random.Below(7))];
+    object["header_ptr"] = *edit.headerPtr;
+  } else if (random.Chance(10)) {
+    object.erase("header_ptr");
+  }
+  for (const char* key : {"channels", "kbps_per_channel", "sample_rate", "error"})
+    if (random.Chance(15)) object.erase(key);
+  return edit;
+}
+
+// What one file becomes: each tag that differs replaced wherever it stands, or put before
+// DATA when the file has none; the header size at the first chunk of the target's ID.
+struct Outcome {
+  ModelFile file;
+  bool changed = false;
+};
+
+Outcome Applied(const ModelFile& before, const ModelEdit& edit) {
+  std::array<std::optional<std::string>, 5> writes;  // per tag: the new payload
+  bool dropName = false;
+  for (std::size_t i = 0; i < edit.texts.size(); ++i) {
+    if (!edit.texts[i]) continue;
+    const std::string held = before.Last(kTagIds[i]).value_or("");
+    const std::string stored = i == 3 ? CrLf(*edit.texts[i]) : *edit.texts[i];
+    if (*edit.texts[i] != held && stored != held) writes[i] = stored;
+  }
+  const auto heldName = before.Last("FILE");
+  switch (edit.name) {
+    case ModelEdit::Name::Leave: break;
+    case ModelEdit::Name::Rename:
+      if (!heldName || edit.newName != *heldName) writes[kFileTag] = edit.newName;
+      break;
+    case ModelEdit::Name::RenameKeepingTheFlagUnsaid:
+      if (edit.newName != heldName.value_or("")) writes[kFileTag] = edit.newName;
+      break;
+    case ModelEdit::Name::Drop: dropName = heldName.has_value(); break;
+    case ModelEdit::Name::KeepWithoutName:
+      if (!heldName) writes[kFileTag] = "";
+      break;
+  }
+  std::string target = before.IdAt(before.pointsAt);
+  bool pointerChanged = false;
+  if (edit.headerPtr) {
+    const std::string wanted = *edit.headerPtr == "(c)" ? "(c) " : *edit.headerPtr;
+    pointerChanged = wanted != target;
+    target = wanted;
+  }
+
+  Outcome outcome;
+  outcome.changed = dropName || pointerChanged || std::any_of(writes.begin(), writes.end(), [](const auto& w) { return w.has_value(); });
+  if (!outcome.changed) {
+    outcome.file = before;
+    return outcome;
+  }
+  ModelFile& after = outcome.file;
+  after.stream = before.stream;
+  std::array<bool, 5> seen{};
+  for (const auto& chunk : before.chunks) {
+    const auto tag = std::find(kTagIds.begin(), kTagIds.end(), chunk.id);
+    const std::size_t i = static_cast<std::size_t>(tag - kTagIds.begin());
+    if (tag == kTagIds.end()) {
+      after.chunks.push_back(chunk);
+      continue;
+    }
+    seen[i] = true;
+    if (i == kFileTag && dropName) continue;
+    after.chunks.push_back({chunk.id, writes[i].value_or(chunk.payload)});
+  }
+  for (std::size_t i = 0; i < kTagIds.size(); ++i)
+    if (writes[i] && !seen[i]) after.chunks.push_back({kTagIds[i], *writes[i]});
+  after.pointsAt = 0;
+  for (std::size_t i = 0; i <= after.chunks.size(); ++i) {
+    if (after.IdAt(i) == target) {
+      after.pointsAt = i;
+      break;
+    }
+  }
+  return outcome;
+}
+
+ProcessResult Cli(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = {}) {
+  ProcessOptions options;
+  options.cwd = dir.Path();
+  options.input = input;
+  return RunProcess(BELVANE_CLI_PATH, args, options);
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+TEST(ApplyModelTest, RandomEditsOfRandomFilesGiveWhatTheModelSays) {
+  Random random(20261222);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    std::vector<std::string> names;
+    std::vector<ModelFile> files;
+    std::vector<ino_t> inodes;
+    const int count = 1 + random.Below(4);
+    for (int i = 0; i < count; ++i) {
+      names.push_back("f" + std::to_string(i) + ".vqf");
+      files.push_back(RandomFile(random));
+      dir.Write(names.back(), files.back().Bytes());
+      inodes.push_back(InodeOf(dir.File(names.back())));
+    }
+    std::vector<std::string> show{"show", "--json"};
+    show.insert(show.end(), names.begin(), names.end());
+    Json json = Json::parse(Cli(dir, show).out);
+    ASSERT_EQ(json.size(), files.size());
+
+    std::vector<Outcome> outcomes;
+    std::string report;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      ASSERT_EQ(json[i], ShownObject(names[i], files[i])) << names[i];
+      outcomes.push_back(Applied(files[i], RandomEdit(random, json[i])));
+      report += (outcomes.back().changed ? "written " : "unchanged ") + names[i] + "\n";
+    }
+
+    const ProcessResult result = Cli(dir, {"apply", "-"}, json.dump());
+
+    ASSERT_EQ(result.exitCode, 0) << result.err << json.dump(1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, report) << json.dump(1);
+    const Json shown = Json::parse(Cli(dir, show).out);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(ReadWholeFile(dir.File(names[i])), outcomes[i].file.Bytes()) << names[i] << json[i].dump();
+      EXPECT_EQ(shown[i], ShownObject(names[i], outcomes[i].file)) << json[i].dump();
+      if (!outcomes[i].changed) EXPECT_EQ(InodeOf(dir.File(names[i])), inodes[i]) << names[i];
+      // Every text the object gives is what the file now shows, a comment with CR LF.
+      for (const char* key : {"title", "author", "copyright"})
+        if (json[i].contains(key)) EXPECT_EQ(shown[i][key], json[i][key]) << key << json[i].dump();
+      if (json[i].contains("comment") && shown[i]["comment"] != json[i]["comment"]) {
+        EXPECT_EQ(EncodeCodePage(shown[i]["comment"].get<std::string>()),
+                  CrLf(EncodeCodePage(json[i]["comment"].get<std::string>()).value()));
+      }
+    }
+    const Json again = Json::parse(Cli(dir, show).out);
+    EXPECT_EQ(Cli(dir, {"apply"}, again.dump()).out.find("written"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace belvane::testing

@@ -1,0 +1,474 @@
+// `belvane-cli apply` end to end: JSON in, real files in a temporary folder, the bytes, inodes
+// and modification times they hold afterwards, what was printed and the exit status.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kCli = BELVANE_CLI_PATH;
+
+ProcessResult Cli(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = {}) {
+  ProcessOptions options;
+  options.cwd = dir.Path();
+  options.input = input;
+  return RunProcess(kCli, args, options);
+}
+
+// The tags of a file shaped like SampleVqf; a FILE chunk only when `file` is set.
+struct Tags {
+  std::string title = "Title";
+  std::string author = "Author";
+  std::string copyright = "Copyright";
+  std::string comment = "Line one\r\nLine two";
+  std::optional<std::string> file = std::string("song.vqf");
+  // The chunk the header size designates, by index; DATA when not set.
+  std::optional<std::size_t> pointsAt;
+};
+
+std::string FileWith(const Tags& tags) {
+  VqfBuilder builder;
+  builder.Comm(1, 96, 44)
+      .Add("NAME", tags.title)
+      .Add("AUTH", tags.author)
+      .Add("(c) ", tags.copyright)
+      .Add("COMT", tags.comment);
+  if (tags.file) builder.Add("FILE", *tags.file);
+  builder.Data(PatternBytes(1000), 1000);
+  if (tags.pointsAt) builder.HeaderPointsAt(*tags.pointsAt);
+  return builder.Build();
+}
+
+Tags With(const std::function<void(Tags&)>& change) {
+  Tags tags;
+  change(tags);
+  return tags;
+}
+
+// What identifies one version of a file: its bytes, its inode and its modification time.
+struct Version {
+  std::string bytes;
+  ino_t inode = 0;
+  std::int64_t mtimeNs = 0;
+  bool operator==(const Version&) const = default;
+};
+
+void PrintTo(const Version& version, std::ostream* out) {
+  *out << version.bytes.size() << " bytes, inode " << version.inode << ", mtime " << version.mtimeNs;
+}
+
+Version VersionOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return {ReadWholeFile(path), info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+// Written a day ago, so a rewrite in the same instant still shows in the modification time.
+std::string WriteAged(const TempDir& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir.Write(name, bytes);
+  const timespec times[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
+  EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  return path;
+}
+
+Json ShowJson(const TempDir& dir, const std::vector<std::string>& files) {
+  std::vector<std::string> args{"show", "--json"};
+  args.insert(args.end(), files.begin(), files.end());
+  return Json::parse(Cli(dir, args).out);
+}
+
+class ApplyTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(ApplyTest, AnUneditedRoundTripWritesNothing) {
+  // Kinds of header show prints in ways that are easy to get wrong: a bare LF comment, the
+  // "(c) " pointer, no FILE chunk, a header size designating no chunk, a damaged file.
+  WriteAged(dir, "plain.vqf", FileWith({}));
+  WriteAged(dir, "lf.vqf", FileWith(With([](Tags& t) { t.comment = "one\ntwo\rthree"; })));
+  WriteAged(dir, "copyright.vqf", FileWith(With([](Tags& t) { t.pointsAt = 3, t.file.reset(); })));
+  WriteAged(dir, "nowhere.vqf", VqfBuilder().Add("NAME", std::string("a\0b ", 4)).Data("xy", 2).HeaderSize(3).Build());
+  WriteAged(dir, "cut.vqf", FileWith({}).substr(0, 40));
+  const std::vector<std::string> files{"plain.vqf", "lf.vqf", "copyright.vqf", "nowhere.vqf", "cut.vqf"};
+  std::vector<Version> before;
+  for (const auto& file : files) before.push_back(VersionOf(dir.File(file)));
+
+  const ProcessResult result = Cli(dir, {"apply", "-"}, ShowJson(dir, files).dump());
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "unchanged plain.vqf\nunchanged lf.vqf\nunchanged copyright.vqf\nunchanged nowhere.vqf\n"
+            "unchanged cut.vqf\n");
+  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(VersionOf(dir.File(files[i])), before[i]) << files[i];
+  EXPECT_EQ(Names(dir.Path()).size(), files.size());
+}
+
+TEST_F(ApplyTest, OneEditedKeyChangesOnlyThatTagInThatFile) {
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) WriteAged(dir, name, FileWith({}));
+  const Version a = VersionOf(dir.File("a.vqf"));
+  const Version c = VersionOf(dir.File("c.vqf"));
+  Json json = ShowJson(dir, {"a.vqf", "b.vqf", "c.vqf"});
+  json[1]["author"] = "Someone Else";
+  dir.Write("edited.json", json.dump(2));
+
+  // Read from a named file this time, not standard input.
+  const ProcessResult result = Cli(dir, {"apply", "edited.json"});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "unchanged a.vqf\nwritten b.vqf\nunchanged c.vqf\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith(With([](Tags& t) { t.author = "Someone Else"; })));
+  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
+  EXPECT_EQ(VersionOf(dir.File("c.vqf")), c);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf", "edited.json"}));
+}
+
+// One file, one object: what the object says, and the bytes the rewrite's rules give.
+struct MappingCase {
+  const char* name;
+  Tags before;
+  // The object show printed, then edited.
+  std::function<void(Json&)> edit;
+  std::optional<Tags> after;  // nothing: unchanged
+};
+
+void PrintTo(const MappingCase& mappingCase, std::ostream* out) { *out << mappingCase.name; }
+
+class ApplyMappingTest : public ::testing::TestWithParam<MappingCase> {};
+
+TEST_P(ApplyMappingTest, WritesWhatDiffersAsTheWriteOptionsDo) {
+  TempDir dir;
+  WriteAged(dir, "a.vqf", FileWith(GetParam().before));
+  const Version before = VersionOf(dir.File("a.vqf"));
+  Json json = ShowJson(dir, {"a.vqf"});
+  GetParam().edit(json[0]);
+
+  const ProcessResult result = Cli(dir, {"apply"}, json.dump());
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  if (GetParam().after) {
+    EXPECT_EQ(result.out, "written a.vqf\n");
+    EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith(*GetParam().after));
+  } else {
+    EXPECT_EQ(result.out, "unchanged a.vqf\n");
+    EXPECT_EQ(VersionOf(dir.File("a.vqf")), before);
+  }
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyMappingTest,
+    ::testing::Values(
+        MappingCase{"OnlyFileAndTitle", {}, [](Json& o) { o = Json{{"file", "a.vqf"}, {"title", "New"}}; },
+                    With([](Tags& t) { t.title = "New"; })},
+        MappingCase{"EmptyTexts", {}, [](Json& o) { o["title"] = "", o["copyright"] = ""; },
+                    With([](Tags& t) { t.title = "", t.copyright = ""; })},
+        MappingCase{"CodePageCharacters", {}, [](Json& o) { o["title"] = "\u00e9t\u00e9 \u20ac"; },
+                    With([](Tags& t) { t.title = "\xe9t\xe9 \x80"; })},
+        MappingCase{"ZeroByteInATag", {}, [](Json& o) { o["author"] = std::string("a\0b", 3); },
+                    With([](Tags& t) { t.author = std::string("a\0b", 3); })},
+        MappingCase{"DifferingCommentGetsCrLf", {}, [](Json& o) { o["comment"] = "a\nb\rc"; },
+                    With([](Tags& t) { t.comment = "a\r\nb\r\nc"; })},
+        MappingCase{"BareLfCommentEqualInBytes", With([](Tags& t) { t.comment = "a\nb"; }),
+                    [](Json& o) { o["comment"] = "a\nb"; }, std::nullopt},
+        MappingCase{"CommentDifferingOnlyInLineBreaks", {}, [](Json& o) { o["comment"] = "Line one\nLine two"; },
+                    std::nullopt},
+        MappingCase{"HeaderPointerAtComment", {}, [](Json& o) { o["header_ptr"] = "COMT"; },
+                    With([](Tags& t) { t.pointsAt = 4; })},
+        MappingCase{"HeaderPointerAtCopyright", {}, [](Json& o) { o["header_ptr"] = "(c)"; },
+                    With([](Tags& t) { t.pointsAt = 3; })},
+        MappingCase{"HeaderPointerAsShowPrintsIt", {}, [](Json& o) { o["header_ptr"] = "(c) "; },
+                    With([](Tags& t) { t.pointsAt = 3; })},
+        MappingCase{"HeaderPointerAlreadyThere", With([](Tags& t) { t.pointsAt = 3; }),
+                    [](Json& o) { o["header_ptr"] = "(c)"; }, std::nullopt},
+        MappingCase{"HeaderPointerBackToData", With([](Tags& t) { t.pointsAt = 0; }),
+                    [](Json& o) { o["header_ptr"] = "DATA"; }, Tags{}},
+        MappingCase{"DropTheStoredName", {}, [](Json& o) { o["has_file_chunk"] = false; },
+                    With([](Tags& t) { t.file.reset(); })},
+        MappingCase{"DropTheStoredNameWhenThereIsNone", With([](Tags& t) { t.file.reset(); }),
+                    [](Json& o) { o["has_file_chunk"] = false, o["filename"] = ""; }, std::nullopt},
+        MappingCase{"RenameAndKeep", {}, [](Json& o) { o["filename"] = "other.vqf"; },
+                    With([](Tags& t) { t.file = "other.vqf"; })},
+        MappingCase{"RenameWithKeepSaidAgain", {}, [](Json& o) { o["filename"] = "x", o["has_file_chunk"] = true; },
+                    With([](Tags& t) { t.file = "x"; })},
+        MappingCase{"NameIntoAFileWithout", With([](Tags& t) { t.file.reset(); }),
+                    [](Json& o) { o["filename"] = "new.vqf", o["has_file_chunk"] = true; },
+                    With([](Tags& t) { t.file = "new.vqf"; })},
+        MappingCase{"KeepWithoutANameAddsAnEmptyOne", With([](Tags& t) { t.file.reset(); }),
+                    [](Json& o) { o.erase("filename"), o["has_file_chunk"] = true; },
+                    With([](Tags& t) { t.file = ""; })},
+        MappingCase{"EveryKeyAtOnce", {},
+                    [](Json& o) {
+                      o["title"] = "T", o["author"] = "A", o["copyright"] = "C", o["comment"] = "M";
+                      o["filename"] = "F", o["header_ptr"] = "NAME";
+                    },
+                    Tags{"T", "A", "C", "M", "F", 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Inputs refused as a whole: exit 2, a message naming what is wrong, nothing written even
+// in the file whose object is fine.
+struct RefusalCase {
+  const char* name;
+  std::string json;
+  std::string message;
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+
+class ApplyRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ApplyRefusalTest, WritesNothingAndExitsWithTwo) {
+  TempDir dir;
+  WriteAged(dir, "a.vqf", FileWith({}));
+  WriteAged(dir, "b.vqf", FileWith({}));
+  const Version a = VersionOf(dir.File("a.vqf"));
+  const Version b = VersionOf(dir.File("b.vqf"));
+
+  const ProcessResult result = Cli(dir, {"apply", "-"}, GetParam().json);
+
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "belvane-cli: apply: " + GetParam().message + "\nbelvane-cli: apply: nothing was written\n");
+  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
+  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+}
+
+// Each input edits b.vqf's title, which must not be written either.
+#define GOOD R"({"file": "b.vqf", "title": "New"})"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyRefusalTest,
+    ::testing::Values(
+        RefusalCase{"MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
+                    "the input is not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
+                    "column 54: syntax error while parsing object key - unexpected '}'; expected string literal"},
+        RefusalCase{"NotUtf8", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"\xff\"}]",
+                    "the input is not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
+                    "column 65: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
+                    "last read: '\"\xff'"},
+        RefusalCase{"NotAnArray", GOOD, "the input must be a JSON array of objects, as show --json prints"},
+        RefusalCase{"NotAnObject", "[" GOOD ", \"a.vqf\"]", "object 1: not a JSON object"},
+        RefusalCase{"NoFile", "[" GOOD ", {\"title\": \"x\"}]", "object 1: file: missing"},
+        RefusalCase{"FileNotAString", "[" GOOD ", {\"file\": 7}]", "object 1: file: must be a string"},
+        RefusalCase{"FileWithAZeroByte", "[" GOOD ", {\"file\": \"a.vqf\\u0000x\"}]", "object 1: file: holds a zero byte"},
+        RefusalCase{"TitleNotAString", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": null}]",
+                    "object 1 (\"a.vqf\"): title: must be a string"},
+        RefusalCase{"FlagNotABoolean", "[" GOOD ", {\"file\": \"a.vqf\", \"has_file_chunk\": \"yes\"}]",
+                    "object 1 (\"a.vqf\"): has_file_chunk: must be true or false"},
+        RefusalCase{"ErrorNotAText", "[" GOOD ", {\"file\": \"a.vqf\", \"error\": false}]",
+                    "object 1 (\"a.vqf\"): error: must be a string or null"},
+        RefusalCase{"ChannelsNotAText", "[" GOOD ", {\"file\": \"a.vqf\", \"channels\": 2}]",
+                    "object 1 (\"a.vqf\"): channels: must be a string"},
+        RefusalCase{"UnknownKey", "[" GOOD ", {\"file\": \"a.vqf\", \"album\": \"x\"}]",
+                    "object 1 (\"a.vqf\"): album: unknown key"},
+        RefusalCase{"KeyGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"x\", \"title\": \"y\"}]",
+                    "object 1: title: given twice"},
+        RefusalCase{"SameFileTwice", "[" GOOD ", " GOOD "]", "object 1 (\"b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
+        RefusalCase{"SameFileSpelledOtherwise", "[" GOOD ", {\"file\": \"./b.vqf\"}]",
+                    "object 1 (\"./b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
+        RefusalCase{"OutsideTheCodePage", "[" GOOD ", {\"file\": \"a.vqf\", \"comment\": \"\u65e5\"}]",
+                    "object 1 (\"a.vqf\"): comment: the text has a character that Windows-1252 cannot hold"},
+        RefusalCase{"StoredNameBothChangedAndDropped",
+                    "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": \"x\", \"has_file_chunk\": false}]",
+                    "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false drops it"},
+        RefusalCase{"HeaderPointerNoChoice", "[" GOOD ", {\"file\": \"a.vqf\", \"header_ptr\": \"FILE\"}]",
+                    "object 1 (\"a.vqf\"): header_ptr: \"FILE\" is not one of COMM, NAME, AUTH, (c), COMT, DATA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef GOOD
+
+TEST_F(ApplyTest, ASymbolicLinkToAFileNamedAgainIsTheSameFile) {
+  dir.Write("a.vqf", FileWith({}));
+  ASSERT_EQ(::symlink("a.vqf", dir.File("link.vqf").c_str()), 0);
+  const ProcessResult result =
+      Cli(dir, {"apply"}, R"([{"file": "a.vqf", "title": "x"}, {"file": "link.vqf", "title": "y"}])");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "belvane-cli: apply: object 1 (\"link.vqf\"): file: the same file as object 0 (\"a.vqf\")\n"
+            "belvane-cli: apply: nothing was written\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith({}));
+}
+
+// A key Belvane cannot change refuses that file alone: its author expected a change that
+// would not be made. The other files are still written.
+TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
+  const std::pair<const char*, Json> cases[] = {
+      {"channels", "Mono (1) "}, {"kbps_per_channel", "48"}, {"sample_rate", "22 "}, {"error", "Division by zero"}};
+  for (const auto& [key, value] : cases) {
+    TempDir dir;
+    WriteAged(dir, "a.vqf", FileWith({}));
+    dir.Write("b.vqf", FileWith({}));
+    const Version a = VersionOf(dir.File("a.vqf"));
+    Json json = ShowJson(dir, {"a.vqf", "b.vqf"});
+    json[0][key] = value;
+    json[0]["title"] = "Not written";
+    json[1]["title"] = "New";
+
+    const ProcessResult result = Cli(dir, {"apply"}, json.dump());
+
+    EXPECT_EQ(result.exitCode, 1) << key;
+    EXPECT_EQ(result.out, "refused a.vqf\nwritten b.vqf\n") << key;
+    EXPECT_EQ(result.err, "Error in a.vqf - " + std::string(key) + " differs from the file's and cannot be changed\n");
+    EXPECT_EQ(VersionOf(dir.File("a.vqf")), a) << key;
+    EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith(With([](Tags& t) { t.title = "New"; }))) << key;
+  }
+}
+
+TEST_F(ApplyTest, GoesOnAfterAFailingFile) {
+  dir.Write("a.vqf", FileWith({}));
+  WriteAged(dir, "b.vqf", FileWith({}));
+  ASSERT_EQ(::chmod(dir.File("b.vqf").c_str(), 0444), 0);
+  const std::string cut = FileWith({}).substr(0, 50);
+  dir.Write("c.vqf", cut);
+  dir.Write("d.vqf", FileWith({}));
+  const Version b = VersionOf(dir.File("b.vqf"));
+  std::string json = "[";
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf", "missing.vqf", "d.vqf"})
+    json += std::string(json.size() > 1 ? ", " : "") + R"({"file": ")" + name + R"(", "title": "New"})";
+  json += "]";
+
+  const ProcessResult result = Cli(dir, {"apply", "-"}, json);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "written a.vqf\nfailed b.vqf\nrefused c.vqf\nrefused missing.vqf\nwritten d.vqf\n");
+  EXPECT_EQ(result.err,
+            "Error in b.vqf - File access denied\n"
+            "Error in c.vqf - Read beyond end of file\n"
+            "Error in missing.vqf - File not found\n");
+  const std::string written = FileWith(With([](Tags& t) { t.title = "New"; }));
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), written);
+  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+  EXPECT_EQ(ReadWholeFile(dir.File("c.vqf")), cut);
+  EXPECT_EQ(ReadWholeFile(dir.File("d.vqf")), written);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf", "d.vqf"}));
+}
+
+TEST_F(ApplyTest, DryRunPrintsEachChangeAndWritesNothing) {
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) WriteAged(dir, name, FileWith({}));
+  std::vector<Version> before;
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) before.push_back(VersionOf(dir.File(name)));
+  Json json = ShowJson(dir, {"a.vqf", "b.vqf", "c.vqf"});
+  json[0]["title"] = "\u00e9\x1b[2J";
+  json[0]["comment"] = std::string("x\n\0y", 4);
+  json[0]["header_ptr"] = "(c)";
+  json[2]["has_file_chunk"] = false;
+  json[2]["channels"] = "Mono (1) ";
+
+  const ProcessResult result = Cli(dir, {"apply", "--dry-run", "-"}, json.dump());
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            "would write a.vqf\n"
+            "  title: \"Title\" -> \"\u00e9\\x1B[2J\"\n"
+            "  comment: \"Line one\\x0D\\x0ALine two\" -> \"x\\x0D\\x0A\\x00y\"\n"
+            "  header_ptr: \"DATA\" -> \"(c) \"\n"
+            "unchanged b.vqf\n"
+            "refused c.vqf\n");
+  EXPECT_EQ(result.err, "Error in c.vqf - channels differs from the file's and cannot be changed\n");
+  const char* names[] = {"a.vqf", "b.vqf", "c.vqf"};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(VersionOf(dir.File(names[i])), before[i]) << names[i];
+
+  json[2].erase("channels");
+  const ProcessResult fine = Cli(dir, {"apply", "--dry-run"}, json.dump());
+  EXPECT_EQ(fine.exitCode, 0) << fine.err;
+  EXPECT_NE(fine.out.find("would write c.vqf\n"
+                          "  filename: \"song.vqf\" -> \"\"\n"
+                          "  has_file_chunk: true -> false\n"),
+            std::string::npos)
+      << fine.out;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(VersionOf(dir.File(names[i])), before[i]) << names[i];
+}
+
+TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
+  WriteAged(dir, "a.vqf", FileWith({}));
+  WriteAged(dir, "b.vqf", FileWith(With([](Tags& t) { t.title = "New", t.file.reset(); })));
+  dir.Write("cut.vqf", FileWith({}).substr(0, 30));
+  const Version a = VersionOf(dir.File("a.vqf"));
+  const Version b = VersionOf(dir.File("b.vqf"));
+
+  const ProcessResult result = Cli(dir, {"write", "--dry-run", "--title=New", "--comment=Line one\nLine two",
+                                         "--filename=song.vqf", "--header-ptr=COMM", "a.vqf", "b.vqf", "cut.vqf"});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            "would write a.vqf\n"
+            "  title: \"Title\" -> \"New\"\n"
+            "  header_ptr: \"DATA\" -> \"COMM\"\n"
+            "would write b.vqf\n"
+            "  filename: \"\" -> \"song.vqf\"\n"
+            "  has_file_chunk: false -> true\n"
+            "  header_ptr: \"DATA\" -> \"COMM\"\n");
+  EXPECT_EQ(result.err, "Error in cut.vqf - Read beyond end of file\n");
+  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
+  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+
+  const ProcessResult drop = Cli(dir, {"write", "--dry-run", "--drop-filename", "a.vqf"});
+  EXPECT_EQ(drop.exitCode, 0) << drop.err;
+  EXPECT_EQ(drop.out, "would write a.vqf\n  filename: \"song.vqf\" -> \"\"\n  has_file_chunk: true -> false\n");
+  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
+}
+
+// The round trip the README shows, through a shell and jq as a user types it.
+TEST_F(ApplyTest, JqRoundTripSetsEachTitleFromTheFileName) {
+  if (::access("/usr/bin/jq", X_OK) != 0) GTEST_SKIP() << "jq is not installed (scripts/install-deps test)";
+  dir.Write("Night Train.vqf", FileWith({}));
+  dir.Write("b.vqf", FileWith(With([](Tags& t) { t.title = "b"; })));
+  const Version b = VersionOf(dir.File("b.vqf"));
+  ProcessOptions options;
+  options.cwd = dir.Path();
+  options.env["PATH"] = std::filesystem::path(kCli).parent_path().string() + ":/usr/bin:/bin";
+
+  const ProcessResult result = RunProcess(
+      "/bin/sh",
+      {"-c", R"(belvane-cli show --json *.vqf | jq '[.[] | .title = (.file | rtrimstr(".vqf"))]' | belvane-cli apply -)"},
+      options);
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, "written Night Train.vqf\nunchanged b.vqf\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("Night Train.vqf")), FileWith(With([](Tags& t) { t.title = "Night Train"; })));
+  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+}
+
+TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
+  TempDir dir;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"apply", "a.json", "b.json"}, {"apply", "--bogus"}, {"apply", "missing.json"}}) {
+    const ProcessResult result = Cli(dir, args);
+    EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(result.err, "") << ::testing::PrintToString(args);
+  }
+  EXPECT_EQ(Cli(dir, {"apply", "missing.json"}).err, "belvane-cli: apply: missing.json: No such file or directory\n");
+  const ProcessResult folder = Cli(dir, {"apply", "."});
+  EXPECT_EQ(folder.exitCode, 2);
+  EXPECT_EQ(folder.err, "belvane-cli: apply: .: Is a directory\n");
+  EXPECT_EQ(Cli(dir, {"apply"}).err,
+            "belvane-cli: apply: the input is not valid JSON: [json.exception.parse_error.101] parse error at "
+            "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+            "a literal\nbelvane-cli: apply: nothing was written\n");
+  const ProcessResult empty = Cli(dir, {"apply"}, "[]");
+  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_EQ(empty.out, "");
+}
+
+}  // namespace
+}  // namespace belvane::testing
