@@ -1,9 +1,12 @@
 #include "ui/CommandLine.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "container/IoError.h"
 #include "container/Paths.h"
 #include "ui/DirectoryScan.h"
 
@@ -15,6 +18,16 @@ constexpr int kUsageError = 2;
 CommandLine UsageError(std::string problem) { return {CommandLine::Kind::UsageError, {}, std::move(problem)}; }
 
 bool IsOption(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
+
+// The folder list reads the folder only once the window shows; one it could not read would
+// leave the window empty rather than on the working folder.
+std::string ReadableDirectory(const std::string& path) {
+  std::string directory = CanonicalDirectory(path);
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) ThrowErrno(errno, directory);
+  ::closedir(dir);
+  return directory;
+}
 
 }  // namespace
 
@@ -83,10 +96,10 @@ StartPlace ResolveStartPlace(Application& application, const std::string& path) 
   const bool opened = application.Guarded([&] {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-      place = {CanonicalDirectory(DirectoryOf(path)), BaseNameOf(path)};
+      place = {ReadableDirectory(DirectoryOf(path)), BaseNameOf(path)};
     } else {
       // Whatever stops stat stops the folder too, with the message the folder list gives.
-      place = {CanonicalDirectory(path), {}};
+      place = {ReadableDirectory(path), {}};
     }
   });
   return opened ? place : StartPlace{};
