@@ -1,6 +1,7 @@
 #pragma once
-// The application object: its title, the standard error box and the message box. Both boxes
-// go through `Dialogs`, so tests record what would be shown instead of opening modal boxes.
+// The application object: its title, the standard error box and the message box, and the
+// program's name and icon on the desktop. Both boxes go through `Dialogs`, so tests record
+// what would be shown instead of opening modal boxes.
 #include <QIcon>
 #include <QString>
 
@@ -49,7 +50,7 @@ class Application {
 
 inline constexpr const char* kApplicationTitle = "Belvane " BELVANE_VERSION;
 // The name of the menu entry, its icon and the metainfo.
-inline constexpr const char* kApplicationId = "io.github.belvane.Belvane";
+inline constexpr const char* kApplicationId = BELVANE_APP_ID;
 
 // The menu entry's icon from the installed theme, else the copy built into the program.
 QIcon ApplicationIcon();
