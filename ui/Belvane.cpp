@@ -4,7 +4,6 @@
 
 #include "ui/Application.h"
 #include "ui/CommandLine.h"
-#include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
   using belvane::ui::CommandLine;
@@ -24,9 +23,6 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(belvane::ui::ApplicationIcon());
   belvane::ui::Application application;
   application.SetTitle(QString::fromLatin1(belvane::ui::kApplicationTitle));
-  const belvane::ui::StartPlace start = belvane::ui::ResolveStartPlace(application, line.Path);
-  belvane::ui::TForm1 form1(application, start.Directory);
-  form1.show();
-  form1.ShowFile(start.File);
+  const auto form1 = belvane::ui::ShowMainWindow(application, line.Path);
   return qtApplication.exec();
 }

@@ -105,4 +105,12 @@ StartPlace ResolveStartPlace(Application& application, const std::string& path) 
   return opened ? place : StartPlace{};
 }
 
+std::unique_ptr<TForm1> ShowMainWindow(Application& application, const std::string& path) {
+  const StartPlace start = ResolveStartPlace(application, path);
+  auto form = std::make_unique<TForm1>(application, start.Directory);
+  form->show();
+  form->ShowFile(start.File);
+  return form;
+}
+
 }  // namespace belvane::ui

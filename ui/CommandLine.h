@@ -1,10 +1,12 @@
 #pragma once
 // The window's command line: one folder or file to open on, --help and --version. It is read
 // before any window exists, so --help and --version work without a display.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ui/Application.h"
+#include "ui/Unit1.h"
 
 namespace belvane::ui {
 
@@ -36,5 +38,9 @@ struct StartPlace {
 // cannot be opened goes to the standard error box, as a folder that cannot be entered does,
 // and the window opens on the working folder.
 StartPlace ResolveStartPlace(Application& application, const std::string& path);
+
+// The main window on the start place of `path`, shown, with the file it names shown as if
+// clicked.
+std::unique_ptr<TForm1> ShowMainWindow(Application& application, const std::string& path);
 
 }  // namespace belvane::ui

@@ -93,6 +93,33 @@ TEST_F(StartPlaceTest, APathThatCannotBeOpenedShowsTheFolderListsBoxAndFallsBack
   }
 }
 
+TEST_F(StartPlaceTest, TheWindowOpensOnTheFileGivenWithItShown) {
+  WriteVqf("a.vqf", SampleVqf("A"));
+  const std::string file = WriteVqf("b.vqf", SampleVqf("B"));
+  form = ShowMainWindow(*application, file);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(form->FileListBox1->Directory(), CanonicalDirectory(folder.Path()));
+  EXPECT_EQ(SelectedRows(*form->FileListBox1), std::vector<int>{1});
+  EXPECT_EQ(QApplication::focusWidget(), form->FileListBox1);
+  EXPECT_EQ(form->Edit_Title->text(), "B");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(StartPlaceTest, AfterTheErrorBoxTheWindowOpensOnTheWorkingFolder) {
+  bool windowShownBeforeTheBox = false;
+  recorder->OnShow = [&] {
+    for (const QWidget* window : QApplication::topLevelWidgets())
+      windowShownBeforeTheBox = windowShownBeforeTheBox || (window->objectName() == "Form1" && window->isVisible());
+  };
+  form = ShowMainWindow(*application, folder.File("missing"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Belvane 0.04");
+  EXPECT_FALSE(windowShownBeforeTheBox);
+  EXPECT_EQ(form->FileListBox1->Directory(), CanonicalDirectory(WorkingDirectory()));
+  EXPECT_TRUE(SelectedRows(*form->FileListBox1).empty());
+}
+
 using ShowFileTest = WindowTest;
 
 TEST_F(ShowFileTest, TheFileIsFocusedSelectedAndShownAsIfClicked) {
