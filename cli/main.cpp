@@ -1,6 +1,7 @@
 // belvane-cli: the window's inspection and batch write, without a window.
 #include <CLI/CLI.hpp>
 
+#include "BelvaneVersion.h"
 #include "cli/Arguments.h"
 #include "cli/ApplyCommand.h"
 #include "cli/ShowCommand.h"
@@ -14,7 +15,7 @@ constexpr int kUsageError = 2;
 
 int main(int argc, char** argv) {
   CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
-  app.set_version_flag("--version", "belvane-cli 0.04");
+  app.set_version_flag("--version", "belvane-cli " BELVANE_VERSION);
   app.require_subcommand(1);
   int exitCode = 0;
 

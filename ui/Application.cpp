@@ -35,6 +35,10 @@ void ModalDialogs::Show(const QString& caption, const QString& text, MessageIcon
 Application::Application(std::unique_ptr<Dialogs> dialogs)
     : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<ModalDialogs>()) {}
 
+QIcon ApplicationIcon() {
+  return QIcon::fromTheme(QString::fromLatin1(kApplicationId), QIcon(QStringLiteral(":/icons/belvane.svg")));
+}
+
 QString WithFullStop(const QString& message) {
   if (!message.isEmpty() && message.back() > QChar(u'.')) return message + u'.';
   return message;

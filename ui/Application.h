@@ -1,11 +1,15 @@
 #pragma once
-// The application object: its title, the standard error box and the message box. Both boxes
-// go through `Dialogs`, so tests record what would be shown instead of opening modal boxes.
+// The application object: its title, the standard error box and the message box, and the
+// program's name and icon on the desktop. Both boxes go through `Dialogs`, so tests record
+// what would be shown instead of opening modal boxes.
+#include <QIcon>
 #include <QString>
 
 #include <exception>
 #include <functional>
 #include <memory>
+
+#include "BelvaneVersion.h"
 
 namespace belvane::ui {
 
@@ -44,7 +48,12 @@ class Application {
   QString title_;
 };
 
-inline constexpr const char* kApplicationTitle = "Belvane 0.04";
+inline constexpr const char* kApplicationTitle = "Belvane " BELVANE_VERSION;
+// The name of the menu entry, its icon and the metainfo.
+inline constexpr const char* kApplicationId = BELVANE_APP_ID;
+
+// The menu entry's icon from the installed theme, else the copy built into the program.
+QIcon ApplicationIcon();
 
 QString WithFullStop(const QString& message);
 

@@ -1,17 +1,28 @@
-// Start-up: the application, its title, the main window on the working directory, the loop.
+// Start-up: the command line, the application, its title and icon, the main window on the
+// folder asked for (the working directory by default), the loop.
 #include <QApplication>
 
 #include "ui/Application.h"
-#include "ui/Unit1.h"
+#include "ui/CommandLine.h"
 
 int main(int argc, char* argv[]) {
+  using belvane::ui::CommandLine;
+  // --help and --version answer before Qt looks for a display.
+  const CommandLine early = belvane::ui::ParseCommandLine(belvane::ui::ArgumentsOf(argc, argv));
+  if (early.Action == CommandLine::Kind::Help || early.Action == CommandLine::Kind::Version)
+    return belvane::ui::Answer(early);
   // A 120 ppi screen then has a logical DPI of 120 at a device pixel ratio of 1, and the
   // design pixels scale by logical DPI alone.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   QApplication qtApplication(argc, argv);
+  // Qt has taken out its own options (-platform, -style and the like) by now.
+  const CommandLine line = belvane::ui::ParseCommandLine(belvane::ui::ArgumentsOf(argc, argv));
+  if (line.Action != CommandLine::Kind::Open) return belvane::ui::Answer(line);
+
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(belvane::ui::kApplicationId));
+  QApplication::setWindowIcon(belvane::ui::ApplicationIcon());
   belvane::ui::Application application;
   application.SetTitle(QString::fromLatin1(belvane::ui::kApplicationTitle));
-  belvane::ui::TForm1 form1(application);
-  form1.show();
+  const auto form1 = belvane::ui::ShowMainWindow(application, line.Path);
   return qtApplication.exec();
 }

@@ -59,6 +59,18 @@ std::vector<std::string> FileListBox::SelectedNames() const {
   return names;
 }
 
+bool FileListBox::ClickName(const std::string& name) {
+  for (int row = 0; row < count(); ++row) {
+    if (NameAt(row) != name) continue;
+    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(item(row));
+    rowAtLastChange_ = row;
+    RunInspect();
+    return true;
+  }
+  return false;
+}
+
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   RowListBox::mouseReleaseEvent(event);
   UserActed();

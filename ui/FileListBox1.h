@@ -25,6 +25,9 @@ class FileListBox : public RowListBox {
   std::optional<std::string> FocusedSelectedName() const;
   // Selected names in list order.
   std::vector<std::string> SelectedNames() const;
+  // Makes `name` the one focused and selected entry and inspects it, as a click on it does.
+  // False when it is not listed.
+  bool ClickName(const std::string& name);
 
   // Runs the inspection; false when it ended in an error (already shown).
   std::function<bool()> Inspect;

@@ -79,6 +79,11 @@ bool TForm1::InspectGuarded() {
   return application_.Guarded([this] { FileListBox1Change(); });
 }
 
+void TForm1::ShowFile(const std::string& name) {
+  if (name.empty() || !FileListBox1->ClickName(name)) return;
+  FileListBox1->setFocus();
+}
+
 void TForm1::FileListBox1Change() {
   ClearDisplay();
   const auto name = FileListBox1->FocusedSelectedName();

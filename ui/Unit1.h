@@ -30,6 +30,9 @@ class TForm1 : public QWidget {
 
   // Moves the linked file controls; an error goes to the standard error box.
   void OpenDirectory(const std::string& path);
+  // Shows the file `name` of the listed folder as a click on it would, the file list
+  // focused; a name not listed changes nothing.
+  void ShowFile(const std::string& name);
   // What a write applies, taken from the controls as they stand.
   TagEdits GatherTagEdits() const;
   bool BatchRunning() const { return batchRunning_; }

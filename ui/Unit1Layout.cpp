@@ -67,7 +67,7 @@ void TForm1::CreateFileControls() {
   FileListBox1->SetRowHeight(Scaled(kRowHeight));
   DriveComboBox1 = Make<DriveComboBox>("DriveComboBox1", {16, 176, 241, 22});
   Button1 = MakeButton("Button1", QStringLiteral("Select all"), {432, 176, 75, 25});
-  Label4 = MakeLabel("Label4", QStringLiteral("Belvane release 0.04"), {264, 180, 123, 16}, Qt::AlignLeft);
+  Label4 = MakeLabel("Label4", QStringLiteral("Belvane release " BELVANE_VERSION), {264, 180, 123, 16}, Qt::AlignLeft);
 }
 
 void TForm1::CreateDisplays() {

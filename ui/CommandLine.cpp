@@ -1,0 +1,116 @@
+#include "ui/CommandLine.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "container/IoError.h"
+#include "container/Paths.h"
+#include "ui/DirectoryScan.h"
+
+namespace belvane::ui {
+namespace {
+
+constexpr int kUsageError = 2;
+
+CommandLine UsageError(std::string problem) { return {CommandLine::Kind::UsageError, {}, std::move(problem)}; }
+
+bool IsOption(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
+
+// The folder list reads the folder only once the window shows; one it could not read would
+// leave the window empty rather than on the working folder.
+std::string ReadableDirectory(const std::string& path) {
+  std::string directory = CanonicalDirectory(path);
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) ThrowErrno(errno, directory);
+  ::closedir(dir);
+  return directory;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
+  bool pathGiven = false;
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument == "--help") {
+      return {CommandLine::Kind::Help, {}, {}};
+    } else if (!optionsEnded && argument == "--version") {
+      return {CommandLine::Kind::Version, {}, {}};
+    } else if (!optionsEnded && IsOption(argument)) {
+      return UsageError("unknown option " + argument);
+    } else if (pathGiven) {
+      return UsageError("only one folder or file can be opened");
+    } else {
+      line.Path = argument;
+      pathGiven = true;
+    }
+  }
+  // An empty argument names no folder; it is not taken for the working folder.
+  if (pathGiven && line.Path.empty()) return UsageError("the path is empty");
+  return line;
+}
+
+std::vector<std::string> ArgumentsOf(int argc, const char* const* argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+std::string UsageText() {
+  return "Usage: belvane [FOLDER | FILE]\n"
+         "Shows and writes the tags of VQF audio files.\n"
+         "\n"
+         "Opens on FOLDER, or on the folder of FILE with that file shown;\n"
+         "without an argument, on the working folder.\n"
+         "\n"
+         "  --help     print this help and exit\n"
+         "  --version  print the version and exit\n";
+}
+
+std::string VersionText() { return std::string(kApplicationTitle) + "\n"; }
+
+int Answer(const CommandLine& line) {
+  switch (line.Action) {
+    case CommandLine::Kind::Help:
+      return std::fputs(UsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case CommandLine::Kind::Version:
+      return std::fputs(VersionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case CommandLine::Kind::UsageError:
+      std::fprintf(stderr, "belvane: %s\nTry 'belvane --help'.\n", line.Problem.c_str());
+      return kUsageError;
+    case CommandLine::Kind::Open:
+      break;
+  }
+  return 0;
+}
+
+StartPlace ResolveStartPlace(Application& application, const std::string& path) {
+  if (path.empty()) return {};
+  StartPlace place;
+  const bool opened = application.Guarded([&] {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      place = {ReadableDirectory(DirectoryOf(path)), BaseNameOf(path)};
+    } else {
+      // Whatever stops stat stops the folder too, with the message the folder list gives.
+      place = {ReadableDirectory(path), {}};
+    }
+  });
+  return opened ? place : StartPlace{};
+}
+
+std::unique_ptr<TForm1> ShowMainWindow(Application& application, const std::string& path) {
+  const StartPlace start = ResolveStartPlace(application, path);
+  auto form = std::make_unique<TForm1>(application, start.Directory);
+  form->show();
+  form->ShowFile(start.File);
+  return form;
+}
+
+}  // namespace belvane::ui
