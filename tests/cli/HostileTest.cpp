@@ -2,6 +2,7 @@
 // too short to hold a header. Each must end with its message, at once, without sizing
 // anything by what the file declares.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -140,6 +141,21 @@ TEST(HostileFiles, TooShortForAHeaderFailAsReadBeyondEnd) {
     EXPECT_EQ(written.exitCode, 1);
     EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
     EXPECT_EQ(ReadWholeFile(path), bytes);
+  }
+}
+
+TEST(HostileFiles, ShowRefusesWhatIsNotARegularFileAtOnce) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe.vqf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const std::string folder = dir.File("folder.vqf");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  for (const std::string& path : {std::string("/dev/zero"), pipe, folder}) {
+    SCOPED_TRACE(path);
+    const ProcessResult shown = RunCli({"show", path});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_EQ(shown.err, path + ": Not a regular file\n");
+    EXPECT_NE(shown.out.find("  HeaderPtr:\n"), std::string::npos) << shown.out;
   }
 }
 
