@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   belvane::cli::AddWriteCommand(app, exitCode);
 
   try {
-    app.parse(belvane::cli::ParserArguments(argc, argv));
+    app.parse(belvane::cli::ParserArguments(app, argc, argv));
   } catch (const CLI::ParseError& error) {
     const int shown = app.exit(error);
     return shown == 0 ? 0 : kUsageError;

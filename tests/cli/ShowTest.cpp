@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+
 #include "tags/CodePage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
@@ -148,6 +149,14 @@ TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
   }
   EXPECT_NE(Cli({"--help"}).out.find("show"), std::string::npos);
   EXPECT_NE(Cli({"show", "--help"}).out.find("--json"), std::string::npos);
+}
+
+TEST(ShowUsage, AFlagWithAnEmptyValueIsTheFlag) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("tagged.vqf", Tagged());
+  const ProcessResult result = Cli({"show", "--json=", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(nlohmann::json::parse(result.out).size(), 1u);
 }
 
 }  // namespace
