@@ -66,4 +66,23 @@ std::vector<std::string> ParserArguments(const CLI::App& app, int argc, const ch
   return arguments;
 }
 
+std::optional<std::string> UnknownSubcommand(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return std::nullopt;
+  for (const std::string& argument : app.remaining()) {
+    if (argument.rfind('-', 0) == 0) continue;
+    if (SubcommandNamed(app, argument) != nullptr) return std::nullopt;
+    return argument;
+  }
+  return std::nullopt;
+}
+
+std::string SubcommandList(const CLI::App& app) {
+  std::string list;
+  for (const CLI::App* subcommand : Subcommands(app)) {
+    if (!list.empty()) list += ", ";
+    list += subcommand->get_name();
+  }
+  return list;
+}
+
 }  // namespace belvane::cli

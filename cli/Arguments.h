@@ -2,6 +2,7 @@
 // The command line as the parser takes it.
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,12 @@ namespace belvane::cli {
 // argument (often a file name) as the value, where an empty text was meant. An argument in a
 // value's place, as in --title "--x=", and every argument after "--" are left as they are.
 std::vector<std::string> ParserArguments(const CLI::App& app, int argc, const char* const* argv);
+
+// After a failed parse: the first plain argument when it stood where a subcommand was wanted
+// and names none of `app`'s. Nothing when a subcommand was found, or none was named.
+std::optional<std::string> UnknownSubcommand(const CLI::App& app);
+
+// The names of `app`'s subcommands, in the order they were added, joined by ", ".
+std::string SubcommandList(const CLI::App& app);
 
 }  // namespace belvane::cli

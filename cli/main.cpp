@@ -1,8 +1,11 @@
 // belvane-cli: the window's inspection and batch write, without a window.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+
 #include "cli/Arguments.h"
 #include "cli/ShowCommand.h"
+#include "cli/TextDisplay.h"
 #include "cli/WriteCommand.h"
 
 namespace {
@@ -23,6 +26,13 @@ int main(int argc, char** argv) {
   try {
     app.parse(belvane::cli::ParserArguments(app, argc, argv));
   } catch (const CLI::ParseError& error) {
+    // The parser would only say that a subcommand is required, as if none had been given.
+    if (const auto unknown = belvane::cli::UnknownSubcommand(app)) {
+      std::cerr << "Unknown subcommand: " << belvane::cli::ShownPath(*unknown) << "\n"
+                << "The subcommands are: " << belvane::cli::SubcommandList(app) << "\n"
+                << "Run with --help for more information.\n";
+      return kUsageError;
+    }
     const int shown = app.exit(error);
     return shown == 0 ? 0 : kUsageError;
   }

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <sstream>
 
 #include "tags/CodePage.h"
 #include "tests/support/RunProcess.h"
@@ -149,6 +151,46 @@ TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
   }
   EXPECT_NE(Cli({"--help"}).out.find("show"), std::string::npos);
   EXPECT_NE(Cli({"show", "--help"}).out.find("--json"), std::string::npos);
+}
+
+// The subcommands --help lists, in its order.
+std::vector<std::string> HelpedSubcommands() {
+  const std::string help = Cli({"--help"}).out;
+  std::vector<std::string> names;
+  const std::size_t section = help.find("\nSubcommands:\n");
+  if (section == std::string::npos) return names;
+  std::istringstream lines(help.substr(section + 14));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(ShowUsage, NamesAnUnknownSubcommandAndListsTheKnownOnes) {
+  const std::vector<std::string> known = HelpedSubcommands();
+  for (const char* name : {"show", "write"})
+    EXPECT_NE(std::find(known.begin(), known.end(), name), known.end()) << name;
+  std::string list;
+  for (const auto& name : known) list += (list.empty() ? "" : ", ") + name;
+
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"bogus"}, "bogus"}, {{"help"}, "help"}, {{"help", "--json"}, "help"},
+      {{"--bogus", "Show"}, "Show"}, {{"a\x1b[2Jb"}, "a\\x1B[2Jb"},
+  };
+  for (const auto& [args, shown] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ProcessResult result = Cli(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Unknown subcommand: " + shown + "\nThe subcommands are: " + list +
+                              "\nRun with --help for more information.\n");
+  }
+  // With nothing named, one is still only required.
+  EXPECT_EQ(Cli({}).err, "A subcommand is required\nRun with --help for more information.\n");
 }
 
 TEST(ShowUsage, AFlagWithAnEmptyValueIsTheFlag) {
