@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <optional>
 
 #include "cli/Arguments.h"
 #include "cli/ShowCommand.h"
@@ -26,8 +27,10 @@ int main(int argc, char** argv) {
   try {
     app.parse(belvane::cli::ParserArguments(app, argc, argv));
   } catch (const CLI::ParseError& error) {
-    // The parser would only say that a subcommand is required, as if none had been given.
-    if (const auto unknown = belvane::cli::UnknownSubcommand(app)) {
+    // For a name that is no subcommand the parser would only say that one is required, as if
+    // none had been given. Help and version still come first.
+    const bool required = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+    if (const auto unknown = required ? belvane::cli::UnknownSubcommand(app) : std::nullopt) {
       std::cerr << "Unknown subcommand: " << belvane::cli::ShownPath(*unknown) << "\n"
                 << "The subcommands are: " << belvane::cli::SubcommandList(app) << "\n"
                 << "Run with --help for more information.\n";

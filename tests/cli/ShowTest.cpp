@@ -140,7 +140,8 @@ TEST_F(Show, JsonCarriesEveryByteOfATag) {
 TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{}, 2}, {{"show"}, 2}, {{"show", "--json"}, 2}, {{"show", "--bogus", "x.vqf"}, 2},
-      {{"frobnicate"}, 2}, {{"--help"}, 0}, {{"show", "--help"}, 0},
+      {{"frobnicate"}, 2}, {{"--help"}, 0}, {{"show", "--help"}, 0}, {{"--help", "bogus"}, 0},
+      {{"bogus", "--version"}, 0},
   };
   for (const auto& [args, status] : cases) {
     const ProcessResult result = Cli(args);
