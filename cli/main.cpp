@@ -1,10 +1,14 @@
 // belvane-cli: the window's inspection and batch write, without a window.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <optional>
+
 #include "BelvaneVersion.h"
 #include "cli/Arguments.h"
 #include "cli/ApplyCommand.h"
 #include "cli/ShowCommand.h"
+#include "cli/TextDisplay.h"
 #include "cli/WriteCommand.h"
 
 namespace {
@@ -24,8 +28,17 @@ int main(int argc, char** argv) {
   belvane::cli::AddApplyCommand(app, exitCode);
 
   try {
-    app.parse(belvane::cli::ParserArguments(argc, argv));
+    app.parse(belvane::cli::ParserArguments(app, argc, argv));
   } catch (const CLI::ParseError& error) {
+    // For a name that is no subcommand the parser would only say that one is required, as if
+    // none had been given. Help and version still come first.
+    const bool required = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+    if (const auto unknown = required ? belvane::cli::UnknownSubcommand(app) : std::nullopt) {
+      std::cerr << "Unknown subcommand: " << belvane::cli::ShownPath(*unknown) << "\n"
+                << "The subcommands are: " << belvane::cli::SubcommandList(app) << "\n"
+                << "Run with --help for more information.\n";
+      return kUsageError;
+    }
     const int shown = app.exit(error);
     return shown == 0 ? 0 : kUsageError;
   }

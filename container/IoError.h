@@ -23,6 +23,7 @@ inline constexpr const char* kTooManyOpenFiles = "Too many open files";
 inline constexpr const char* kAccessDenied = "File access denied";
 inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 inline constexpr const char* kDiskFull = "Disk full";
+inline constexpr const char* kNotRegularFile = "Not a regular file";
 }  // namespace messages
 
 // The message for an errno. `path` lets ENOENT tell a missing file from a missing directory.

@@ -36,14 +36,31 @@ void RefuseReadOnly(int descriptor, const std::string& path) {
   }
 }
 
+// Closes the descriptor and raises unless it is a regular file. A device such as /dev/zero
+// never ends, a pipe cannot be read at a position, and a directory holds no header.
+void RefuseIrregular(int descriptor, const std::string& path) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    ThrowErrno(error, path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    throw IoError(messages::kNotRegularFile);
+  }
+}
+
 }  // namespace
 
 bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
 FilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
   // Without O_NONBLOCK a named pipe would hold the open until a writer came; regular files
-  // ignore the flag, and reading a pipe then fails like any unreadable file.
-  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDONLY | O_NONBLOCK), path);
+  // ignore the flag, and the pipe is then refused like any other file that is not regular.
+  const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+  RefuseIrregular(descriptor, path);
+  return std::make_unique<PosixFile>(descriptor, path);
 }
 
 FilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {

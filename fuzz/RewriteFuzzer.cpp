@@ -39,6 +39,14 @@ void RequireReadsBack(const std::string& written, const TagEdits& edits, std::si
     fuzz::Require(HasComm(written), "a rewritten file without COMM inspects cleanly");
     return;
   }
+  // The search that set the header size walked the new header as the inspection walks it,
+  // so the chunk it chose is the one the inspection shows.
+  std::size_t designated = 0;
+  for (std::int64_t i = kHeaderSizeOffset; i < kChunksOffset; ++i)
+    designated = (designated << 8) | static_cast<unsigned char>(written[static_cast<std::size_t>(i)]);
+  designated += kChunksOffset;
+  const std::string pointer = written.substr(designated, 4);
+  fuzz::Require(summary.HeaderPtr == pointer.substr(0, pointer.find('\0')), "the header pointer reads back");
   RequireTag(edits.Title, summary.Title, "the new title reads back");
   RequireTag(edits.Author, summary.Author, "the new author reads back");
   RequireTag(edits.Copyright, summary.Copyright, "the new copyright reads back");

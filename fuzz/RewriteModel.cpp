@@ -19,6 +19,16 @@ std::string BigEndian(std::int32_t value) {
   return out;
 }
 
+// A text is read with its length as a count, and a negative count reads nothing; every
+// other chunk's length counts unsigned bytes.
+std::int64_t PayloadBytes(const std::string& bytes, std::int64_t idOffset) {
+  const std::int32_t length = BigEndianAt(bytes, idOffset + 4);
+  static constexpr const char* kTexts[] = {"NAME", "AUTH", "(c) ", "COMT", "FILE"};
+  for (const char* text : kTexts)
+    if (length < 0 && bytes.compare(static_cast<std::size_t>(idOffset), 4, text) == 0) return 0;
+  return static_cast<std::uint32_t>(length);
+}
+
 struct TagSlot {
   ChunkId id;
   const TagEdit* edit;  // null for the file name
@@ -62,7 +72,7 @@ std::string NewHeaderRow(const ModelHeader& source, const TagEdits& edits) {
     if (tag && Changed(*tag, edits))
       row += NewChunk(*tag, edits);
     else
-      row += ToString(chunk.id) + BigEndian(static_cast<std::int32_t>(chunk.payload.size())) + chunk.payload;
+      row += ToString(chunk.id) + BigEndian(chunk.length) + chunk.payload;
   }
   for (const auto& slot : slots) {
     bool present = false;
@@ -84,15 +94,15 @@ std::optional<ModelHeader> WalkModel(const std::string& bytes) {
     ModelChunk chunk;
     chunk.offset = position;
     std::memcpy(chunk.id.data(), bytes.data() + position, 4);
-    const std::int32_t length = BigEndianAt(bytes, position + 4);
+    chunk.length = BigEndianAt(bytes, position + 4);
+    const std::int64_t distance = PayloadBytes(bytes, position);
     position += 8;
     if (chunk.id == kDataId) {
       header.chunks.push_back(chunk);
-      header.dataLength = length;
+      header.dataLength = chunk.length;
       header.streamStart = position;
       return header;
     }
-    const std::int64_t distance = ForwardDistance(length);
     if (distance > size - position) return std::nullopt;
     chunk.payload = bytes.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(distance));
     position += distance;
@@ -113,7 +123,7 @@ std::optional<std::string> ExpectedRewrite(const std::string& source, const TagE
       headerSize = static_cast<std::int32_t>(at);
       break;
     }
-    at += 8 + static_cast<std::size_t>(static_cast<std::uint32_t>(BigEndianAt(row, static_cast<std::int64_t>(at) + 4)));
+    at += 8 + static_cast<std::size_t>(PayloadBytes(row, static_cast<std::int64_t>(at)));
   }
   return source.substr(0, kPreambleSize) + BigEndian(headerSize) + row +
          source.substr(static_cast<std::size_t>(header->streamStart));

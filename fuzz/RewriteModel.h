@@ -14,7 +14,8 @@ namespace belvane::fuzz {
 struct ModelChunk {
   ChunkId id{};
   std::int64_t offset = 0;  // of the ID
-  std::string payload;      // empty for DATA
+  std::int32_t length = 0;  // the field as stored
+  std::string payload;      // empty for DATA, and for a text whose length is negative
 };
 
 struct ModelHeader {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "container/FileSystem.h"
+#include "container/IoError.h"
 #include "tags/Rewrite.h"
 
 namespace belvane {
@@ -13,7 +14,6 @@ namespace belvane {
 inline constexpr const char* kTemporaryName = "~temporary.vqf";
 
 namespace messages {
-inline constexpr const char* kNotRegularFile = "Not a regular file";
 inline constexpr const char* kHardLinked = "File has more than one hard link";
 inline constexpr const char* kTemporaryIsLink = "~temporary.vqf is a symbolic link";
 inline constexpr const char* kTemporaryNotRegular = "~temporary.vqf is not a regular file";

@@ -84,7 +84,7 @@ class HeaderRewriter {
         const TagSlot& slot = slots_[i];
         if (id != slot.id && (done[i] || id != kDataId)) continue;
         if (slot.change) {
-          if (id != kDataId) source_.Seek(source_.Position() + ForwardDistance(length));
+          if (id != kDataId) source_.Seek(source_.Position() + PayloadDistance(id, length));
           if (slot.writesChunk) WriteTag(slot);
           replaced = true;
         }
@@ -102,11 +102,12 @@ class HeaderRewriter {
   }
 
   // The payload goes through the copy buffer in pieces; its length is checked against
-  // what the source holds first, so a hostile length fails before any copying.
+  // what the source holds first, so a hostile length fails before any copying. A tag with a
+  // negative length keeps that length field and, as the inspection read it, no payload.
   void CopyChunk(const ChunkId& id, std::int32_t length) {
     WriteInfo(temp_, id);
     WriteLen(temp_, length);
-    std::int64_t left = ForwardDistance(length);
+    std::int64_t left = PayloadDistance(id, length);
     if (!source_.HasBytesLeft(left)) ThrowReadBeyondEnd();
     while (left > 0) {
       const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyBufferSize));
@@ -129,14 +130,15 @@ class HeaderRewriter {
   void FixHeaderSize(const ChunkId& target) {
     temp_.Seek(kChunksOffset);
     while (!temp_.AtEnd()) {
-      if (ReadInfo(temp_) == target) {
+      const ChunkId id = ReadInfo(temp_);
+      if (id == target) {
         const std::int64_t idEnd = temp_.Position();
         temp_.Seek(kHeaderSizeOffset);
         WriteLen(temp_, static_cast<std::int32_t>(idEnd - kDesignatedIdEnd));
         return;
       }
       const std::int32_t length = ReadLen(temp_);
-      temp_.Seek(temp_.Position() + ForwardDistance(length));
+      temp_.Seek(temp_.Position() + PayloadDistance(id, length));
     }
   }
 

@@ -2,6 +2,7 @@
 // too short to hold a header. Each must end with its message, at once, without sizing
 // anything by what the file declares.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -62,10 +63,10 @@ std::vector<HostileCase> HostileCases() {
        kBeyondEnd, "HeaderPtr:", false},
       {"OpaqueLengthAllOnes", VqfBuilder().AddWithLength("XTRA", "", 0xFFFFFFFFu).Data(s).Build(), 1, kBeyondEnd,
        "HeaderPtr:", false},
-      // A negative text length reads nothing: the walk goes on right behind the length. The
-      // rewrite skips the old payload by the length's unsigned reading, past the end.
+      // A negative text length reads nothing: the walk goes on right behind the length, and
+      // the rewrite skips no payload either when it replaces that title.
       {"TitleLengthAllOnes", VqfBuilder().AddWithLength("NAME", "", 0xFFFFFFFFu).Add("AUTH", "after").Data(s).Build(),
-       0, "", "after", false},
+       0, "", "after", true},
       {"DataLengthWithTopBit", VqfBuilder().Comm(1, 96, 44).Data(s, 0x80000000u).Build(), 0, "", "Stereo (2) ",
        true},
       {"HeaderSizeAllOnes", VqfBuilder().Comm(1, 96, 44).Data(s).HeaderSize(0xFFFFFFFFu).Build(), 0, "",
@@ -141,6 +142,56 @@ TEST(HostileFiles, TooShortForAHeaderFailAsReadBeyondEnd) {
     EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
     EXPECT_EQ(ReadWholeFile(path), bytes);
   }
+}
+
+TEST(HostileFiles, ShowRefusesWhatIsNotARegularFileAtOnce) {
+  TempDir dir;
+  const std::string pipe = dir.File("pipe.vqf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const std::string folder = dir.File("folder.vqf");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  for (const std::string& path : {std::string("/dev/zero"), pipe, folder}) {
+    SCOPED_TRACE(path);
+    const ProcessResult shown = RunCli({"show", path});
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_EQ(shown.err, path + ": Not a regular file\n");
+    EXPECT_NE(shown.out.find("  HeaderPtr:\n"), std::string::npos) << shown.out;
+  }
+}
+
+// Texts whose length has the top bit set, one kept and one replaced, before the chunk the
+// header size designates: what show reads cleanly, write writes cleanly, and show reads back.
+TEST(HostileFiles, TextsWithTheTopBitSetAreShownWrittenAndShownAgain) {
+  TempDir dir;
+  const std::string stream = Stream();
+  const auto build = [&](const std::string& title) {
+    VqfBuilder builder;
+    if (title.empty()) {
+      builder.AddWithLength("NAME", "", 0x80000000u);
+    } else {
+      builder.Add("NAME", title);
+    }
+    return builder.AddWithLength("COMT", "", 0xFFFFFFFFu).Comm(1, 96, 44).Add("AUTH", "kept").Data(stream)
+        .HeaderPointsAt(3).Build();
+  };
+  const std::string path = dir.Write("top-bit.vqf", build(""));
+
+  const ProcessResult before = RunCli({"show", path});
+  EXPECT_EQ(before.exitCode, 0) << before.err;
+  EXPECT_NE(before.out.find("  Author:             kept\n"), std::string::npos) << before.out;
+  EXPECT_NE(before.out.find("  HeaderPtr:          AUTH\n"), std::string::npos) << before.out;
+
+  const ProcessResult written = RunCli({"write", "--title", "Replaced", path});
+  EXPECT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(written.err, "");
+  EXPECT_EQ(ReadWholeFile(path), build("Replaced"));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"top-bit.vqf"});
+
+  const ProcessResult after = RunCli({"show", path});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(after.err, "");
+  EXPECT_NE(after.out.find("  Title:              Replaced\n"), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("  HeaderPtr:          AUTH\n"), std::string::npos) << after.out;
 }
 
 // With the address space capped far below the 2 GiB the file declares, any allocation

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <sstream>
+
 #include "tags/CodePage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
@@ -137,7 +140,8 @@ TEST_F(Show, JsonCarriesEveryByteOfATag) {
 TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{}, 2}, {{"show"}, 2}, {{"show", "--json"}, 2}, {{"show", "--bogus", "x.vqf"}, 2},
-      {{"frobnicate"}, 2}, {{"--help"}, 0}, {{"show", "--help"}, 0},
+      {{"frobnicate"}, 2}, {{"--help"}, 0}, {{"show", "--help"}, 0}, {{"--help", "bogus"}, 0},
+      {{"bogus", "--version"}, 0},
   };
   for (const auto& [args, status] : cases) {
     const ProcessResult result = Cli(args);
@@ -148,6 +152,54 @@ TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
   }
   EXPECT_NE(Cli({"--help"}).out.find("show"), std::string::npos);
   EXPECT_NE(Cli({"show", "--help"}).out.find("--json"), std::string::npos);
+}
+
+// The subcommands --help lists, in its order.
+std::vector<std::string> HelpedSubcommands() {
+  const std::string help = Cli({"--help"}).out;
+  std::vector<std::string> names;
+  const std::size_t section = help.find("\nSubcommands:\n");
+  if (section == std::string::npos) return names;
+  std::istringstream lines(help.substr(section + 14));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(ShowUsage, NamesAnUnknownSubcommandAndListsTheKnownOnes) {
+  const std::vector<std::string> known = HelpedSubcommands();
+  for (const char* name : {"show", "write"})
+    EXPECT_NE(std::find(known.begin(), known.end(), name), known.end()) << name;
+  std::string list;
+  for (const auto& name : known) list += (list.empty() ? "" : ", ") + name;
+
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"bogus"}, "bogus"}, {{"help"}, "help"}, {{"help", "--json"}, "help"},
+      {{"--bogus", "Show"}, "Show"}, {{"a\x1b[2Jb"}, "a\\x1B[2Jb"},
+  };
+  for (const auto& [args, shown] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ProcessResult result = Cli(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Unknown subcommand: " + shown + "\nThe subcommands are: " + list +
+                              "\nRun with --help for more information.\n");
+  }
+  // With nothing named, one is still only required.
+  EXPECT_EQ(Cli({}).err, "A subcommand is required\nRun with --help for more information.\n");
+}
+
+TEST(ShowUsage, AFlagWithAnEmptyValueIsTheFlag) {
+  testing::TempDir dir;
+  const std::string path = dir.Write("tagged.vqf", Tagged());
+  const ProcessResult result = Cli({"show", "--json=", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(nlohmann::json::parse(result.out).size(), 1u);
 }
 
 }  // namespace

@@ -105,6 +105,55 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"HeaderPointerAtCopyright", {"--header-ptr=(c)"}, With([](Tags& t) { t.pointsAt = 3; })}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where an argument stands decides what it is: only an option of ours, in an option's place,
+// has an empty value after "=". A value that looks like an option is a value.
+struct PlacementCase {
+  const char* name;
+  std::vector<std::string> args;
+  Tags expected;
+  int exitCode = 0;
+  std::string err;
+};
+
+void PrintTo(const PlacementCase& placementCase, std::ostream* out) { *out << placementCase.name; }
+
+class WritePlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(WritePlacementTest, TakesEachArgumentForWhatItsPlaceMakesIt) {
+  TempDir dir;
+  dir.Write("a.vqf", FileWith({}));
+
+  const ProcessResult result = RunWrite(dir, GetParam().args);
+
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, GetParam().err);
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith(GetParam().expected));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WritePlacementTest,
+    ::testing::Values(
+        PlacementCase{"ValueEndingInEquals", {"--title", "--foo=", "a.vqf"},
+                      With([](Tags& t) { t.title = "--foo="; }), 0, ""},
+        PlacementCase{"AttachedValueEndingInEquals", {"--title=--foo=", "a.vqf"},
+                      With([](Tags& t) { t.title = "--foo="; }), 0, ""},
+        PlacementCase{"CommentEndingInEquals", {"--comment", "--x=", "a.vqf"},
+                      With([](Tags& t) { t.comment = "--x="; }), 0, ""},
+        PlacementCase{"EmptyTitleBeforeTheFile", {"--title=", "a.vqf"}, With([](Tags& t) { t.title = ""; }), 0, ""},
+        PlacementCase{"EmptyTitleAfterTheFile", {"a.vqf", "--title="}, With([](Tags& t) { t.title = ""; }), 0, ""},
+        PlacementCase{"EmptyValueThenAValueEndingInEquals", {"--author=", "--title", "--x=", "a.vqf"},
+                      With([](Tags& t) { t.author = "", t.title = "--x="; }), 0, ""},
+        PlacementCase{"SeparatorAsAValue", {"--title", "--", "a.vqf"}, With([](Tags& t) { t.title = "--"; }), 0, ""},
+        PlacementCase{"FileAfterTheSeparator", {"--title=New", "--", "a.vqf"},
+                      With([](Tags& t) { t.title = "New"; }), 0, ""},
+        PlacementCase{"NothingSplitAfterTheSeparator", {"--title=New", "--", "a.vqf", "--author="},
+                      With([](Tags& t) { t.title = "New"; }), 1, "Error in --author= - File not found\n"},
+        PlacementCase{"FlagWithAnEmptyValue", {"--drop-filename=", "a.vqf"},
+                      With([](Tags& t) { t.file.reset(); }), 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
   TempDir dir;
   dir.Write("a.vqf", FileWith({}));

@@ -152,18 +152,22 @@ TEST_F(PosixFiles, ReadOnlyFileIsRefusedForWritingEvenToRoot) {
   EXPECT_NO_THROW(files.OpenReadOnly(path)->Close());
 }
 
-TEST_F(PosixFiles, NamedPipeFailsInsteadOfWaitingForAWriter) {
-  const std::string path = dir.File("pipe.vqf");
-  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-  std::string message;
-  try {
-    auto file = files.OpenReadOnly(path);
-    file->Seek(12);
-    ReadLen(*file);
-  } catch (const IoError& error) {
-    message = error.what();
+// A pipe must fail at once rather than wait for a writer, and /dev/zero must not be read
+// for ever as a header of empty chunks.
+TEST_F(PosixFiles, ReadingRefusesWhatIsNotARegularFile) {
+  const std::string pipe = dir.File("pipe.vqf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const std::string folder = dir.File("folder.vqf");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string linkToZero = dir.File("zero.vqf");
+  ASSERT_EQ(::symlink("/dev/zero", linkToZero.c_str()), 0);
+  for (const std::string& path : {pipe, folder, linkToZero, std::string("/dev/zero"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(MessageOf([&] { files.OpenReadOnly(path); }), messages::kNotRegularFile);
   }
-  EXPECT_EQ(message, "I/O error " + std::to_string(ESPIPE));
+  const std::string linkToFile = dir.File("link.vqf");
+  ASSERT_EQ(::symlink(dir.Write("plain.vqf", "abcd").c_str(), linkToFile.c_str()), 0);
+  EXPECT_EQ(ReadLine(*files.OpenReadOnly(linkToFile), 4), "abcd");
 }
 
 TEST_F(PosixFiles, NegativeSeekIsRefusedAndSeekPastTheEndIsNot) {

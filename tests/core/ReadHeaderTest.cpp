@@ -1,6 +1,7 @@
 // Walking a header into its summary: the fields found, where the walk stops, and why.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <optional>
@@ -245,6 +246,29 @@ TEST(ReadHeaderFromPath, MissingFileAndDirectory) {
       EXPECT_STREQ(error.what(), message);
     }
   }
+}
+
+// The window and `belvane-cli show` both inspect by path: neither may hang on a device or a
+// pipe, and neither keeps the refused descriptor.
+TEST(ReadHeaderFromPath, RefusesWhatIsNotARegularFile) {
+  testing::TempDir dir;
+  const std::string pipe = dir.File("pipe.vqf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const std::string folder = dir.File("folder.vqf");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const int before = OpenDescriptors();
+  for (const std::string& path : {pipe, folder, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    HeaderSummary summary;
+    try {
+      InspectHeader(path, summary);
+      ADD_FAILURE() << "inspected cleanly";
+    } catch (const IoError& error) {
+      EXPECT_STREQ(error.what(), messages::kNotRegularFile);
+    }
+    EXPECT_EQ(summary, HeaderSummary{});
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

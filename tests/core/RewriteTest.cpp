@@ -10,6 +10,7 @@
 #include "container/IoError.h"
 #include "container/MemoryFile.h"
 #include "container/PosixFileSystem.h"
+#include "tags/HeaderSummary.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 
@@ -139,6 +140,18 @@ TEST(RewriteHeader, PlacesChangedTagsAndCopiesTheRest) {
        Header().Add("NAME", "n").Add("AUTH", "a").Add("FILE", "f"),
        Edits().Author("new author"),
        Header().Add("NAME", "n").Add("AUTH", "new author").Add("FILE", "f")},
+      {"copies a text whose length has the top bit set as it stands, with no payload",
+       Header().AddWithLength("NAME", "", 0x80000000).AddWithLength("FILE", "", 0xFFFFFFFF).Add("AUTH", "a"),
+       Edits().Author("b"),
+       Header().AddWithLength("NAME", "", 0x80000000).AddWithLength("FILE", "", 0xFFFFFFFF).Add("AUTH", "b")},
+      {"replaces a text whose length has the top bit set, skipping no payload",
+       Header().AddWithLength("NAME", "", 0xFFFFFFF0).Comm(1, 96, 44).AddWithLength("NAME", "", 0x80000000),
+       Edits().Title("new"),
+       Header().Add("NAME", "new").Comm(1, 96, 44).Add("NAME", "new")},
+      {"drops a file name whose length has the top bit set",
+       Header().AddWithLength("FILE", "", 0x80000000).Comm(1, 96, 44),
+       Edits().FileName("", false),
+       Header().Comm(1, 96, 44)},
       {"keeps the DATA length as read",
        Header(0xDEADBEEF).Comm(1, 96, 44),
        Edits().Title("T"),
@@ -161,6 +174,12 @@ VqfBuilder PointerResult() {
 }
 
 Edits LongerTitle(int choice) { return Edits().Title("A longer title").Pointer(choice); }
+
+// Texts of every tag but the author with lengths whose top bit is set, ahead of COMM.
+VqfBuilder TopBitTexts() {
+  return Header().AddWithLength("COMT", "", 0xFFFFFFFF).AddWithLength("(c) ", "", 0x80000000)
+      .AddWithLength("FILE", "", 0xFFFFFFF0).Comm(1, 96, 44).Add("AUTH", "Au");
+}
 
 TEST(RewriteHeader, RecomputesTheHeaderSizeForEachChoice) {
   const std::vector<LayoutCase> cases = {
@@ -198,6 +217,11 @@ TEST(RewriteHeader, RecomputesTheHeaderSizeForEachChoice) {
        Edits().Pointer(kPtrName), Header(0xFFFFFFF8).Comm(1, 96, 44).HeaderSize(0)},
       {"absent target behind DATA length 0x80000000", Header(0x80000000).Comm(1, 96, 44),
        Edits().Pointer(kPtrAuth), Header(0x80000000).Comm(1, 96, 44).HeaderSize(0)},
+      // A text with the top bit set holds no payload for the search either, as for the inspection.
+      {"a target behind a kept text with the top bit set", TopBitTexts(), Edits().Pointer(kPtrComm),
+       TopBitTexts().HeaderPointsAt(3)},
+      {"default behind a kept text with the top bit set", TopBitTexts().HeaderPointsAt(4), Edits(),
+       TopBitTexts().HeaderPointsAt(4)},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -261,12 +285,32 @@ TEST(RewriteHeader, FailsOnSourcesThatEndTooSoon) {
       {"a file ending right after the ID DATA", VqfBuilder().Comm(1, 96, 44).Build() + "DATA", Edits()},
       {"a replaced chunk whose length runs past the end",
        VqfBuilder().AddWithLength("NAME", "t", 0x7FFFFFF0).Data("stream").Build(), Edits().Title("new")},
-      {"a replaced chunk whose length has the top bit set",
-       VqfBuilder().AddWithLength("NAME", "t", 0xFFFFFFF0).Data("stream").Build(), Edits().Title("new")},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(RewriteFailure(test.source, test.edits.value).message, messages::kReadBeyondEnd);
+  }
+}
+
+// Whatever the header holds, a rewritten file reads cleanly and shows the chunk its new
+// header size was set to designate.
+TEST(RewriteHeader, WritesAFileWhoseInspectionShowsTheChosenPointer) {
+  const std::vector<std::pair<int, const char*>> choices = {
+      {kPtrDefault, "AUTH"}, {kPtrComm, "COMM"}, {kPtrName, "NAME"}, {kPtrAuth, "AUTH"},
+      {kPtrCopyright, "(c) "}, {kPtrComment, "COMT"}, {kPtrData, "DATA"}};
+  const std::string source = TopBitTexts().AddWithLength("NAME", "", 0x80000000).HeaderPointsAt(4).Build();
+  for (const auto& [choice, shown] : choices) {
+    SCOPED_TRACE(shown);
+    for (const bool changeComment : {false, true}) {
+      Edits edits = Edits().Pointer(choice);
+      if (changeComment) edits.Comment("c");
+      MemoryFile written(Rewrite(source, edits.value).bytes);
+      HeaderSummary summary;
+      EXPECT_NO_THROW(InspectHeader(written, summary));
+      EXPECT_EQ(summary.HeaderPtr, shown);
+      EXPECT_EQ(summary.Comment, changeComment ? "c" : "");
+      EXPECT_EQ(summary.Author, "Au");
+    }
   }
 }
 
