@@ -22,6 +22,7 @@ TagEdit EditFrom(const QCheckBox& change, const QLineEdit& field, const char* wh
 TForm1::TForm1(Application& application, std::string startDirectory)
     : application_(application), startDirectory_(std::move(startDirectory)), dpi_(logicalDpiY()) {
   setObjectName(QStringLiteral("Form1"));
+  inputHold_ = new InputHold(*this);
   CreateControls();
   LinkFileControls();
   ConnectHandlers();
@@ -50,8 +51,8 @@ void TForm1::ConnectHandlers() {
   connect(WriteButton, &QPushButton::clicked, this, [this] { application_.Guarded([this] { WriteButtonClick(); }); });
 }
 
-void TForm1::OpenDirectory(const std::string& path) {
-  application_.Guarded([&] { DirectoryListBox1->Open(path); });
+bool TForm1::OpenDirectory(const std::string& path) {
+  return application_.Guarded([&] { DirectoryListBox1->Open(path); });
 }
 
 void TForm1::FormCreate() { ComboBox1->setCurrentIndex(0); }

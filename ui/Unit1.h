@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "container/FileSystem.h"
 #include "tags/HeaderSummary.h"
 #include "tags/Rewrite.h"
 #include "ui/Application.h"
@@ -19,6 +20,7 @@
 #include "ui/DirectoryListBox1.h"
 #include "ui/DriveComboBox1.h"
 #include "ui/FileListBox1.h"
+#include "ui/InputHold.h"
 
 namespace belvane::ui {
 
@@ -28,11 +30,14 @@ class TForm1 : public QWidget {
   // directory when it is empty.
   explicit TForm1(Application& application, std::string startDirectory = {});
 
-  // Moves the linked file controls; an error goes to the standard error box.
-  void OpenDirectory(const std::string& path);
+  // Moves the linked file controls; an error goes to the standard error box. False when
+  // one did.
+  bool OpenDirectory(const std::string& path);
   // What a write applies, taken from the controls as they stand.
   TagEdits GatherTagEdits() const;
   bool BatchRunning() const { return batchRunning_; }
+  // What the batch writes through; tests give one that fails or waits on demand.
+  void SetFileSystem(FileSystem& fileSystem) { fileSystem_ = &fileSystem; }
   // Design pixels of a 120 ppi screen to this screen's logical pixels.
   int Scaled(int design) const;
 
@@ -123,6 +128,8 @@ class TForm1 : public QWidget {
   int dpi_;
   bool shownOnce_ = false;
   bool batchRunning_ = false;
+  FileSystem* fileSystem_ = &RealFileSystem();
+  InputHold* inputHold_;
 };
 
 }  // namespace belvane::ui
