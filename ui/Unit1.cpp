@@ -140,6 +140,16 @@ void TForm1::showEvent(QShowEvent* event) {
   });
 }
 
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  CentreOnceFramed();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) CentreOnceFramed();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
   if (batchRunning_) {
     event->ignore();

@@ -91,6 +91,8 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct DesignRect {
@@ -119,6 +121,7 @@ class TForm1 : public QWidget {
   void ShowSummary(const HeaderSummary& summary);
   void SetFieldBackground(QWidget* field, bool changing);
   void CentreOnScreen();
+  void CentreOnceFramed();
   bool InspectGuarded();
   void ShowWriting(const QString& name);
   void ShowProgress(int percent);
@@ -127,6 +130,7 @@ class TForm1 : public QWidget {
   std::string startDirectory_;
   int dpi_;
   bool shownOnce_ = false;
+  bool awaitingFrame_ = false;
   bool batchRunning_ = false;
   FileSystem* fileSystem_ = &RealFileSystem();
   InputHold* inputHold_;

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include <QWindow>
+
+#include "ui/Placement.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
 
@@ -181,13 +184,19 @@ void TForm1::SetFieldBackground(QWidget* field, bool changing) {
   field->setPalette(palette);
 }
 
+// Frame margins are known only once the window manager has framed the window; until then
+// the frame is taken as the client area, and the window is centred again when they arrive.
 void TForm1::CentreOnScreen() {
   const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!target) return;
-  const QRect area = target->geometry();
-  const QSize outer = frameGeometry().size().expandedTo(size());
-  move(std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
-       std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
+  if (!target || !windowHandle()) return;
+  const QSize frame = frameGeometry().size().expandedTo(size());
+  awaitingFrame_ = frame == size();
+  // The position of the frame, not of the client area, so the title bar is placed too.
+  windowHandle()->setFramePosition(CentredFramePosition(target->geometry(), frame));
+}
+
+void TForm1::CentreOnceFramed() {
+  if (awaitingFrame_ && frameGeometry().size() != size()) CentreOnScreen();
 }
 
 }  // namespace belvane::ui

@@ -2,6 +2,7 @@
 #include <QFontInfo>
 
 #include "tests/ui/WindowFixture.h"
+#include "ui/Placement.h"
 
 namespace belvane::ui::testing {
 namespace {
@@ -110,6 +111,34 @@ TEST_F(GeometryTest, FirstShowCentresTheWindowOnTheScreen) {
   EXPECT_GE(frame.top(), screen.top());
   EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
   EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+}
+
+struct PlacementCase {
+  const char* what;
+  QRect screen;
+  QSize frame;
+  QPoint expected;
+};
+
+// The frame, title bar included, centred on the whole screen and never above or left of it.
+TEST(PlacementTest, CentresTheFrameAndKeepsItsTopLeftOnTheScreen) {
+  const PlacementCase cases[] = {
+      {"fits", {0, 0, 1920, 1080}, {526, 574}, {697, 253}},
+      {"odd room rounds down", {0, 0, 1025, 769}, {524, 570}, {250, 99}},
+      {"second screen right of the first", {1920, 0, 1280, 1024}, {526, 574}, {2297, 225}},
+      {"screen left of and above the first", {-1280, -200, 1280, 1024}, {526, 574}, {-903, 25}},
+      // A 1280x1024 screen at scale factor 2: 640x512 logical, the frame taller than that.
+      {"scale 2, taller than the screen", {0, 0, 640, 512}, {526, 574}, {57, 0}},
+      {"wider and taller than the screen", {0, 0, 400, 300}, {526, 574}, {0, 0}},
+      {"taller on a screen with an offset", {1280, 100, 640, 512}, {526, 574}, {1337, 100}},
+      {"exactly the screen", {0, 0, 526, 574}, {526, 574}, {0, 0}},
+  };
+  for (const PlacementCase& c : cases) {
+    const QPoint at = CentredFramePosition(c.screen, c.frame);
+    EXPECT_EQ(at, c.expected) << c.what;
+    EXPECT_GE(at.x(), c.screen.left()) << c.what;
+    EXPECT_GE(at.y(), c.screen.top()) << c.what;
+  }
 }
 
 }  // namespace
