@@ -11,6 +11,12 @@
 namespace belvane::ui {
 namespace {
 
+// A text longer than the edit shows its beginning, not the end where setText leaves the cursor.
+void ShowInEdit(QLineEdit& edit, const std::string& tag) {
+  edit.setText(TagToDisplay(tag));
+  edit.setCursorPosition(0);
+}
+
 TagEdit EditFrom(const QCheckBox& change, const QLineEdit& field, const char* what) {
   const auto text = DisplayToTag(field.text());
   if (!text) throw Error(std::string("The ") + what + " holds a character the code page cannot store");
@@ -106,11 +112,11 @@ void TForm1::ClearDisplay() {
 }
 
 void TForm1::ShowSummary(const HeaderSummary& summary) {
-  Edit_Title->setText(TagToDisplay(summary.Title));
-  Edit_Author->setText(TagToDisplay(summary.Author));
-  Edit_Copyright->setText(TagToDisplay(summary.Copyright));
+  ShowInEdit(*Edit_Title, summary.Title);
+  ShowInEdit(*Edit_Author, summary.Author);
+  ShowInEdit(*Edit_Copyright, summary.Copyright);
   Memo_Comment->ShowComment(summary.Comment);
-  Edit_File->setText(TagToDisplay(summary.FileName));
+  ShowInEdit(*Edit_File, summary.FileName);
   CheckBox_Perm->setChecked(summary.HasFileChunk);
   StaticText1->setText(TagToDisplay(summary.HeaderPtr));
   StaticText3->setText(TagToDisplay(summary.Channels));
@@ -135,9 +141,24 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shownOnce_ || event->spontaneous()) return;
   shownOnce_ = true;
   CentreOnScreen();
-  application_.Guarded([this] {
-    OpenDirectory(startDirectory_.empty() ? WorkingDirectory() : startDirectory_);
-  });
+  application_.Guarded([this] { OpenStartDirectory(); });
+}
+
+// A start folder that cannot be entered is reported once; the window then opens on the
+// nearest folder above it that can be, its drive chosen with it.
+void TForm1::OpenStartDirectory() {
+  std::string path = startDirectory_.empty() ? LastWorkingDirectory() : startDirectory_;
+  if (OpenDirectory(path)) return;
+  if (path.empty() || path.front() != '/') path = JoinPath(LastWorkingDirectory(), path);
+  while (path != "/") {
+    path = DirectoryOf(path);
+    try {
+      DirectoryListBox1->Open(path);
+      return;
+    } catch (const Error&) {
+      // Already reported for the start folder; try the next one up.
+    }
+  }
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "container/FileSystem.h"
 #include "tags/HeaderSummary.h"
@@ -116,11 +118,14 @@ class TForm1 : public QWidget {
   QCheckBox* MakeCheckBox(const char* name, const QString& text, DesignRect place, bool checked);
   QPushButton* MakeButton(const char* name, const QString& text, DesignRect place);
   QRect ScaledRect(DesignRect place) const;
+  void KeepCaptionsClear();
+  std::pair<int, int> RoomOf(const QWidget& caption, const std::vector<const QWidget*>& placed) const;
 
   void ClearDisplay();
   void ShowSummary(const HeaderSummary& summary);
   void SetFieldBackground(QWidget* field, bool changing);
   void CentreOnScreen();
+  void OpenStartDirectory();
   void CentreOnceFramed();
   bool InspectGuarded();
   void ShowWriting(const QString& name);
@@ -129,6 +134,8 @@ class TForm1 : public QWidget {
   Application& application_;
   std::string startDirectory_;
   int dpi_;
+  // Labels and check boxes that size themselves to their text; the flag: anchored right.
+  std::vector<std::pair<QWidget*, bool>> captions_;
   bool shownOnce_ = false;
   bool awaitingFrame_ = false;
   bool batchRunning_ = false;

@@ -33,7 +33,7 @@ constexpr Place kLeftAnchored[] = {
     {"Label8", 288, 216, 50, 16},           {"Label9", 424, 216, 23, 16},
     {"CheckBox_Title", 424, 244, 73, 17},   {"CheckBox_Author", 424, 276, 73, 17},
     {"CheckBox_Copyright", 424, 308, 73, 17}, {"CheckBox_Comment", 424, 340, 73, 17},
-    {"CheckBox_Perm", 40, 404, 137, 17},    {"CheckBox_File", 424, 404, 73, 17},
+    {"CheckBox_File", 424, 404, 73, 17},
 };
 constexpr Place kRightAnchored[] = {
     {"Label1", 64, 244, 29, 16}, {"Label3", 52, 276, 41, 16}, {"Label2", 33, 308, 60, 16},
@@ -72,6 +72,12 @@ TEST_F(GeometryTest, EveryControlIsAtItsListedPlace) {
     EXPECT_EQ(actual.height(), place.height) << place.name;
     EXPECT_GE(actual.width(), place.width) << place.name;
   }
+  // "Permission to save" steps back from its listed left edge to stay clear of "Filename:".
+  const QRect permission = form->CheckBox_Perm->geometry();
+  EXPECT_LE(permission.left(), 40);
+  EXPECT_GT(permission.left(), form->Bevel1->x());
+  EXPECT_EQ(permission.top(), 404);
+  EXPECT_GE(permission.width(), 137);
   for (const Place& place : kRightAnchored) {
     const QRect actual = Control(place.name).geometry();
     EXPECT_EQ(actual.right(), place.x + place.width - 1) << place.name;
@@ -88,7 +94,7 @@ TEST_F(GeometryTest, NoCaptionIsClippedOrCoversItsNeighbour) {
   }
   for (auto* box : form->findChildren<QCheckBox*>())
     EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
-  EXPECT_LE(form->CheckBox_Perm->geometry().right(), form->Label6->geometry().left());
+  EXPECT_LT(form->CheckBox_Perm->geometry().right() + 1, form->Label6->geometry().left());
   EXPECT_LT(form->Label6->geometry().right(), form->Edit_File->geometry().left());
 }
 
