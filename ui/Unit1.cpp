@@ -150,8 +150,8 @@ void TForm1::OpenStartDirectory() {
   std::string path = startDirectory_.empty() ? LastWorkingDirectory() : startDirectory_;
   if (OpenDirectory(path)) return;
   if (path.empty() || path.front() != '/') path = JoinPath(LastWorkingDirectory(), path);
-  while (path != "/") {
-    path = DirectoryOf(path);
+  for (std::string above = DirectoryOf(path); above != path; above = DirectoryOf(path)) {
+    path = above;
     try {
       DirectoryListBox1->Open(path);
       return;

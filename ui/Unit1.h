@@ -140,7 +140,7 @@ class TForm1 : public QWidget {
   bool awaitingFrame_ = false;
   bool batchRunning_ = false;
   FileSystem* fileSystem_ = &RealFileSystem();
-  InputHold* inputHold_;
+  InputHold* inputHold_ = nullptr;
 };
 
 }  // namespace belvane::ui
