@@ -100,6 +100,26 @@ TEST_F(BatchInputTest, ADoubleClickOnWriteWritesOnce) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(BatchInputTest, TheWindowTakesInputAgainOnceTheBatchAndTheDoubleClickTimeAreOver) {
+  WriteVqf("a.vqf", SampleVqf("Old"));
+  OpenWindow();
+  UseWaitingFileSystem();
+  ClickRow(*form->FileListBox1, 0);
+  const int interval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(0);
+  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+  QApplication::setDoubleClickInterval(interval);
+  EXPECT_EQ(files.Written, (std::vector<std::string>{"a.vqf", "a.vqf"}));
+
+  // Typing straight after a batch is not part of its gesture.
+  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+  form->Edit_Title->setFocus();
+  QTest::keyClick(form->Edit_Title, Qt::Key_End);
+  QTest::keyClicks(form->Edit_Title, "more");
+  EXPECT_EQ(form->Edit_Title->text(), "Oldmore");
+}
+
 TEST_F(BatchInputTest, ClicksDuringTheBatchAreDroppedAndNotCarriedOutAfterIt) {
   constexpr std::int64_t kSize = std::int64_t{32} << 20;
   if (belvane::testing::FreeBytes(folder.Path()) < 4 * kSize) GTEST_SKIP() << "needs 128 MiB free in " << folder.Path();
