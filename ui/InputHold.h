@@ -26,8 +26,6 @@ class InputHold : public QObject {
     InputHold& hold_;
   };
 
-  bool Holding() const { return holding_; }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
