@@ -62,6 +62,7 @@ void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
   for (std::size_t level = 0; level < levels.size(); ++level)
     AddRow(ReadableText(LastName(levels[level])), levels[level], static_cast<int>(level), true);
   const int current = count() - 1;
+  currentRow_ = current;
   for (const std::string& name : subdirectories)
     AddRow(ReadableText(name), JoinPath(directory_, name), static_cast<int>(levels.size()), false);
   setCurrentRow(current);
@@ -81,6 +82,9 @@ void DirectoryListBox::RequestOpen(QListWidgetItem* item) {
   if (!item || !OpenRequested) return;
   const QByteArray path = item->data(kPathRole).toByteArray();
   OpenRequested(path.toStdString());
+  // When the directory could not be entered the list still shows the old one: its row is
+  // highlighted again.
+  setCurrentRow(currentRow_);
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent* event) {

@@ -34,6 +34,7 @@ class DirectoryListBox : public RowListBox {
   void RequestOpen(QListWidgetItem* item);
 
   std::string directory_;
+  int currentRow_ = -1;
 };
 
 }  // namespace belvane::ui

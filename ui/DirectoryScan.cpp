@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -34,6 +37,15 @@ EntryKind KindOf(int directoryFd, const dirent& entry) {
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+QCollator PersonsCollator() {
+  QLocale locale;
+  // The C locale orders by code alone ("ü" after "z"); a person reads the common order.
+  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+  QCollator collator(locale);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  return collator;
+}
 
 }  // namespace
 
@@ -77,6 +89,23 @@ std::string WorkingDirectory() {
   return path.get();
 }
 
+std::string LastWorkingDirectory() {
+  try {
+    return WorkingDirectory();
+  } catch (const Error&) {
+    // The kernel still knows the removed directory's path and marks it.
+    static const std::string kRemoved = " (deleted)";
+    std::string link(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/cwd", link.data(), link.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) throw;
+    link.resize(static_cast<std::size_t>(length));
+    if (link.size() > kRemoved.size() && link.compare(link.size() - kRemoved.size(), kRemoved.size(), kRemoved) == 0)
+      link.resize(link.size() - kRemoved.size());
+    if (link.front() != '/') throw;
+    return link;
+  }
+}
+
 bool MatchesVqfMask(const std::string& name) {
   static const std::string kExtension = ".vqf";
   if (name.size() < kExtension.size()) return false;
@@ -85,14 +114,19 @@ bool MatchesVqfMask(const std::string& name) {
 }
 
 void SortNames(std::vector<std::string>& names) {
-  std::vector<std::pair<QString, std::string>> keyed;
+  struct Keyed {
+    QCollatorSortKey key;
+    std::string name;
+  };
+  const QCollator collator = PersonsCollator();
+  std::vector<Keyed> keyed;
   keyed.reserve(names.size());
-  for (auto& name : names) keyed.emplace_back(ReadableText(name), std::move(name));
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    const int order = a.first.compare(b.first, Qt::CaseInsensitive);
-    return order != 0 ? order < 0 : a.second < b.second;
+  for (auto& name : names) keyed.push_back({collator.sortKey(ReadableText(name)), std::move(name)});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const int order = a.key.compare(b.key);
+    return order != 0 ? order < 0 : a.name < b.name;
   });
-  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].name);
 }
 
 }  // namespace belvane::ui

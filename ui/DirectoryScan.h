@@ -18,9 +18,13 @@ std::string CanonicalDirectory(const std::string& path);
 DirectoryContents ReadDirectory(const std::string& path);
 
 std::string WorkingDirectory();
+// The working directory, or when it has been removed the path it had, so a folder above it
+// can still be found.
+std::string LastWorkingDirectory();
 
 bool MatchesVqfMask(const std::string& name);
-// Alphabetical as a person reads the names, case aside; bytes break ties so order is total.
+// Alphabetical as a person reads the names, case aside, "ü" with "u"; bytes break ties so
+// the order is total.
 void SortNames(std::vector<std::string>& names);
 
 }  // namespace belvane::ui

@@ -1,5 +1,7 @@
 #include "ui/RowListBox.h"
 
+#include <algorithm>
+
 namespace belvane::ui {
 
 RowListBox::RowListBox(QWidget* parent) : QListWidget(parent) {
@@ -13,6 +15,9 @@ RowListBox::RowListBox(QWidget* parent) : QListWidget(parent) {
 
 void RowListBox::SetRowHeight(int height) {
   rowHeight_ = height;
+  // Pictures keep a pixel above and below inside their row, whatever the screen's resolution.
+  const int side = std::max(1, height - 2);
+  setIconSize(QSize(side, side));
   for (int row = 0; row < count(); ++row) item(row)->setSizeHint(QSize(0, rowHeight_));
   KeepWholeRows();
 }

@@ -11,6 +11,12 @@
 namespace belvane::ui {
 namespace {
 
+// A text longer than the edit shows its beginning, not the end where setText leaves the cursor.
+void ShowInEdit(QLineEdit& edit, const std::string& tag) {
+  edit.setText(TagToDisplay(tag));
+  edit.setCursorPosition(0);
+}
+
 TagEdit EditFrom(const QCheckBox& change, const QLineEdit& field, const char* what) {
   const auto text = DisplayToTag(field.text());
   if (!text) throw Error(std::string("The ") + what + " holds a character the code page cannot store");
@@ -22,6 +28,7 @@ TagEdit EditFrom(const QCheckBox& change, const QLineEdit& field, const char* wh
 TForm1::TForm1(Application& application, std::string startDirectory)
     : application_(application), startDirectory_(std::move(startDirectory)), dpi_(logicalDpiY()) {
   setObjectName(QStringLiteral("Form1"));
+  inputHold_ = new InputHold(*this);
   CreateControls();
   LinkFileControls();
   ConnectHandlers();
@@ -50,8 +57,8 @@ void TForm1::ConnectHandlers() {
   connect(WriteButton, &QPushButton::clicked, this, [this] { application_.Guarded([this] { WriteButtonClick(); }); });
 }
 
-void TForm1::OpenDirectory(const std::string& path) {
-  application_.Guarded([&] { DirectoryListBox1->Open(path); });
+bool TForm1::OpenDirectory(const std::string& path) {
+  return application_.Guarded([&] { DirectoryListBox1->Open(path); });
 }
 
 void TForm1::FormCreate() { ComboBox1->setCurrentIndex(0); }
@@ -110,11 +117,11 @@ void TForm1::ClearDisplay() {
 }
 
 void TForm1::ShowSummary(const HeaderSummary& summary) {
-  Edit_Title->setText(TagToDisplay(summary.Title));
-  Edit_Author->setText(TagToDisplay(summary.Author));
-  Edit_Copyright->setText(TagToDisplay(summary.Copyright));
+  ShowInEdit(*Edit_Title, summary.Title);
+  ShowInEdit(*Edit_Author, summary.Author);
+  ShowInEdit(*Edit_Copyright, summary.Copyright);
   Memo_Comment->ShowComment(summary.Comment);
-  Edit_File->setText(TagToDisplay(summary.FileName));
+  ShowInEdit(*Edit_File, summary.FileName);
   CheckBox_Perm->setChecked(summary.HasFileChunk);
   StaticText1->setText(TagToDisplay(summary.HeaderPtr));
   StaticText3->setText(TagToDisplay(summary.Channels));
@@ -139,9 +146,34 @@ void TForm1::showEvent(QShowEvent* event) {
   if (shownOnce_ || event->spontaneous()) return;
   shownOnce_ = true;
   CentreOnScreen();
-  application_.Guarded([this] {
-    OpenDirectory(startDirectory_.empty() ? WorkingDirectory() : startDirectory_);
-  });
+  application_.Guarded([this] { OpenStartDirectory(); });
+}
+
+// A start folder that cannot be entered is reported once; the window then opens on the
+// nearest folder above it that can be, its drive chosen with it.
+void TForm1::OpenStartDirectory() {
+  std::string path = startDirectory_.empty() ? LastWorkingDirectory() : startDirectory_;
+  if (OpenDirectory(path)) return;
+  if (path.empty() || path.front() != '/') path = JoinPath(LastWorkingDirectory(), path);
+  for (std::string above = DirectoryOf(path); above != path; above = DirectoryOf(path)) {
+    path = above;
+    try {
+      DirectoryListBox1->Open(path);
+      return;
+    } catch (const Error&) {
+      // Already reported for the start folder; try the next one up.
+    }
+  }
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  CentreOnceFramed();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) CentreOnceFramed();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

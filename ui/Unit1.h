@@ -11,7 +11,10 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "container/FileSystem.h"
 #include "tags/HeaderSummary.h"
 #include "tags/Rewrite.h"
 #include "ui/Application.h"
@@ -19,6 +22,7 @@
 #include "ui/DirectoryListBox1.h"
 #include "ui/DriveComboBox1.h"
 #include "ui/FileListBox1.h"
+#include "ui/InputHold.h"
 
 namespace belvane::ui {
 
@@ -28,14 +32,17 @@ class TForm1 : public QWidget {
   // directory when it is empty.
   explicit TForm1(Application& application, std::string startDirectory = {});
 
-  // Moves the linked file controls; an error goes to the standard error box.
-  void OpenDirectory(const std::string& path);
+  // Moves the linked file controls; an error goes to the standard error box. False when
+  // one did.
+  bool OpenDirectory(const std::string& path);
   // Shows the file `name` of the listed folder as a click on it would, the file list
   // focused; a name not listed changes nothing.
   void ShowFile(const std::string& name);
   // What a write applies, taken from the controls as they stand.
   TagEdits GatherTagEdits() const;
   bool BatchRunning() const { return batchRunning_; }
+  // What the batch writes through; tests give one that fails or waits on demand.
+  void SetFileSystem(FileSystem& fileSystem) { fileSystem_ = &fileSystem; }
   // Design pixels of a 120 ppi screen to this screen's logical pixels.
   int Scaled(int design) const;
 
@@ -89,6 +96,8 @@ class TForm1 : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct DesignRect {
@@ -112,11 +121,15 @@ class TForm1 : public QWidget {
   QCheckBox* MakeCheckBox(const char* name, const QString& text, DesignRect place, bool checked);
   QPushButton* MakeButton(const char* name, const QString& text, DesignRect place);
   QRect ScaledRect(DesignRect place) const;
+  void KeepCaptionsClear();
+  std::pair<int, int> RoomOf(const QWidget& caption, const std::vector<const QWidget*>& placed) const;
 
   void ClearDisplay();
   void ShowSummary(const HeaderSummary& summary);
   void SetFieldBackground(QWidget* field, bool changing);
   void CentreOnScreen();
+  void OpenStartDirectory();
+  void CentreOnceFramed();
   bool InspectGuarded();
   void ShowWriting(const QString& name);
   void ShowProgress(int percent);
@@ -124,8 +137,13 @@ class TForm1 : public QWidget {
   Application& application_;
   std::string startDirectory_;
   int dpi_;
+  // Labels and check boxes that size themselves to their text; the flag: anchored right.
+  std::vector<std::pair<QWidget*, bool>> captions_;
   bool shownOnce_ = false;
+  bool awaitingFrame_ = false;
   bool batchRunning_ = false;
+  FileSystem* fileSystem_ = &RealFileSystem();
+  InputHold* inputHold_ = nullptr;
 };
 
 }  // namespace belvane::ui

@@ -1,9 +1,12 @@
 // The window's controls as laid out for a 120 ppi screen, scaled to this one.
 #include <QApplication>
 #include <QScreen>
+#include <QWindow>
 
+#include <algorithm>
 #include <limits>
 
+#include "ui/Placement.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
 
@@ -57,7 +60,48 @@ void TForm1::CreateControls() {
   CreateDisplays();
   CreateTagFields();
   CreateWriteControls();
+  KeepCaptionsClear();
   SetTabOrder();
+}
+
+// A caption grown to its text may reach into a neighbour or across the bevel's outline. It
+// steps back into the room its row leaves it. Right-anchored captions go first, since they
+// grow toward the bevel's open edge; the others then fit into what is left beside them.
+void TForm1::KeepCaptionsClear() {
+  std::stable_partition(captions_.begin(), captions_.end(), [](const auto& caption) { return caption.second; });
+  std::vector<const QWidget*> placed;
+  for (const auto& [caption, anchoredRight] : captions_) {
+    const auto [low, high] = RoomOf(*caption, placed);
+    const int left = std::clamp(caption->x(), low, std::max(low, high - caption->width()));
+    caption->move(left, caption->y());
+    placed.push_back(caption);
+  }
+}
+
+// From the right edge of what is left of `caption` on its row to the left edge of what is
+// right of it: the controls of fixed size and the captions already placed. Two captions keep
+// a small gap between their texts.
+std::pair<int, int> TForm1::RoomOf(const QWidget& caption, const std::vector<const QWidget*>& placed) const {
+  const QRect own = caption.geometry();
+  const bool inBevel = Bevel1->geometry().contains(own.center());
+  const QRect inside = Bevel1->contentsRect().translated(Bevel1->pos());
+  int low = inBevel ? inside.left() : 0;
+  int high = inBevel ? inside.right() + 1 : width();
+  const int gap = std::max(1, Scaled(2));
+  for (const QObject* child : children()) {
+    if (!child->isWidgetType() || child == &caption || child == Bevel1) continue;
+    const auto* other = static_cast<const QWidget*>(child);
+    const bool isCaption = std::any_of(captions_.begin(), captions_.end(), [&](const auto& c) { return c.first == other; });
+    if (isCaption && std::find(placed.begin(), placed.end(), other) == placed.end()) continue;
+    const QRect rect = other->geometry();
+    if (rect.bottom() < own.top() || rect.top() > own.bottom()) continue;
+    const int space = isCaption ? gap : 0;
+    if (rect.center().x() < own.center().x())
+      low = std::max(low, rect.right() + 1 + space);
+    else
+      high = std::min(high, rect.left() - space);
+  }
+  return {low, high};
 }
 
 void TForm1::CreateFileControls() {
@@ -138,6 +182,7 @@ QLabel* TForm1::MakeLabel(const char* name, const QString& text, DesignRect plac
   const int width = std::max(label->width(), label->sizeHint().width());
   const int left = alignment & Qt::AlignRight ? label->geometry().right() + 1 - width : label->x();
   label->setGeometry(left, label->y(), width, label->height());
+  captions_.emplace_back(label, bool(alignment & Qt::AlignRight));
   return label;
 }
 
@@ -163,6 +208,7 @@ QCheckBox* TForm1::MakeCheckBox(const char* name, const QString& text, DesignRec
   box->setText(text);
   box->setChecked(checked);
   if (box->sizeHint().width() > box->width()) box->resize(box->sizeHint().width(), box->height());
+  captions_.emplace_back(box, false);
   return box;
 }
 
@@ -181,13 +227,19 @@ void TForm1::SetFieldBackground(QWidget* field, bool changing) {
   field->setPalette(palette);
 }
 
+// Frame margins are known only once the window manager has framed the window; until then
+// the frame is taken as the client area, and the window is centred again when they arrive.
 void TForm1::CentreOnScreen() {
   const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!target) return;
-  const QRect area = target->geometry();
-  const QSize outer = frameGeometry().size().expandedTo(size());
-  move(std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
-       std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
+  if (!target || !windowHandle()) return;
+  const QSize frame = frameGeometry().size().expandedTo(size());
+  awaitingFrame_ = frame == size();
+  // The position of the frame, not of the client area, so the title bar is placed too.
+  windowHandle()->setFramePosition(CentredFramePosition(target->geometry(), frame));
+}
+
+void TForm1::CentreOnceFramed() {
+  if (awaitingFrame_ && frameGeometry().size() != size()) CentreOnScreen();
 }
 
 }  // namespace belvane::ui

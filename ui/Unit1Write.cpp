@@ -1,11 +1,14 @@
 // The "Write" button: the window's tag choices into every selected file, one after another.
+// The files are written on a worker thread while the window keeps painting and drops input.
 #include <QApplication>
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "tags/Batch.h"
+#include "ui/BatchThread.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
 
@@ -42,24 +45,42 @@ class BatchHold {
 
 void TForm1::WriteButtonClick() {
   const TagEdits edits = GatherTagEdits();
+  const std::string directory = FileListBox1->Directory();
+  const std::vector<std::string> names = FileListBox1->SelectedNames();
+  // Up to the refresh below and a double-click's time after it.
+  const InputHold::During noInput(*inputHold_);
   {
     BatchHold hold(batchRunning_, {WriteButton, ExitButton});
+    BatchThread thread;
+    // The worker's own copy of the last value sent, so the bar is asked only for changes.
+    std::optional<int> lastPercent;
     BatchCallbacks callbacks;
-    callbacks.FileStarted = [this](const std::string& name) { ShowWriting(ReadableText(name)); };
-    callbacks.Progress = [this](int percent) { ShowProgress(percent); };
-    callbacks.FileFailed = [this](const std::string&, const std::string& message) {
-      application_.MessageBox(ReadableText(message), QStringLiteral("Error..."), MessageIcon::Error);
+    callbacks.FileStarted = [&](const std::string& name) {
+      lastPercent.reset();
+      thread.Call([&] { ShowWriting(ReadableText(name)); });
     };
-    callbacks.FileFinished = [this](const std::string&) {
-      ShowProgress(0);
-      ShowWriting(QString());
+    callbacks.Progress = [&](int percent) {
+      if (lastPercent == percent) return;
+      lastPercent = percent;
+      thread.Post([this, percent] { ShowProgress(percent); });
     };
-    WriteBatch(FileListBox1->Directory(), FileListBox1->SelectedNames(), edits, callbacks);
+    callbacks.FileFailed = [&](const std::string&, const std::string& message) {
+      thread.Call([&] {
+        application_.MessageBox(ReadableText(message), QStringLiteral("Error..."), MessageIcon::Error);
+      });
+    };
+    callbacks.FileFinished = [&](const std::string&) {
+      thread.Call([&] {
+        ShowProgress(0);
+        ShowWriting(QString());
+      });
+    };
+    FileSystem& fileSystem = *fileSystem_;
+    thread.Run([&] { WriteBatch(directory, names, edits, callbacks, fileSystem); });
   }
   FileListBox1Change();
 }
 
-// The batch holds the thread, so the two controls paint themselves as they change.
 void TForm1::ShowWriting(const QString& name) {
   StaticText2->setText(name);
   StaticText2->repaint();

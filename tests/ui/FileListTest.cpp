@@ -152,6 +152,28 @@ TEST_F(FileListTest, ANameThatIsNotUtf8IsListedReadablyAndInspectedByItsBytes) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(FileListTest, ALongTextShowsItsBeginning) {
+  const std::string title = "Beginning " + std::string(300, 'x') + " end";
+  WriteVqf("long.vqf", VqfBuilder().Add("NAME", title).Add("FILE", title).Data("stream", 6).Build());
+  OpenWindow();
+  ClickRow(*form->FileListBox1, 0);
+  for (QLineEdit* edit : {form->Edit_Title, form->Edit_File}) {
+    ASSERT_EQ(edit->text().toStdString(), title);
+    EXPECT_EQ(edit->cursorPosition(), 0) << edit->objectName().toStdString();
+  }
+}
+
+TEST_F(FileListTest, SortsNamesAsAPersonReadsThemAndKeepsTheirBytes) {
+  for (const char* name : {"zebra.vqf", "\xc3\xbc" "ber.vqf", "Ulm.vqf", "apple.vqf", "Apple.vqf", "caf\xe9.vqf", "Bach.vqf"})
+    WriteVqf(name, SampleVqf());
+  OpenWindow();
+  EXPECT_EQ(Texts(*form->FileListBox1),
+            (std::vector<QString>{"Apple.vqf", "apple.vqf", "Bach.vqf", "caf\\xE9.vqf", QString::fromUtf8("\u00fcber.vqf"),
+                                  "Ulm.vqf", "zebra.vqf"}));
+  EXPECT_EQ(form->FileListBox1->NameAt(3), "caf\xe9.vqf");
+  EXPECT_EQ(form->FileListBox1->NameAt(4), "\xc3\xbc" "ber.vqf");
+}
+
 TEST_F(FileListTest, ListsMatchingFilesOnlyInAlphabeticalOrder) {
   for (const char* name : {"b.vqf", "A.VQF", "c.Vqf", ".hidden.vqf", "notes.txt", "vqf", "d.vqf.bak"})
     WriteVqf(name, SampleVqf());

@@ -2,6 +2,7 @@
 #include <QFontInfo>
 
 #include "tests/ui/WindowFixture.h"
+#include "ui/Placement.h"
 
 namespace belvane::ui::testing {
 namespace {
@@ -32,7 +33,7 @@ constexpr Place kLeftAnchored[] = {
     {"Label8", 288, 216, 50, 16},           {"Label9", 424, 216, 23, 16},
     {"CheckBox_Title", 424, 244, 73, 17},   {"CheckBox_Author", 424, 276, 73, 17},
     {"CheckBox_Copyright", 424, 308, 73, 17}, {"CheckBox_Comment", 424, 340, 73, 17},
-    {"CheckBox_Perm", 40, 404, 137, 17},    {"CheckBox_File", 424, 404, 73, 17},
+    {"CheckBox_File", 424, 404, 73, 17},
 };
 constexpr Place kRightAnchored[] = {
     {"Label1", 64, 244, 29, 16}, {"Label3", 52, 276, 41, 16}, {"Label2", 33, 308, 60, 16},
@@ -71,6 +72,12 @@ TEST_F(GeometryTest, EveryControlIsAtItsListedPlace) {
     EXPECT_EQ(actual.height(), place.height) << place.name;
     EXPECT_GE(actual.width(), place.width) << place.name;
   }
+  // "Permission to save" steps back from its listed left edge to stay clear of "Filename:".
+  const QRect permission = form->CheckBox_Perm->geometry();
+  EXPECT_LE(permission.left(), 40);
+  EXPECT_GT(permission.left(), form->Bevel1->x());
+  EXPECT_EQ(permission.top(), 404);
+  EXPECT_GE(permission.width(), 137);
   for (const Place& place : kRightAnchored) {
     const QRect actual = Control(place.name).geometry();
     EXPECT_EQ(actual.right(), place.x + place.width - 1) << place.name;
@@ -87,7 +94,7 @@ TEST_F(GeometryTest, NoCaptionIsClippedOrCoversItsNeighbour) {
   }
   for (auto* box : form->findChildren<QCheckBox*>())
     EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
-  EXPECT_LE(form->CheckBox_Perm->geometry().right(), form->Label6->geometry().left());
+  EXPECT_LT(form->CheckBox_Perm->geometry().right() + 1, form->Label6->geometry().left());
   EXPECT_LT(form->Label6->geometry().right(), form->Edit_File->geometry().left());
 }
 
@@ -110,6 +117,34 @@ TEST_F(GeometryTest, FirstShowCentresTheWindowOnTheScreen) {
   EXPECT_GE(frame.top(), screen.top());
   EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
   EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 1);
+}
+
+struct PlacementCase {
+  const char* what;
+  QRect screen;
+  QSize frame;
+  QPoint expected;
+};
+
+// The frame, title bar included, centred on the whole screen and never above or left of it.
+TEST(PlacementTest, CentresTheFrameAndKeepsItsTopLeftOnTheScreen) {
+  const PlacementCase cases[] = {
+      {"fits", {0, 0, 1920, 1080}, {526, 574}, {697, 253}},
+      {"odd room rounds down", {0, 0, 1025, 769}, {524, 570}, {250, 99}},
+      {"second screen right of the first", {1920, 0, 1280, 1024}, {526, 574}, {2297, 225}},
+      {"screen left of and above the first", {-1280, -200, 1280, 1024}, {526, 574}, {-903, 25}},
+      // A 1280x1024 screen at scale factor 2: 640x512 logical, the frame taller than that.
+      {"scale 2, taller than the screen", {0, 0, 640, 512}, {526, 574}, {57, 0}},
+      {"wider and taller than the screen", {0, 0, 400, 300}, {526, 574}, {0, 0}},
+      {"taller on a screen with an offset", {1280, 100, 640, 512}, {526, 574}, {1337, 100}},
+      {"exactly the screen", {0, 0, 526, 574}, {526, 574}, {0, 0}},
+  };
+  for (const PlacementCase& c : cases) {
+    const QPoint at = CentredFramePosition(c.screen, c.frame);
+    EXPECT_EQ(at, c.expected) << c.what;
+    EXPECT_GE(at.x(), c.screen.left()) << c.what;
+    EXPECT_GE(at.y(), c.screen.top()) << c.what;
+  }
 }
 
 }  // namespace

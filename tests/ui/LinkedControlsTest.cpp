@@ -86,8 +86,22 @@ TEST_F(LinkedControlsTest, ADirectoryThatCannotBeEnteredIsReportedAndNothingMove
   EXPECT_EQ(boxes[0].text, "File not found.");
   EXPECT_EQ(directories->Directory(), root);
   EXPECT_EQ(Texts(*directories), rowsBefore);
+  EXPECT_EQ(directories->currentRow(), RowOf(RootName())) << "the highlight is back on the folder shown";
   EXPECT_EQ(Texts(*form->FileListBox1), std::vector<QString>{"top.vqf"});
   EXPECT_EQ(form->Edit_Title->text(), "Top");
+}
+
+TEST_F(LinkedControlsTest, ASubfolderWhoseParentWasRemovedIsAnInvalidFilename) {
+  OpenRow("music");
+  ASSERT_EQ(Texts(*directories).back(), "deep");
+  ::rmdir(folder.File("music/deep").c_str());
+  ::unlink(folder.File("music/a.vqf").c_str());
+  ::rmdir(folder.File("music").c_str());
+  OpenRow("deep");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Invalid filename.");
+  EXPECT_EQ(directories->Directory(), root + "/music");
+  EXPECT_EQ(directories->currentRow(), RowOf("music"));
 }
 
 TEST_F(LinkedControlsTest, EachDriveReturnsToItsLastDirectory) {

@@ -1,7 +1,12 @@
 // The window as it opens, its "Change" boxes and keyboard order, on a 96 ppi screen.
 #include <QFontInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/ui/WindowFixture.h"
+#include "ui/DirectoryScan.h"
+#include "ui/MountTable.h"
 
 namespace belvane::ui::testing {
 namespace {
@@ -25,6 +30,32 @@ TEST_F(StartUpTest, OpensOnTheFolderWithNothingSelectedAndTheDisplayEmpty) {
   EXPECT_TRUE(form->Memo_Comment->toPlainText().isEmpty());
   EXPECT_TRUE(form->StaticText1->text().isEmpty());
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(StartUpTest, StartedInARemovedFolderOpensOnTheNearestFolderAboveIt) {
+  WriteVqf("here.vqf", belvane::testing::SampleVqf());
+  OpenWindow(folder.File("gone/deeper"));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Invalid filename.");
+  const std::string nearest = CanonicalDirectory(folder.Path());
+  EXPECT_EQ(form->DirectoryListBox1->Directory(), nearest);
+  EXPECT_EQ(Texts(*form->FileListBox1), std::vector<QString>{"here.vqf"});
+  EXPECT_EQ(form->DriveComboBox1->currentText().toStdString(), MountPointOf(form->DriveComboBox1->Volumes(), nearest));
+}
+
+TEST_F(StartUpTest, AWorkingFolderRemovedBeforeStartOpensOnTheFolderAboveIt) {
+  const std::string gone = folder.File("gone");
+  ::mkdir(gone.c_str(), 0700);
+  const std::string before = WorkingDirectory();
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  ::rmdir(gone.c_str());
+  form = std::make_unique<TForm1>(*application);
+  form->show();
+  ASSERT_EQ(::chdir(before.c_str()), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "File not found.");
+  EXPECT_EQ(form->DirectoryListBox1->Directory(), CanonicalDirectory(folder.Path()));
+  EXPECT_GE(form->DriveComboBox1->currentIndex(), 0);
 }
 
 TEST_F(StartUpTest, ChangeBoxesSelectorAndColoursStartAsDesigned) {
