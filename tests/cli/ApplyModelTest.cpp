@@ -316,10 +316,15 @@ TEST(ApplyModelTest, RandomEditsOfRandomFilesGiveWhatTheModelSays) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       EXPECT_EQ(ReadWholeFile(dir.File(names[i])), outcomes[i].file.Bytes()) << names[i] << json[i].dump();
       EXPECT_EQ(shown[i], ShownObject(names[i], outcomes[i].file)) << json[i].dump();
-      if (!outcomes[i].changed) EXPECT_EQ(InodeOf(dir.File(names[i])), inodes[i]) << names[i];
+      if (!outcomes[i].changed) {
+        EXPECT_EQ(InodeOf(dir.File(names[i])), inodes[i]) << names[i];
+      }
       // Every text the object gives is what the file now shows, a comment with CR LF.
-      for (const char* key : {"title", "author", "copyright"})
-        if (json[i].contains(key)) EXPECT_EQ(shown[i][key], json[i][key]) << key << json[i].dump();
+      for (const char* key : {"title", "author", "copyright"}) {
+        if (json[i].contains(key)) {
+          EXPECT_EQ(shown[i][key], json[i][key]) << key << json[i].dump();
+        }
+      }
       if (json[i].contains("comment") && shown[i]["comment"] != json[i]["comment"]) {
         EXPECT_EQ(EncodeCodePage(shown[i]["comment"].get<std::string>()),
                   CrLf(EncodeCodePage(json[i]["comment"].get<std::string>()).value()));
