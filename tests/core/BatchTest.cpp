@@ -295,8 +295,9 @@ TEST_P(BatchFailureSweepTest, NeverLosesAFileAndReportsEveryFailure) {
 
     const std::string& failed = fileSystem.FailedOperation();
     SCOPED_TRACE("operation " + std::to_string(failAt) + " failed: " + failed);
-    // The first look at each entry only decides where temporary files go; it may fail quietly.
-    const bool failedInWrite = !failed.empty() && failAt > static_cast<int>(sweep.entries.size());
+    // The first look at each entry (its resolved name and identity) only decides where
+    // temporary files go; it may fail quietly.
+    const bool failedInWrite = !failed.empty() && failAt > 2 * static_cast<int>(sweep.entries.size());
     ASSERT_EQ(outcome.failed, failedInWrite ? 1 : 0);
     for (const auto& file : sweep.files) {
       const std::string version = Version(ReadWholeFile(dir.File(file.name)), file);
@@ -305,18 +306,18 @@ TEST_P(BatchFailureSweepTest, NeverLosesAFileAndReportsEveryFailure) {
           std::find(outcome.events.begin(), outcome.events.end(), message) != outcome.events.end();
       if (!ownFailure) {
         EXPECT_EQ(version, "new") << file.name;
-      } else if (failed == "SyncDirectory") {
-        EXPECT_NE(version, "damaged") << file.name;
+      } else if (fileSystem.FailedAfterRename()) {
+        EXPECT_EQ(version, "new") << file.name;
       } else {
         EXPECT_EQ(version, "old") << file.name;
       }
     }
-    for (const auto& name : Names(dir.Path()))
-      EXPECT_EQ(name.find("~temporary-"), std::string::npos) << name;
-    if (failed.empty()) {
+    // A failed write leaves the folder as it found it, bar a lock call that itself failed:
+    // then the turn is not known to be ours, and the empty file may be another writer's.
+    if (failed != "File::LockExclusive") {
       EXPECT_EQ(Names(dir.Path()), sweep.namesAfterSuccess);
-      break;
     }
+    if (failed.empty()) break;
   }
 }
 
