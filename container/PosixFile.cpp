@@ -222,7 +222,7 @@ namespace {
 
 // A lock the file system cannot give: no lock manager (NFS without one), or no locks at all.
 bool LockRefused(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL;
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == ENOSYS;
 }
 
 // An attribute listing or value that grew between asking its size and reading it.
