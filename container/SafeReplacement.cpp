@@ -164,13 +164,14 @@ bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
     CloseQuietly(file);
     throw;
   }
-  if (!named || named->Identity != found->Identity) {
+  // Also when the file found is not the one looked at: it is judged from the start again.
+  if (!named || named->Identity != found->Identity || (before && before->Identity != found->Identity)) {
     CloseQuietly(file);
     return false;
   }
   try {
     RequireUsableLeftover(*found);
-    if (before && NotALeftover(before, found->Identity)) {
+    if (before && NotALeftover(found->Identity)) {
       turn_ = std::move(file);
       CreateFreshTemporary();
       return true;
@@ -189,8 +190,7 @@ bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
 
 // A file found under the temporary name is a leftover only when it is neither the target,
 // nor another file to be written, nor a file that merely folds to the name.
-bool SafeReplacement::NotALeftover(const std::optional<FileStatus>& before, const FileIdentity& found) {
-  if (before->Identity != found) return true;
+bool SafeReplacement::NotALeftover(const FileIdentity& found) {
   const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
   if (target && target->Identity == found) return true;
   if (isEntry_ && isEntry_(found)) return true;

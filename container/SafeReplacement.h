@@ -44,7 +44,7 @@ class SafeReplacement {
  private:
   void TakeTemporary();
   bool TakeTemporaryOnce(const std::string& path);
-  bool NotALeftover(const std::optional<FileStatus>& before, const FileIdentity& found);
+  bool NotALeftover(const FileIdentity& found);
   bool StoredUnderItsOwnName(const FileIdentity& found);
   void CreateFreshTemporary();
   void WriteTemporary(const Writer& write);
