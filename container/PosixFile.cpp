@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -261,13 +262,14 @@ std::optional<std::vector<std::string>> PosixFile::AttributeNames() {
     const ssize_t got = size == 0 ? 0 : ::flistxattr(descriptor_, list.data(), list.size());
     if (got < 0 && errno == ERANGE) continue;
     if (got < 0) Fail(errno);
+    list.resize(static_cast<std::size_t>(got));
+    // Each name ends with a zero byte.
     std::vector<std::string> names;
     std::size_t start = 0;
-    while (start < static_cast<std::size_t>(got)) {
-      const std::size_t end = list.find('\0', start);
-      const std::size_t stop = end == std::string::npos ? static_cast<std::size_t>(got) : end;
-      if (stop > start) names.push_back(list.substr(start, stop - start));
-      start = stop + 1;
+    while (start < list.size()) {
+      const std::size_t end = std::min(list.find('\0', start), list.size());
+      if (end > start) names.push_back(list.substr(start, end - start));
+      start = end + 1;
     }
     return names;
   }

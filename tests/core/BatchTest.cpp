@@ -206,16 +206,21 @@ TEST(BatchTest, RewritesTheTargetOfASymlinkAndKeepsTheLink) {
 }
 
 TEST(BatchTest, KeepsTheContentOfTheTemporaryFileSelectedAsAnEntry) {
-  TempDir dir;
-  dir.Write("a.vqf", kOld);
-  dir.Write(kTemporaryName, SampleVqf("Left", 777));
+  // a.vqf first: its write must not go through the entry that follows. The entry first: it
+  // is a new file once written, and must still not serve a.vqf's write.
+  const std::vector<std::vector<std::string>> orders{{"a.vqf", kTemporaryName}, {kTemporaryName, "a.vqf"}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order[0] + " first");
+    TempDir dir;
+    dir.Write("a.vqf", kOld);
+    dir.Write(kTemporaryName, SampleVqf("Left", 777));
 
-  // a.vqf comes first, so its write must not go through the entry that follows.
-  EXPECT_EQ(RunBatch(dir.Path(), {"a.vqf", kTemporaryName}).failed, 0);
+    EXPECT_EQ(RunBatch(dir.Path(), order).failed, 0);
 
-  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
-  EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), SampleVqf("New", 777));
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+    EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+    EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), SampleVqf("New", 777));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+  }
 }
 
 TEST(BatchTest, ReplacesALeftoverTemporaryFileAndLeavesNone) {
