@@ -1,6 +1,6 @@
 #pragma once
-// Writing the same tag edits into several files of one directory, each through a temporary
-// file that takes its place only once it is complete and durable.
+// Writing tag edits into several files of one directory, each through a temporary file
+// that takes its place only once it is complete and durable.
 #include <functional>
 #include <string>
 #include <vector>
