@@ -6,8 +6,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace belvane {
+
+// Which file a name or a handle reaches, whatever the name's bytes: two names of one folder
+// that a case-insensitive file system folds together give the same identity.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
 
 // What the batch needs to know of a file before it takes the file's place.
 struct FileStatus {
@@ -17,6 +26,7 @@ struct FileStatus {
   unsigned Owner = 0;
   unsigned Group = 0;
   std::uint64_t Links = 1;
+  FileIdentity Identity;
 };
 
 class File {
@@ -66,6 +76,21 @@ class File {
   // Takes the owner and group of `like` where the process may (silently keeping its own
   // otherwise), then its permission bits; any other failure raises.
   virtual void CopyOwnerAndPermissions(const FileStatus& like);
+
+  // Waits, blocking, until this process alone holds the file's advisory lock, which the
+  // kernel releases when the handle is closed or the process dies. False, holding nothing,
+  // where the file system has no locks.
+  virtual bool LockExclusive();
+  // Empties the file and moves the position back to 0.
+  virtual void Truncate();
+
+  // Extended attributes (the ACL among them). The names; nothing where the file system has
+  // no extended attributes at all.
+  virtual std::optional<std::vector<std::string>> AttributeNames();
+  // The value; nothing when the attribute has gone meanwhile.
+  virtual std::optional<std::string> Attribute(const std::string& name);
+  virtual void SetAttribute(const std::string& name, const std::string& value);
+  virtual void RemoveAttribute(const std::string& name);
 };
 
 using FilePtr = std::unique_ptr<File>;

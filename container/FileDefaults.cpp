@@ -10,6 +10,18 @@ FileStatus File::Status() { ThrowErrno(ENOTSUP); }
 
 void File::CopyOwnerAndPermissions(const FileStatus&) { ThrowErrno(ENOTSUP); }
 
+bool File::LockExclusive() { ThrowErrno(ENOTSUP); }
+
+void File::Truncate() { ThrowErrno(ENOTSUP); }
+
+std::optional<std::vector<std::string>> File::AttributeNames() { ThrowErrno(ENOTSUP); }
+
+std::optional<std::string> File::Attribute(const std::string&) { ThrowErrno(ENOTSUP); }
+
+void File::SetAttribute(const std::string&, const std::string&) { ThrowErrno(ENOTSUP); }
+
+void File::RemoveAttribute(const std::string&) { ThrowErrno(ENOTSUP); }
+
 FilePtr FileSystem::CreateNew(const std::string& path) { ThrowErrno(ENOTSUP, path); }
 
 std::string FileSystem::Resolve(const std::string& path) { ThrowErrno(ENOTSUP, path); }
@@ -17,5 +29,9 @@ std::string FileSystem::Resolve(const std::string& path) { ThrowErrno(ENOTSUP, p
 std::optional<FileStatus> FileSystem::LinkStatus(const std::string& path) {
   ThrowErrno(ENOTSUP, path);
 }
+
+FilePtr FileSystem::OpenOrCreate(const std::string& path) { ThrowErrno(ENOTSUP, path); }
+
+std::vector<std::string> FileSystem::Names(const std::string& directory) { ThrowErrno(ENOTSUP, directory); }
 
 }  // namespace belvane

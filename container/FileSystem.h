@@ -3,6 +3,7 @@
 // fails on demand; the walks and the batch only see this interface.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "container/File.h"
 
@@ -35,6 +36,13 @@ class FileSystem {
   virtual std::string Resolve(const std::string& path);
   // The entry itself, a symbolic link not followed; nothing when there is no such entry.
   virtual std::optional<FileStatus> LinkStatus(const std::string& path);
+
+  // Opens the file read-write, creating it when missing, and never truncates it, so a file
+  // found at `path` keeps its bytes until its user has decided. A symbolic link is never
+  // followed, a named pipe never waited for, and a file with no write bit is refused.
+  virtual FilePtr OpenOrCreate(const std::string& path);
+  // The names the directory holds, as its bytes, without "." and "..".
+  virtual std::vector<std::string> Names(const std::string& directory);
 };
 
 // The process-wide POSIX implementation.

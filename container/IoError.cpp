@@ -37,7 +37,9 @@ std::string MessageForErrno(int error, const std::string& path) {
   }
 }
 
-void ThrowErrno(int error, const std::string& path) { throw IoError(MessageForErrno(error, path)); }
+void ThrowErrno(int error, const std::string& path) {
+  throw SystemError(error, MessageForErrno(error, path));
+}
 
 void ThrowReadBeyondEnd() { throw IoError(messages::kReadBeyondEnd); }
 

@@ -16,6 +16,17 @@ class IoError : public Error {
   using Error::Error;
 };
 
+// An I/O error the system reported by number, kept so a caller can tell a refusal it may
+// tolerate from one it may not.
+class SystemError : public IoError {
+ public:
+  SystemError(int number, const std::string& message) : IoError(message), number_(number) {}
+  int Number() const { return number_; }
+
+ private:
+  int number_;
+};
+
 namespace messages {
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidFilename = "Invalid filename";

@@ -1,9 +1,12 @@
 #include "container/PosixFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -197,15 +200,22 @@ FileStatus PosixFile::Status() {
   return StatusFromStat(info);
 }
 
+namespace {
+
+// Some FUSE file systems have no owners to change at all; the file then stays as it is.
+bool OwnerRefused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+}  // namespace
+
 // Only root may give a file away, and only a member may pick a group; either refusal just
 // leaves the file ours, which is all an ordinary user can have.
 void PosixFile::TryChangeOwner(const FileStatus& like) {
   const auto owner = static_cast<uid_t>(like.Owner);
   const auto group = static_cast<gid_t>(like.Group);
   if (::fchown(descriptor_, owner, group) == 0) return;
-  if (errno != EPERM) Fail(errno);
+  if (!OwnerRefused(errno)) Fail(errno);
   if (::fchown(descriptor_, static_cast<uid_t>(-1), group) == 0) return;
-  if (errno != EPERM) Fail(errno);
+  if (!OwnerRefused(errno)) Fail(errno);
 }
 
 void PosixFile::CopyOwnerAndPermissions(const FileStatus& like) {
@@ -214,6 +224,90 @@ void PosixFile::CopyOwnerAndPermissions(const FileStatus& like) {
   if (current.Owner != like.Owner || current.Group != like.Group) TryChangeOwner(like);
   // After the owner, because a change of owner clears the set-id bits.
   if (::fchmod(descriptor_, static_cast<mode_t>(like.Permissions & 07777)) != 0) Fail(errno);
+}
+
+namespace {
+
+// A lock the file system cannot give: no lock manager (NFS without one), or no locks at all.
+bool LockRefused(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL || error == ENOSYS;
+}
+
+// An attribute listing or value that grew between asking its size and reading it.
+constexpr int kAttributeAttempts = 8;
+
+}  // namespace
+
+bool PosixFile::LockExclusive() {
+  RequireOpen();
+  while (::flock(descriptor_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    if (LockRefused(errno)) return false;
+    Fail(errno);
+  }
+  return true;
+}
+
+void PosixFile::Truncate() {
+  RequireOpen();
+  while (::ftruncate(descriptor_, 0) != 0) {
+    if (errno != EINTR) Fail(errno);
+  }
+  position_ = 0;
+  knownSize_ = 0;
+  cacheLength_ = 0;
+  writeBehindStart_ = 0;
+}
+
+std::optional<std::vector<std::string>> PosixFile::AttributeNames() {
+  RequireOpen();
+  for (int attempt = 0; attempt < kAttributeAttempts; ++attempt) {
+    const ssize_t size = ::flistxattr(descriptor_, nullptr, 0);
+    if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) return std::nullopt;
+    if (size < 0) Fail(errno);
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(descriptor_, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) Fail(errno);
+    list.resize(static_cast<std::size_t>(got));
+    // Each name ends with a zero byte.
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < list.size()) {
+      const std::size_t end = std::min(list.find('\0', start), list.size());
+      if (end > start) names.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+    return names;
+  }
+  Fail(ERANGE);
+}
+
+std::optional<std::string> PosixFile::Attribute(const std::string& name) {
+  RequireOpen();
+  for (int attempt = 0; attempt < kAttributeAttempts; ++attempt) {
+    const ssize_t size = ::fgetxattr(descriptor_, name.c_str(), nullptr, 0);
+    if (size < 0 && errno == ENODATA) return std::nullopt;
+    if (size < 0) Fail(errno);
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = size == 0 ? 0 : ::fgetxattr(descriptor_, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0 && errno == ENODATA) return std::nullopt;
+    if (got < 0) Fail(errno);
+    value.resize(static_cast<std::size_t>(got));
+    return value;
+  }
+  Fail(ERANGE);
+}
+
+void PosixFile::SetAttribute(const std::string& name, const std::string& value) {
+  RequireOpen();
+  if (::fsetxattr(descriptor_, name.c_str(), value.data(), value.size(), 0) != 0) Fail(errno);
+}
+
+void PosixFile::RemoveAttribute(const std::string& name) {
+  RequireOpen();
+  if (::fremovexattr(descriptor_, name.c_str()) != 0 && errno != ENODATA) Fail(errno);
 }
 
 }  // namespace belvane

@@ -32,6 +32,12 @@ class PosixFile final : public File {
   void Close() override;
   FileStatus Status() override;
   void CopyOwnerAndPermissions(const FileStatus& like) override;
+  bool LockExclusive() override;
+  void Truncate() override;
+  std::optional<std::vector<std::string>> AttributeNames() override;
+  std::optional<std::string> Attribute(const std::string& name) override;
+  void SetAttribute(const std::string& name, const std::string& value) override;
+  void RemoveAttribute(const std::string& name) override;
 
   int Descriptor() const { return descriptor_; }
   const std::string& Path() const { return path_; }

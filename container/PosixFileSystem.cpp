@@ -1,5 +1,6 @@
 #include "container/PosixFileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,30 @@ FilePtr PosixFileSystem::Create(const std::string& path) {
   return file;
 }
 
+FilePtr PosixFileSystem::OpenOrCreate(const std::string& path) {
+  const int descriptor = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
+  RefuseReadOnly(descriptor, path);
+  return std::make_unique<PosixFile>(descriptor, path);
+}
+
+std::vector<std::string> PosixFileSystem::Names(const std::string& directory) {
+  struct CloseListing {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+  };
+  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!listing) ThrowErrno(errno, directory);
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (!entry) break;
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (errno != 0) ThrowErrno(errno, directory);
+  return names;
+}
+
 FilePtr PosixFileSystem::CreateNew(const std::string& path) {
   return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW), path);
 }
@@ -126,6 +151,7 @@ FileStatus StatusFromStat(const struct stat& info) {
   status.Owner = info.st_uid;
   status.Group = info.st_gid;
   status.Links = info.st_nlink;
+  status.Identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   return status;
 }
 

@@ -16,6 +16,8 @@ class PosixFileSystem : public FileSystem {
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
+  FilePtr OpenOrCreate(const std::string& path) override;
+  std::vector<std::string> Names(const std::string& directory) override;
 };
 
 // The status a stat call filled in, in the program's terms.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -11,171 +12,101 @@
 namespace belvane {
 namespace {
 
-constexpr int kFreshNameAttempts = 1000;
-
-bool IsTemporaryName(const std::string& path) { return BaseNameOf(path) == kTemporaryName; }
-
-// Which directories may not use their "~temporary.vqf", because it is one of the entries.
-class TemporaryGuard {
+// The files the entries reach, by identity, kept up to date as they are replaced, so that
+// no entry ever serves as a temporary file.
+class EntryFiles {
  public:
-  TemporaryGuard(FileSystem& fileSystem, const std::string& directory,
-                 const std::vector<std::string>& entries) {
+  EntryFiles(FileSystem& fileSystem, const std::string& directory, const std::vector<BatchEntry>& entries)
+      : fileSystem_(fileSystem) {
     for (const auto& entry : entries) {
-      const std::string path = JoinPath(directory, entry);
-      try {
-        const std::string target = fileSystem.Resolve(path);
-        if (IsTemporaryName(target)) guarded_.insert(DirectoryOf(target));
-      } catch (const Error&) {
-        // Its directory is unknown, so keep every directory's temporary name unused.
-        if (IsTemporaryName(path)) everywhere_ = true;
-      }
+      const std::string path = JoinPath(directory, entry.Name);
+      if (Learn(path) == Look::Unknown) unknown_.push_back(path);
     }
   }
 
-  bool Guards(const std::string& directory) const {
-    return everywhere_ || guarded_.count(directory) > 0;
+  // An entry that could not be looked at before, and still cannot, might be this file.
+  bool Contains(const FileIdentity& file) {
+    std::vector<std::string> stillUnknown;
+    for (const auto& path : unknown_) {
+      if (Learn(path) == Look::Unknown) stillUnknown.push_back(path);
+    }
+    unknown_ = std::move(stillUnknown);
+    return !unknown_.empty() || identities_.count(file) > 0;
+  }
+
+  void Replaced(const std::string& target, const FileIdentity& now) {
+    const auto known = targets_.find(target);
+    if (known == targets_.end()) {
+      targets_.emplace(target, now);
+    } else {
+      identities_.erase(identities_.find(known->second));
+      known->second = now;
+    }
+    identities_.insert(now);
   }
 
  private:
-  std::set<std::string> guarded_;
-  bool everywhere_ = false;
-};
+  enum class Look { Known, Absent, Unknown };
 
-void RequireReplaceableSource(const FileStatus& status) {
-  if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
-  if (status.Links > 1) throw IoError(messages::kHardLinked);
-}
-
-// Truncating a leftover that is a link, or has another name, would reach some other file.
-void RequireUsableLeftover(FileSystem& fileSystem, const std::string& path) {
-  const auto status = fileSystem.LinkStatus(path);
-  if (!status) return;
-  if (status->Type == FileStatus::Kind::SymbolicLink) throw IoError(messages::kTemporaryIsLink);
-  if (status->Type != FileStatus::Kind::Regular) throw IoError(messages::kTemporaryNotRegular);
-  if (status->Links > 1) throw IoError(messages::kTemporaryHardLinked);
-}
-
-void CloseQuietly(const FilePtr& file) {
-  if (!file) return;
-  try {
-    file->Close();
-  } catch (const std::exception&) {
-    // Already failing; the first error is the one to report.
-  }
-}
-
-// One entry's replacement: the temporary file beside the target, then the rename over it.
-class Replacement {
- public:
-  Replacement(FileSystem& fileSystem, std::string target, bool freshName)
-      : fileSystem_(fileSystem),
-        target_(std::move(target)),
-        directory_(DirectoryOf(target_)),
-        wantsFreshName_(freshName) {}
-
-  void Run(const TagEdits& edits, const ProgressSink& progress) {
+  Look Learn(const std::string& path) {
     try {
-      WriteTemporary(edits, progress);
-    } catch (...) {
-      CloseQuietly(source_);
-      CloseQuietly(temp_);
-      RemoveFreshTemporary();
-      throw;
+      const std::string target = fileSystem_.Resolve(path);
+      const std::optional<FileStatus> status = fileSystem_.LinkStatus(target);
+      if (!status) return Look::Absent;
+      if (targets_.emplace(target, status->Identity).second) identities_.insert(status->Identity);
+      return Look::Known;
+    } catch (const SystemError& error) {
+      return error.Number() == ENOENT || error.Number() == ENOTDIR ? Look::Absent : Look::Unknown;
+    } catch (const Error&) {
+      return Look::Unknown;
     }
-    if (!fileSystem_.Rename(tempPath_, target_)) {
-      const int error = errno;
-      RemoveFreshTemporary();
-      ThrowErrno(error, target_);
-    }
-    fileSystem_.SyncDirectory(directory_);
-  }
-
- private:
-  void WriteTemporary(const TagEdits& edits, const ProgressSink& progress) {
-    source_ = fileSystem_.OpenReadWrite(target_);
-    const FileStatus status = source_->Status();
-    RequireReplaceableSource(status);
-    temp_ = wantsFreshName_ ? CreateFreshTemporary() : CreateTemporary();
-    RewriteHeader(*source_, *temp_, edits, progress);
-    temp_->CopyOwnerAndPermissions(status);
-    temp_->Sync();
-    source_->Close();
-    temp_->Close();
-  }
-
-  FilePtr CreateTemporary() {
-    tempPath_ = JoinPath(directory_, kTemporaryName);
-    RequireUsableLeftover(fileSystem_, tempPath_);
-    return fileSystem_.Create(tempPath_);
-  }
-
-  FilePtr CreateFreshTemporary() {
-    for (int attempt = 1; attempt <= kFreshNameAttempts; ++attempt) {
-      const std::string path = JoinPath(directory_, "~temporary-" + std::to_string(attempt) + ".vqf");
-      if (fileSystem_.LinkStatus(path)) continue;
-      tempPath_ = path;
-      FilePtr file = fileSystem_.CreateNew(path);
-      createdFresh_ = true;
-      return file;
-    }
-    throw IoError(messages::kNoTemporaryName);
-  }
-
-  // A fresh name is ours alone and nobody looks for it, so it must not stay behind.
-  void RemoveFreshTemporary() {
-    if (createdFresh_) fileSystem_.Delete(tempPath_);
   }
 
   FileSystem& fileSystem_;
-  const std::string target_;
-  const std::string directory_;
-  const bool wantsFreshName_;
-  std::string tempPath_;
-  bool createdFresh_ = false;
-  FilePtr source_;
-  FilePtr temp_;
+  std::map<std::string, FileIdentity> targets_;
+  std::multiset<FileIdentity> identities_;
+  std::vector<std::string> unknown_;
 };
 
-void WriteEntry(FileSystem& fileSystem, const std::string& path, const TemporaryGuard& guard,
-                const TagEdits& edits, const ProgressSink& progress) {
-  std::string target = fileSystem.Resolve(path);
-  const bool freshName = guard.Guards(DirectoryOf(target));
-  Replacement(fileSystem, std::move(target), freshName).Run(edits, progress);
+void WriteEntry(FileSystem& fileSystem, const std::string& path, EntryFiles& entries, const TagEdits& edits,
+                const ProgressSink& progress) {
+  const std::string target = fileSystem.Resolve(path);
+  SafeReplacement replacement(fileSystem, target, [&](const FileIdentity& file) { return entries.Contains(file); });
+  const FileIdentity written =
+      replacement.Replace([&](File& source, File& temp) { RewriteHeader(source, temp, edits, progress); });
+  entries.Replaced(target, written);
 }
 
 }  // namespace
 
-int WriteBatch(const std::string& directory, const std::vector<std::string>& entries,
-               const TagEdits& edits, const BatchCallbacks& callbacks, FileSystem& fileSystem) {
-  std::vector<BatchEntry> withEdits;
-  withEdits.reserve(entries.size());
-  for (const auto& entry : entries) withEdits.push_back({entry, edits});
-  return WriteBatch(directory, withEdits, callbacks, fileSystem);
-}
-
 int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
                const BatchCallbacks& callbacks, FileSystem& fileSystem) {
-  std::vector<std::string> names;
-  names.reserve(entries.size());
-  for (const auto& entry : entries) names.push_back(entry.Name);
-  const TemporaryGuard guard(fileSystem, directory, names);
+  EntryFiles files(fileSystem, directory, entries);
   const ProgressSink progress = callbacks.Progress ? callbacks.Progress : [](int) {};
   int failed = 0;
-  for (const auto& [entry, edits] : entries) {
-    if (callbacks.FileStarted) callbacks.FileStarted(entry);
+  for (const auto& entry : entries) {
+    if (callbacks.FileStarted) callbacks.FileStarted(entry.Name);
     std::optional<std::string> failure;
     try {
-      WriteEntry(fileSystem, JoinPath(directory, entry), guard, edits, progress);
+      WriteEntry(fileSystem, JoinPath(directory, entry.Name), files, entry.Edits, progress);
     } catch (const std::exception& error) {
       failure = error.what();
     }
     if (failure) {
       ++failed;
-      if (callbacks.FileFailed) callbacks.FileFailed(entry, "Error in " + entry + " - " + *failure);
+      if (callbacks.FileFailed) callbacks.FileFailed(entry.Name, "Error in " + entry.Name + " - " + *failure);
     }
-    if (callbacks.FileFinished) callbacks.FileFinished(entry);
+    if (callbacks.FileFinished) callbacks.FileFinished(entry.Name);
   }
   return failed;
+}
+
+int WriteBatch(const std::string& directory, const std::vector<std::string>& entries, const TagEdits& edits,
+               const BatchCallbacks& callbacks, FileSystem& fileSystem) {
+  std::vector<BatchEntry> withEdits;
+  withEdits.reserve(entries.size());
+  for (const auto& name : entries) withEdits.push_back({name, edits});
+  return WriteBatch(directory, withEdits, callbacks, fileSystem);
 }
 
 }  // namespace belvane

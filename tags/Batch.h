@@ -1,27 +1,18 @@
 #pragma once
-// Writing the same tag edits into several files of one directory, each through a temporary
-// file that takes its place only once it is complete and durable.
+// Writing tag edits into several files of one directory, each through a temporary file
+// that takes its place only once it is complete and durable.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "container/FileSystem.h"
-#include "container/IoError.h"
+#include "container/SafeReplacement.h"
 #include "tags/Rewrite.h"
 
 namespace belvane {
 
-inline constexpr const char* kTemporaryName = "~temporary.vqf";
-
-namespace messages {
-inline constexpr const char* kHardLinked = "File has more than one hard link";
-inline constexpr const char* kTemporaryIsLink = "~temporary.vqf is a symbolic link";
-inline constexpr const char* kTemporaryNotRegular = "~temporary.vqf is not a regular file";
-inline constexpr const char* kTemporaryHardLinked = "~temporary.vqf has more than one hard link";
-inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
-}  // namespace messages
-
 struct BatchCallbacks {
+  // Before the file waits for its turn on the temporary file, so the name shows meanwhile.
   std::function<void(const std::string& name)> FileStarted;
   ProgressSink Progress;
   // `message` is the whole text to show: "Error in " + name + " - " + the error's message.
@@ -30,25 +21,27 @@ struct BatchCallbacks {
   std::function<void(const std::string& name)> FileFinished;
 };
 
-// `entries` are bare names (the directory's bytes) in the order they are to be written; with
-// an empty `directory` they are paths as given. An entry that is a symbolic link has its
-// target rewritten, the temporary file beside the target. A file with more than one hard
-// link is refused, since the other names would keep the old content. When an entry is a
-// directory's "~temporary.vqf" itself, every file of that directory goes through a fresh,
-// exclusively created name instead, so the entry keeps its bytes.
-// Returns how many failed. Every callback may be empty.
-int WriteBatch(const std::string& directory, const std::vector<std::string>& entries,
-               const TagEdits& edits, const BatchCallbacks& callbacks,
-               FileSystem& fileSystem = RealFileSystem());
-
-// One entry of a batch whose files each take edits of their own.
+// One file of a batch and the edits it gets.
 struct BatchEntry {
   std::string Name;
   TagEdits Edits;
 };
 
-// The same batch, each entry written with its own edits.
+// `entries` are bare names (the directory's bytes) in the order they are to be written; with
+// an empty `directory` they are paths as given. An entry that is a symbolic link has its
+// target rewritten, the temporary file beside the target. A file with more than one hard
+// link is refused, since the other names would keep the old content. When an entry is the
+// same file as its directory's "~temporary.vqf" (by device and inode, so whatever case the
+// name has there), that directory's files go through a fresh, exclusively created name
+// instead, so the entry keeps its bytes. Each file waits, blocking, for its turn on its
+// directory's temporary file while another writer has it.
+// Returns how many failed. Every callback may be empty.
 int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
                const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());
+
+// The same edits for every entry.
+int WriteBatch(const std::string& directory, const std::vector<std::string>& entries,
+               const TagEdits& edits, const BatchCallbacks& callbacks,
+               FileSystem& fileSystem = RealFileSystem());
 
 }  // namespace belvane

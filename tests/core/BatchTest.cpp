@@ -234,16 +234,21 @@ TEST(BatchTest, RewritesTheTargetOfASymlinkAndKeepsTheLink) {
 }
 
 TEST(BatchTest, KeepsTheContentOfTheTemporaryFileSelectedAsAnEntry) {
-  TempDir dir;
-  dir.Write("a.vqf", kOld);
-  dir.Write(kTemporaryName, SampleVqf("Left", 777));
+  // a.vqf first: its write must not go through the entry that follows. The entry first: it
+  // is a new file once written, and must still not serve a.vqf's write.
+  const std::vector<std::vector<std::string>> orders{{"a.vqf", kTemporaryName}, {kTemporaryName, "a.vqf"}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order[0] + " first");
+    TempDir dir;
+    dir.Write("a.vqf", kOld);
+    dir.Write(kTemporaryName, SampleVqf("Left", 777));
 
-  // a.vqf comes first, so its write must not go through the entry that follows.
-  EXPECT_EQ(RunBatch(dir.Path(), {"a.vqf", kTemporaryName}).failed, 0);
+    EXPECT_EQ(RunBatch(dir.Path(), order).failed, 0);
 
-  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
-  EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), SampleVqf("New", 777));
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+    EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+    EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), SampleVqf("New", 777));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+  }
 }
 
 TEST(BatchTest, ReplacesALeftoverTemporaryFileAndLeavesNone) {
@@ -323,8 +328,9 @@ TEST_P(BatchFailureSweepTest, NeverLosesAFileAndReportsEveryFailure) {
 
     const std::string& failed = fileSystem.FailedOperation();
     SCOPED_TRACE("operation " + std::to_string(failAt) + " failed: " + failed);
-    // The first look at each entry only decides where temporary files go; it may fail quietly.
-    const bool failedInWrite = !failed.empty() && failAt > static_cast<int>(sweep.entries.size());
+    // The first look at each entry (its resolved name and identity) only decides where
+    // temporary files go; it may fail quietly.
+    const bool failedInWrite = !failed.empty() && failAt > 2 * static_cast<int>(sweep.entries.size());
     ASSERT_EQ(outcome.failed, failedInWrite ? 1 : 0);
     for (const auto& file : sweep.files) {
       const std::string version = Version(ReadWholeFile(dir.File(file.name)), file);
@@ -333,18 +339,18 @@ TEST_P(BatchFailureSweepTest, NeverLosesAFileAndReportsEveryFailure) {
           std::find(outcome.events.begin(), outcome.events.end(), message) != outcome.events.end();
       if (!ownFailure) {
         EXPECT_EQ(version, "new") << file.name;
-      } else if (failed == "SyncDirectory") {
-        EXPECT_NE(version, "damaged") << file.name;
+      } else if (fileSystem.FailedAfterRename()) {
+        EXPECT_EQ(version, "new") << file.name;
       } else {
         EXPECT_EQ(version, "old") << file.name;
       }
     }
-    for (const auto& name : Names(dir.Path()))
-      EXPECT_EQ(name.find("~temporary-"), std::string::npos) << name;
-    if (failed.empty()) {
+    // A failed write leaves the folder as it found it, bar a lock call that itself failed:
+    // then the turn is not known to be ours, and the empty file may be another writer's.
+    if (failed != "File::LockExclusive") {
       EXPECT_EQ(Names(dir.Path()), sweep.namesAfterSuccess);
-      break;
     }
+    if (failed.empty()) break;
   }
 }
 

@@ -1,7 +1,7 @@
 // A batch of two files with its N-th file operation failing, for N = 1, 2, ... until the
 // batch runs clean, and for each kind of failure a person can meet. Each run must leave
 // every file old or new, whole, name the failing file with the right message, and leave
-// nothing behind but "~temporary.vqf".
+// nothing behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +85,7 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndNamesTheOneThatFailed) {
       const std::string bytes = ReadWholeFile(dir.File(entry));
       const bool named = !run.failures.empty() && run.failures[0] == "Error in " + entry + " - " + kind.message;
       // Only a failure after the rename (making it durable) may find the file already new.
-      const bool mayBeNew = !named || failed == "SyncDirectory";
+      const bool mayBeNew = !named || fileSystem.FailedAfterRename();
       const bool mayBeOld = named;
       EXPECT_TRUE((mayBeOld && bytes == OldBytes(entry)) || (mayBeNew && bytes == kNewBytes))
           << entry << (named ? " failed" : " did not fail") << " and holds " << bytes.size() << " bytes";
@@ -95,11 +95,13 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndNamesTheOneThatFailed) {
                                 run.failures[0] == "Error in b.vqf - " + std::string(kind.message);
       EXPECT_TRUE(namesAnEntry) << run.failures[0];
     }
-    for (const auto& name : Names(dir.Path()))
-      EXPECT_TRUE(name == "a.vqf" || name == "b.vqf" || name == kTemporaryName) << name << " was left behind";
+    // Only a lock call that itself failed may leave the empty temporary file: the turn is
+    // then not known to be ours.
+    if (failed != "File::LockExclusive") {
+      EXPECT_EQ(Names(dir.Path()), kEntries);
+    }
     if (failed.empty()) {
       EXPECT_TRUE(run.failures.empty());
-      EXPECT_EQ(Names(dir.Path()), kEntries);
       break;
     }
   }

@@ -73,6 +73,30 @@ class FailingFile final : public File {
     counter_->Check("File::CopyOwnerAndPermissions");
     inner_->CopyOwnerAndPermissions(like);
   }
+  bool LockExclusive() override {
+    counter_->Check("File::LockExclusive");
+    return !counter_->LocksRefused() && inner_->LockExclusive();
+  }
+  void Truncate() override {
+    counter_->Check("File::Truncate");
+    inner_->Truncate();
+  }
+  std::optional<std::vector<std::string>> AttributeNames() override {
+    counter_->Check("File::AttributeNames");
+    return inner_->AttributeNames();
+  }
+  std::optional<std::string> Attribute(const std::string& name) override {
+    counter_->Check("File::Attribute");
+    return inner_->Attribute(name);
+  }
+  void SetAttribute(const std::string& name, const std::string& value) override {
+    counter_->Check("File::SetAttribute");
+    inner_->SetAttribute(name, value);
+  }
+  void RemoveAttribute(const std::string& name) override {
+    counter_->Check("File::RemoveAttribute");
+    inner_->RemoveAttribute(name);
+  }
 
  private:
   FilePtr inner_;
@@ -83,13 +107,17 @@ class FailingFile final : public File {
 
 bool OperationCounter::ShouldFail(const char* operation) {
   ++count_;
+  log_.push_back(operation);
   if (count_ != failAt_) return false;
   failed_ = operation;
+  failedIndex_ = log_.size() - 1;
   return true;
 }
 
 void OperationCounter::Check(const char* operation) {
   if (ShouldFail(operation)) ThrowErrno(error_);
+  const auto always = always_.find(operation);
+  if (always != always_.end()) ThrowErrno(always->second);
 }
 
 FailingFileSystem::FailingFileSystem(FileSystem& inner, int failAt, int error)
@@ -120,16 +148,20 @@ FilePtr FailingFileSystem::CreateNew(const std::string& path) {
 }
 
 bool FailingFileSystem::Delete(const std::string& path) {
-  if (counter_->ShouldFail("Delete")) {
-    errno = counter_->Error();
+  try {
+    counter_->Check("Delete");
+  } catch (const SystemError& error) {
+    errno = error.Number();
     return false;
   }
   return inner_.Delete(path);
 }
 
 bool FailingFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (counter_->ShouldFail("Rename")) {
-    errno = counter_->Error();
+  try {
+    counter_->Check("Rename");
+  } catch (const SystemError& error) {
+    errno = error.Number();
     return false;
   }
   return inner_.Rename(from, to);
@@ -148,6 +180,26 @@ std::string FailingFileSystem::Resolve(const std::string& path) {
 std::optional<FileStatus> FailingFileSystem::LinkStatus(const std::string& path) {
   counter_->Check("LinkStatus");
   return inner_.LinkStatus(path);
+}
+
+bool FailingFileSystem::FailedAfterRename() const {
+  const auto& log = counter_->Log();
+  if (FailedOperation().empty()) return false;
+  for (std::size_t i = counter_->FailedIndex() + 1; i-- > 0;) {
+    if (log[i] == "Rename") return i != counter_->FailedIndex();
+    if (log[i] == "OpenReadWrite" || log[i] == "Resolve") return false;
+  }
+  return false;
+}
+
+FilePtr FailingFileSystem::OpenOrCreate(const std::string& path) {
+  counter_->Check("OpenOrCreate");
+  return Wrap(inner_.OpenOrCreate(path));
+}
+
+std::vector<std::string> FailingFileSystem::Names(const std::string& directory) {
+  counter_->Check("Names");
+  return inner_.Names(directory);
 }
 
 }  // namespace belvane::testing

@@ -2,8 +2,10 @@
 // A FileSystem over another that fails the N-th operation, counting the operations of the
 // files it opens too, so a test can fail every step of a write in turn.
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "container/FileSystem.h"
 
@@ -17,6 +19,9 @@ class OperationCounter {
   bool ShouldFail(const char* operation);
   void Check(const char* operation);
 
+  // Every call of `operation` fails with `error`, besides the N-th operation.
+  void AlwaysFail(const std::string& operation, int error) { always_[operation] = error; }
+
   // The failing write puts out half its bytes, then reports "Disk full", as a full disk does.
   void MakeWritesShort() { shortWrites_ = true; }
   bool WritesShort() const { return shortWrites_; }
@@ -24,13 +29,24 @@ class OperationCounter {
   int Count() const { return count_; }
   int Error() const { return error_; }
   const std::string& Failed() const { return failed_; }
+  // Every operation in the order it was asked for.
+  const std::vector<std::string>& Log() const { return log_; }
+  // Where the failing operation stands in the log.
+  std::size_t FailedIndex() const { return failedIndex_; }
+
+  void MakeLocksRefused() { locksRefused_ = true; }
+  bool LocksRefused() const { return locksRefused_; }
 
  private:
   int failAt_;
   int error_;
+  std::vector<std::string> log_;
+  std::size_t failedIndex_ = 0;
+  std::map<std::string, int> always_;
   int count_ = 0;
   std::string failed_;
   bool shortWrites_ = false;
+  bool locksRefused_ = false;
 };
 
 class FailingFileSystem final : public FileSystem {
@@ -47,8 +63,17 @@ class FailingFileSystem final : public FileSystem {
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
+  FilePtr OpenOrCreate(const std::string& path) override;
+  std::vector<std::string> Names(const std::string& directory) override;
 
   void FailWritesShort() { counter_->MakeWritesShort(); }
+  void AlwaysFail(const std::string& operation, int error) { counter_->AlwaysFail(operation, error); }
+  // The files' locks answer as on a file system without locks.
+  void RefuseLocks() { counter_->MakeLocksRefused(); }
+  const std::vector<std::string>& Log() const { return counter_->Log(); }
+  // The operation that failed came after a file's rename, before the next file was taken up:
+  // the new version was already in place.
+  bool FailedAfterRename() const;
 
   int Operations() const { return counter_->Count(); }
   // The operation that failed ("Rename", "File::Sync"...), empty while none has.

@@ -21,6 +21,9 @@ struct ProcessOptions {
   std::vector<std::string> unset;
   // Written to the child's standard input, which is then closed.
   std::string input;
+  // When not negative, the child runs as this user (and the group of that number), which
+  // only root may ask for.
+  int user = -1;
 };
 
 ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,

@@ -34,6 +34,8 @@ class WaitingFileSystem final : public FileSystem {
   void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return real_.Resolve(path); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
+  FilePtr OpenOrCreate(const std::string& path) override { return real_.OpenOrCreate(path); }
+  std::vector<std::string> Names(const std::string& directory) override { return real_.Names(directory); }
 
   std::function<void(const std::string& name)> BeforeWriting;
   // Names opened for writing, in order, over every batch.

@@ -1,0 +1,264 @@
+#include "container/SafeReplacement.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "container/IoError.h"
+#include "container/Paths.h"
+
+namespace belvane {
+namespace {
+
+constexpr int kFreshNameAttempts = 1000;
+// Each new attempt means the writer before us has finished with the name meanwhile.
+constexpr int kTurnAttempts = 10000;
+// What a case-insensitive folder also finds under the temporary name.
+constexpr const char* kFoldedTemporaryName = "~TEMPORARY.VQF";
+
+using Names = std::optional<std::vector<std::string>>;
+
+void RequireReplaceableSource(const FileStatus& status) {
+  if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
+  if (status.Links > 1) throw IoError(messages::kHardLinked);
+}
+
+// Truncating a leftover that is a link, or has another name, would reach some other file.
+void RequireUsableLeftover(const FileStatus& status) {
+  if (status.Type == FileStatus::Kind::SymbolicLink) throw IoError(messages::kTemporaryIsLink);
+  if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kTemporaryNotRegular);
+  if (status.Links > 1) throw IoError(messages::kTemporaryHardLinked);
+}
+
+void CloseQuietly(FilePtr& file) {
+  if (!file) return;
+  try {
+    file->Close();
+  } catch (const std::exception&) {
+    // Already failing, or already done; the error worth reporting is elsewhere.
+  }
+  file.reset();
+}
+
+bool Holds(const Names& names, const std::string& name) {
+  return names && std::find(names->begin(), names->end(), name) != names->end();
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The POSIX ACL and its kin live under "system.".
+bool IsAccessList(const std::string& name) { return StartsWith(name, "system."); }
+
+// Attributes only a privileged process may set, such as a security label; an ordinary
+// writer keeps what it may.
+bool IsPrivileged(const std::string& name) {
+  return StartsWith(name, "security.") || StartsWith(name, "trusted.");
+}
+
+bool RefusedForLackOfPrivilege(int error) {
+  return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// How file systems that show one mode for every file (vfat, some FUSE ones) refuse a chmod.
+bool CannotKeepMode(int error) {
+  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+bool Widens(unsigned shown, unsigned source) { return (shown & ~source & 07777u) != 0; }
+
+// Runs `step` on an attribute and lets a privileged one that may not be touched go.
+template <typename Step>
+void OnAttribute(const std::string& name, Step step) {
+  try {
+    step();
+  } catch (const SystemError& error) {
+    if (IsAccessList(name)) throw IoError(messages::kCannotKeepAccessList);
+    if (IsPrivileged(name) && RefusedForLackOfPrivilege(error.Number())) return;
+    throw;
+  } catch (const IoError&) {
+    if (IsAccessList(name)) throw IoError(messages::kCannotKeepAccessList);
+    throw;
+  }
+}
+
+// A reused leftover keeps the attributes of the file it was made for, and a new file may
+// inherit a folder's default ACL; neither may reach the new version.
+void ClearOtherAttributes(File& temp, const Names& wanted) {
+  const Names present = temp.AttributeNames();
+  if (!present) return;
+  for (const auto& name : *present) {
+    if (!Holds(wanted, name)) OnAttribute(name, [&] { temp.RemoveAttribute(name); });
+  }
+}
+
+void CopyAttributes(File& source, File& temp, const Names& wanted) {
+  if (!wanted) return;
+  for (const auto& name : *wanted) {
+    const std::optional<std::string> value = source.Attribute(name);
+    if (value) OnAttribute(name, [&] { temp.SetAttribute(name, *value); });
+  }
+}
+
+void KeepOwnerAndPermissions(File& temp, const FileStatus& like) {
+  try {
+    temp.CopyOwnerAndPermissions(like);
+  } catch (const SystemError& error) {
+    if (!CannotKeepMode(error.Number()) || Widens(temp.Status().Permissions, like.Permissions)) throw;
+  }
+}
+
+}  // namespace
+
+SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, IsEntry isEntry)
+    : fileSystem_(fileSystem),
+      target_(std::move(target)),
+      directory_(DirectoryOf(target_)),
+      isEntry_(std::move(isEntry)) {}
+
+FileIdentity SafeReplacement::Replace(const Writer& write) {
+  try {
+    TakeTemporary();
+    WriteTemporary(write);
+    if (!fileSystem_.Rename(tempPath_, target_)) ThrowErrno(errno, target_);
+  } catch (const std::exception& error) {
+    CloseQuietly(source_);
+    // Removed while the turn is still ours, so the next writer never finds it half gone.
+    const std::string stays = RemoveTemporary();
+    CloseQuietly(temp_);
+    CloseQuietly(turn_);
+    if (stays.empty()) throw;
+    throw IoError(std::string(error.what()) + "; " + BaseNameOf(tempPath_) + " could not be removed: " + stays);
+  }
+  ownsTemp_ = false;
+  FinishAfterRename();
+  return tempIdentity_;
+}
+
+void SafeReplacement::TakeTemporary() {
+  const std::string path = JoinPath(directory_, kTemporaryName);
+  for (int attempt = 0; attempt < kTurnAttempts; ++attempt) {
+    if (TakeTemporaryOnce(path)) return;
+  }
+  ThrowErrno(EAGAIN, path);
+}
+
+// False when the name no longer reaches the file whose turn came: the writer before us
+// renamed or removed it, and the name has to be taken again.
+bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
+  // Looked at before it is opened, so a link, a pipe or a device is never opened at all.
+  const std::optional<FileStatus> before = fileSystem_.LinkStatus(path);
+  if (before) RequireUsableLeftover(*before);
+  FilePtr file = fileSystem_.OpenOrCreate(path);
+  bool locked = false;
+  std::optional<FileStatus> found;
+  std::optional<FileStatus> named;
+  try {
+    locked = file->LockExclusive();
+    found = file->Status();
+    named = fileSystem_.LinkStatus(path);
+  } catch (...) {
+    // A file this writer created and holds the turn on is nobody else's yet.
+    if (!before && locked) fileSystem_.Delete(path);
+    CloseQuietly(file);
+    throw;
+  }
+  // Also when the file found is not the one looked at: it is judged from the start again.
+  if (!named || named->Identity != found->Identity || (before && before->Identity != found->Identity)) {
+    CloseQuietly(file);
+    return false;
+  }
+  try {
+    RequireUsableLeftover(*found);
+    if (before && NotALeftover(found->Identity)) {
+      turn_ = std::move(file);
+      CreateFreshTemporary();
+      return true;
+    }
+  } catch (...) {
+    CloseQuietly(file);
+    throw;
+  }
+  tempPath_ = path;
+  tempIdentity_ = found->Identity;
+  temp_ = std::move(file);
+  ownsTemp_ = true;
+  temp_->Truncate();
+  return true;
+}
+
+// A file found under the temporary name is a leftover only when it is neither the target,
+// nor another file to be written, nor a file that merely folds to the name.
+bool SafeReplacement::NotALeftover(const FileIdentity& found) {
+  const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
+  if (target && target->Identity == found) return true;
+  if (isEntry_ && isEntry_(found)) return true;
+  return !StoredUnderItsOwnName(found);
+}
+
+// On a folder that ignores case, "~temporary.vqf" also finds a song stored as
+// "~Temporary.vqf"; only an entry stored with exactly our bytes is a leftover of ours.
+bool SafeReplacement::StoredUnderItsOwnName(const FileIdentity& found) {
+  const std::optional<FileStatus> folded = fileSystem_.LinkStatus(JoinPath(directory_, kFoldedTemporaryName));
+  if (!folded || folded->Identity != found) return true;
+  const std::vector<std::string> names = fileSystem_.Names(directory_);
+  return std::find(names.begin(), names.end(), kTemporaryName) != names.end();
+}
+
+// Exclusive creation: the name is ours alone, and nobody else looks for it.
+void SafeReplacement::CreateFreshTemporary() {
+  for (int attempt = 1; attempt <= kFreshNameAttempts; ++attempt) {
+    const std::string path = JoinPath(directory_, "~temporary-" + std::to_string(attempt) + ".vqf");
+    if (fileSystem_.LinkStatus(path)) continue;
+    temp_ = fileSystem_.CreateNew(path);
+    tempPath_ = path;
+    ownsTemp_ = true;
+    tempIdentity_ = temp_->Status().Identity;
+    return;
+  }
+  throw IoError(messages::kNoTemporaryName);
+}
+
+void SafeReplacement::WriteTemporary(const Writer& write) {
+  source_ = fileSystem_.OpenReadWrite(target_);
+  const FileStatus status = source_->Status();
+  RequireReplaceableSource(status);
+  write(*source_, *temp_);
+  const Names wanted = source_->AttributeNames();
+  ClearOtherAttributes(*temp_, wanted);
+  // The mode before the ACL, so the ACL's mask stands.
+  KeepOwnerAndPermissions(*temp_, status);
+  CopyAttributes(*source_, *temp_, wanted);
+  temp_->Sync();
+  source_->Close();
+  source_.reset();
+}
+
+void SafeReplacement::FinishAfterRename() {
+  try {
+    // vfat writes a renamed file's directory entry (start, size) with the file itself, and
+    // not with the folder, so the file is made durable again under its new name.
+    temp_->Sync();
+    temp_->Close();
+    if (turn_) turn_->Close();
+  } catch (...) {
+    CloseQuietly(temp_);
+    CloseQuietly(turn_);
+    throw;
+  }
+  temp_.reset();
+  turn_.reset();
+  fileSystem_.SyncDirectory(directory_);
+}
+
+std::string SafeReplacement::RemoveTemporary() {
+  if (!ownsTemp_) return {};
+  ownsTemp_ = false;
+  if (fileSystem_.Delete(tempPath_)) return {};
+  const int error = errno;
+  if (error == ENOENT) return {};
+  return MessageForErrno(error);
+}
+
+}  // namespace belvane

@@ -1,0 +1,186 @@
+// Several `belvane-cli write` processes at once in one folder: they take turns on its
+// "~temporary.vqf", so no file is lost, mixed with another or swapped, every change counts,
+// and a writer killed in its turn holds nobody up.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane::testing {
+namespace {
+
+constexpr const char* kCli = BELVANE_CLI_PATH;
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+std::string Song(const std::string& title, const std::string& author, std::size_t streamBytes,
+                 std::uint32_t seed) {
+  return VqfBuilder()
+      .Comm(1, 96, 44)
+      .Add("NAME", title)
+      .Add("AUTH", author)
+      .Data(PatternBytes(streamBytes, seed), static_cast<std::uint32_t>(streamBytes))
+      .Build();
+}
+
+ProcessResult Write(const TempDir& dir, const std::vector<std::string>& options, const std::string& name) {
+  std::vector<std::string> args{"write"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(name);
+  ProcessOptions where;
+  where.cwd = dir.Path();
+  return RunProcess(kCli, args, where);
+}
+
+struct Track {
+  std::string name;
+  std::size_t streamBytes;
+  std::uint32_t seed;
+  std::string title() const { return "New " + name; }
+};
+
+TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind) {
+  TempDir dir;
+  std::vector<Track> tracks;
+  for (int i = 0; i < 24; ++i) {
+    Track track{"track" + std::to_string(i) + ".vqf", (1 + i % 6) * kMiB + 17 * i, static_cast<std::uint32_t>(i + 1)};
+    dir.Write(track.name, Song("Old", "Author", track.streamBytes, track.seed));
+    tracks.push_back(track);
+  }
+
+  std::atomic<std::size_t> next{0};
+  std::vector<ProcessResult> results(tracks.size());
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < 8; ++writer) {
+    writers.emplace_back([&] {
+      for (std::size_t i = next++; i < tracks.size(); i = next++)
+        results[i] = Write(dir, {"--title=" + tracks[i].title()}, tracks[i].name);
+    });
+  }
+  for (auto& writer : writers) writer.join();
+
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const Track& track = tracks[i];
+    EXPECT_EQ(results[i].exitCode, 0) << track.name << ": " << results[i].err;
+    EXPECT_EQ(results[i].err, "") << track.name;
+    EXPECT_TRUE(ReadWholeFile(dir.File(track.name)) == Song(track.title(), "Author", track.streamBytes, track.seed))
+        << track.name << " is not its new version";
+    names.push_back(track.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Names(dir.Path()), names);
+}
+
+TEST(ParallelWriteTest, TwoWritersOfOneFileBothCount) {
+  const std::size_t streamBytes = 4 * kMiB;
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    dir.Write("f.vqf", Song("Old", "Old author", streamBytes, 7));
+
+    ProcessResult title;
+    ProcessResult author;
+    std::thread first([&] { title = Write(dir, {"--title=A"}, "f.vqf"); });
+    std::thread second([&] { author = Write(dir, {"--author=B"}, "f.vqf"); });
+    first.join();
+    second.join();
+
+    EXPECT_EQ(title.exitCode, 0) << title.err;
+    EXPECT_EQ(author.exitCode, 0) << author.err;
+    EXPECT_TRUE(ReadWholeFile(dir.File("f.vqf")) == Song("A", "B", streamBytes, 7)) << "a change was lost";
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"f.vqf"});
+  }
+}
+
+pid_t StartWrite(const TempDir& dir, const std::string& name) {
+  const std::string path = dir.File(name);
+  std::vector<std::string> args{kCli, "write", "--title=Never", path};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(kCli, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool Exited(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+void Reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::int64_t SizeOf(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// Stops a writer of a large file while it writes its temporary file, that is while it holds
+// its turn; false when the write ended before it could be caught.
+bool StopInItsTurn(const TempDir& dir, pid_t pid) {
+  const std::string temp = dir.File("~temporary.vqf");
+  while (SizeOf(temp) <= 0) {
+    if (Exited(pid)) return false;
+    std::this_thread::yield();
+  }
+  ::kill(pid, SIGSTOP);
+  return SizeOf(temp) > 0;
+}
+
+TEST(ParallelWriteTest, AWriterKilledInItsTurnHoldsNobodyUp) {
+  const std::string big = Song("Old", "Author", 64 * kMiB, 3);
+  const std::string small = Song("Old", "Author", kMiB, 4);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    TempDir dir;
+    dir.Write("big.vqf", big);
+    dir.Write("small.vqf", small);
+
+    const pid_t killed = StartWrite(dir, "big.vqf");
+    ASSERT_GT(killed, 0);
+    if (!StopInItsTurn(dir, killed)) {
+      ::kill(killed, SIGKILL);
+      Reap(killed);
+      continue;
+    }
+    ProcessResult next;
+    std::thread waiting([&] { next = Write(dir, {"--title=New"}, "small.vqf"); });
+    ::kill(killed, SIGKILL);
+    Reap(killed);
+    waiting.join();
+
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(ReadWholeFile(dir.File("big.vqf")) == big) << "the killed writer's file is not whole";
+    EXPECT_TRUE(ReadWholeFile(dir.File("small.vqf")) == Song("New", "Author", kMiB, 4));
+    // The killed writer's leftover served the next writer and went with its rename.
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.vqf", "small.vqf"}));
+    return;
+  }
+  GTEST_SKIP() << "every write of 64 MiB ended before it could be stopped in its turn";
+}
+
+}  // namespace
+}  // namespace belvane::testing

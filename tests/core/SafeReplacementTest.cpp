@@ -1,0 +1,381 @@
+// The replacement of one file on its own: the order of its steps around the rename, what it
+// keeps of the old file (mode, ACL, attributes), what it refuses, and that a failure leaves
+// the folder as it was.
+#include "container/SafeReplacement.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "container/IoError.h"
+#include "tags/Batch.h"
+#include "tests/support/CaseFoldingFileSystem.h"
+#include "tests/support/FailingFileSystem.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/VqfBuilder.h"
+
+namespace belvane::testing {
+namespace {
+
+const std::string kOld = "the old version";
+const std::string kNew = "the new version, longer than the old one";
+
+void WriteNew(File&, File& temp) { temp.WriteExact(kNew.data(), kNew.size()); }
+
+// The error's message, or "" when the replacement went through.
+std::string Replace(FileSystem& fileSystem, const std::string& target,
+                    const SafeReplacement::Writer& write = WriteNew) {
+  try {
+    SafeReplacement(fileSystem, target).Replace(write);
+    return {};
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::string AttributeOf(const std::string& path, const std::string& name) {
+  std::string value(256, '\0');
+  const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+  if (got < 0) return "<none>";
+  value.resize(static_cast<std::size_t>(got));
+  return value;
+}
+
+// Skips the test where the folder's file system keeps no user attributes.
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+  return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+const char* const kSetfacl = "/usr/bin/setfacl";
+const char* const kGetfacl = "/usr/bin/getfacl";
+
+bool HaveAclTools() { return ::access(kSetfacl, X_OK) == 0 && ::access(kGetfacl, X_OK) == 0; }
+
+bool SetAcl(const std::string& path, const std::string& entries) {
+  return RunProcess(kSetfacl, {"-m", entries, path}).exitCode == 0;
+}
+
+std::string AclOf(const std::string& path) {
+  return RunProcess(kGetfacl, {"--omit-header", "--absolute-names", "--numeric", path}).out;
+}
+
+TEST(SafeReplacementTest, MakesTheFileDurableUnderItsNewNameThenTheFolder) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  if (!SetAttribute(path, "user.xdg.tags", "kept")) GTEST_SKIP() << "this file system keeps no user attributes";
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+
+  ASSERT_EQ(Replace(fileSystem, path), "");
+
+  const std::vector<std::string>& log = fileSystem.Log();
+  // The turn on the temporary file comes before the source is read; the mode before the
+  // attributes (the ACL's mask stands); the file is synced before the rename and after it.
+  const std::vector<std::string> order{"File::LockExclusive",
+                                       "OpenReadWrite",
+                                       "File::WriteExact",
+                                       "File::CopyOwnerAndPermissions",
+                                       "File::SetAttribute",
+                                       "File::Sync",
+                                       "Rename"};
+  auto at = log.begin();
+  for (const auto& step : order) {
+    at = std::find(at, log.end(), step);
+    ASSERT_NE(at, log.end()) << step << " missing or out of order";
+  }
+  EXPECT_EQ(std::vector<std::string>(at, log.end()),
+            (std::vector<std::string>{"Rename", "File::Sync", "File::Close", "SyncDirectory"}));
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(AttributeOf(path, "user.xdg.tags"), "kept");
+}
+
+TEST(SafeReplacementTest, AFailureAtTheRenameOrAfterItIsReported) {
+  TempDir counting;
+  FailingFileSystem clean(RealFileSystem(), 0);
+  ASSERT_EQ(Replace(clean, counting.Write("a.vqf", kOld)), "");
+  const auto& log = clean.Log();
+  const int rename = static_cast<int>(std::find(log.begin(), log.end(), "Rename") - log.begin()) + 1;
+
+  for (int failAt = rename; failAt <= static_cast<int>(log.size()); ++failAt) {
+    TempDir dir;
+    const std::string path = dir.Write("a.vqf", kOld);
+    FailingFileSystem fileSystem(RealFileSystem(), failAt);
+    SCOPED_TRACE(log[failAt - 1]);
+
+    EXPECT_EQ(Replace(fileSystem, path), "I/O error 5");
+
+    EXPECT_EQ(ReadWholeFile(path), failAt == rename ? kOld : kNew);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+  }
+}
+
+TEST(SafeReplacementTest, AFailedWriteLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+
+  EXPECT_EQ(Replace(RealFileSystem(), path, [](File&, File& temp) {
+              temp.WriteExact(kNew.data(), 10);
+              ThrowReadBeyondEnd();
+            }),
+            messages::kReadBeyondEnd);
+
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+TEST(SafeReplacementTest, SaysSoWhenTheTemporaryFileCannotBeRemoved) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.AlwaysFail("Delete", EACCES);
+
+  EXPECT_EQ(Replace(fileSystem, path, [](File&, File&) { ThrowDiskFull(); }),
+            "Disk full; ~temporary.vqf could not be removed: File access denied");
+
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+}
+
+TEST(SafeReplacementTest, ReusesALeftoverOfAKilledWriter) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  dir.Write(kTemporaryName, std::string(5000, 'x'));
+
+  EXPECT_EQ(Replace(RealFileSystem(), path), "");
+
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// Whether the kernel lists a process waiting for the flock of inode `inode`.
+bool SomeoneWaitsForTheLock(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  const std::string suffix = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("-> FLOCK") != std::string::npos && line.find(suffix) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(SafeReplacementTest, WaitsWhileAnotherWriterHasItsTurn) {
+  if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  const std::string temp = dir.Write(kTemporaryName, "another writer's");
+  const int other = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  struct stat info {};
+  ASSERT_EQ(::fstat(other, &info), 0);
+
+  std::atomic<bool> wrote{false};
+  std::atomic<bool> done{false};
+  std::string message;
+  std::thread writer([&] {
+    message = Replace(RealFileSystem(), path, [&](File& source, File& temp) {
+      wrote = true;
+      WriteNew(source, temp);
+    });
+    done = true;
+  });
+  while (!done && !SomeoneWaitsForTheLock(info.st_ino)) std::this_thread::yield();
+
+  EXPECT_FALSE(done) << "the write went on while another writer had its turn";
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(ReadWholeFile(temp), "another writer's");
+  // The other writer is done with the name: it renames its file away, then lets go.
+  ASSERT_EQ(::rename(temp.c_str(), dir.File("b.vqf").c_str()), 0);
+  ::close(other);
+  writer.join();
+
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), "another writer's");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+}
+
+TEST(SafeReplacementTest, GoesOnWhereTheFileSystemHasNoLocks) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.RefuseLocks();
+
+  EXPECT_EQ(Replace(fileSystem, path), "");
+
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// A file system that cannot take a mode (vfat shows the mount's mode on every file) is
+// tolerated only when the new version shows no more permission than the old one.
+struct ModeCase {
+  const char* name;
+  unsigned sourceMode;
+  int error;
+  std::string message;  // empty: written
+};
+
+void PrintTo(const ModeCase& modeCase, std::ostream* out) { *out << modeCase.name; }
+
+class SafeReplacementModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(SafeReplacementModeTest, ToleratesAModeItCannotSetOnlyWhenNothingWidens) {
+  const ModeCase& modeCase = GetParam();
+  const mode_t previous = ::umask(022);
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chmod(path.c_str(), modeCase.sourceMode), 0);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.AlwaysFail("File::CopyOwnerAndPermissions", modeCase.error);
+
+  const std::string message = Replace(fileSystem, path);
+  ::umask(previous);
+
+  EXPECT_EQ(message, modeCase.message);
+  EXPECT_EQ(ReadWholeFile(path), modeCase.message.empty() ? kNew : kOld);
+  if (modeCase.message.empty()) {
+    EXPECT_EQ(ModeOf(path) & ~modeCase.sourceMode, 0u);
+  }
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// The temporary file is created 0644 under the umask 022.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeReplacementModeTest,
+    ::testing::Values(ModeCase{"RefusedButTheSame", 0644, EPERM, ""},
+                      ModeCase{"NotImplementedButNarrower", 0666, ENOSYS, ""},
+                      ModeCase{"NotSupportedButNarrower", 0664, EOPNOTSUPP, ""},
+                      ModeCase{"RefusedAndWider", 0600, EPERM, "File access denied"},
+                      ModeCase{"NotImplementedAndWider", 0640, ENOSYS, "I/O error 38"},
+                      ModeCase{"AnyOtherFailure", 0644, EIO, "I/O error 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SafeReplacementTest, KeepsTheAccessListTheAttributesAndTheMode) {
+  if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  if (!SetAcl(path, "u:1000:rw") || !SetAttribute(path, "user.xdg.tags", "loud,old") ||
+      !SetAttribute(path, "user.xdg.origin.url", "https://example.invalid/a")) {
+    GTEST_SKIP() << "this file system keeps no ACL or user attributes";
+  }
+  const std::string acl = AclOf(path);
+  const unsigned mode = ModeOf(path);
+  ASSERT_NE(acl.find("user:1000:rw-"), std::string::npos) << acl;
+
+  EXPECT_EQ(Replace(RealFileSystem(), path), "");
+
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(AclOf(path), acl);
+  EXPECT_EQ(ModeOf(path), mode);
+  EXPECT_EQ(AttributeOf(path, "user.xdg.tags"), "loud,old");
+  EXPECT_EQ(AttributeOf(path, "user.xdg.origin.url"), "https://example.invalid/a");
+}
+
+TEST(SafeReplacementTest, RefusesAFileWhoseAccessListCannotBeKept) {
+  if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  if (!SetAcl(path, "u:1000:rw")) GTEST_SKIP() << "this file system keeps no ACL";
+  const std::string acl = AclOf(path);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.AlwaysFail("File::SetAttribute", EOPNOTSUPP);
+
+  EXPECT_EQ(Replace(fileSystem, path), messages::kCannotKeepAccessList);
+
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(AclOf(path), acl);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// A leftover made for another file, or a new file that takes the folder's default ACL,
+// must not pass that access on.
+TEST(SafeReplacementTest, GivesTheNewVersionNoAccessTheOldOneLacked) {
+  if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const std::string leftover = dir.Write(kTemporaryName, "left from another file");
+  if (!SetAcl(leftover, "u:1000:rwx") || !SetAttribute(leftover, "user.stale", "other file") ||
+      !SetAcl(dir.Path(), "d:u:1001:rw")) {
+    GTEST_SKIP() << "this file system keeps no ACL or user attributes";
+  }
+  const std::string acl = AclOf(path);
+
+  EXPECT_EQ(Replace(RealFileSystem(), path), "");
+
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(AclOf(path), acl);
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(AttributeOf(path, "user.stale"), "<none>");
+}
+
+// Where the folder ignores case, a song stored as "~Temporary.vqf" is what the temporary
+// name finds: it must keep its bytes whether it is written or not.
+struct FoldCase {
+  const char* name;
+  std::vector<std::string> entries;
+  std::string songAfter;
+};
+
+void PrintTo(const FoldCase& foldCase, std::ostream* out) { *out << foldCase.name; }
+
+class SafeReplacementCaseFoldingTest : public ::testing::TestWithParam<FoldCase> {};
+
+const std::string kSong = SampleVqf("Song", 3000);
+
+TEST_P(SafeReplacementCaseFoldingTest, NeverTakesASongForTheTemporaryFile) {
+  TempDir dir;
+  dir.Write("a.vqf", SampleVqf("Title"));
+  dir.Write("~Temporary.vqf", kSong);
+  CaseFoldingFileSystem fileSystem(RealFileSystem());
+  TagEdits edits;
+  edits.Title = {true, "New"};
+
+  EXPECT_EQ(WriteBatch(dir.Path(), GetParam().entries, edits, {}, fileSystem), 0);
+
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), SampleVqf("New"));
+  EXPECT_EQ(ReadWholeFile(dir.File("~Temporary.vqf")), GetParam().songAfter);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "~Temporary.vqf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeReplacementCaseFoldingTest,
+    ::testing::Values(FoldCase{"SongNotWritten", {"a.vqf"}, kSong},
+                      FoldCase{"SongWrittenUnderAnotherCase", {"a.vqf", "~TEMPORARY.VQF"}, SampleVqf("New", 3000)},
+                      FoldCase{"SongWrittenFirst", {"~temporary.VQF", "a.vqf"}, SampleVqf("New", 3000)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The target itself under the temporary name, with nobody to say it is an entry.
+TEST(SafeReplacementTest, WritesASongStoredUnderAFoldedTemporaryName) {
+  TempDir dir;
+  const std::string song = dir.Write("~Temporary.vqf", kOld);
+  CaseFoldingFileSystem fileSystem(RealFileSystem());
+
+  EXPECT_EQ(Replace(fileSystem, dir.File("~TEMPORARY.VQF")), "");
+
+  EXPECT_EQ(ReadWholeFile(song), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"~Temporary.vqf"});
+}
+
+}  // namespace
+}  // namespace belvane::testing

@@ -1,0 +1,37 @@
+#pragma once
+// A FileSystem over a real folder that ignores the case of ASCII letters in the last part
+// of a path, as vfat and exfat do: a name finds the entry that differs from it only in case,
+// and a new file keeps the case it was given.
+#include <string>
+
+#include "container/FileSystem.h"
+
+namespace belvane::testing {
+
+class CaseFoldingFileSystem final : public FileSystem {
+ public:
+  explicit CaseFoldingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  FilePtr OpenReadOnly(const std::string& path) override { return inner_.OpenReadOnly(Fold(path)); }
+  FilePtr OpenReadWrite(const std::string& path) override { return inner_.OpenReadWrite(Fold(path)); }
+  FilePtr Create(const std::string& path) override { return inner_.Create(Fold(path)); }
+  FilePtr CreateNew(const std::string& path) override { return inner_.CreateNew(Fold(path)); }
+  FilePtr OpenOrCreate(const std::string& path) override { return inner_.OpenOrCreate(Fold(path)); }
+  bool Delete(const std::string& path) override { return inner_.Delete(Fold(path)); }
+  // The file keeps the name it is stored under when the new name only differs in case.
+  bool Rename(const std::string& from, const std::string& to) override {
+    return inner_.Rename(Fold(from), Fold(to));
+  }
+  void SyncDirectory(const std::string& directory) override { inner_.SyncDirectory(directory); }
+  std::string Resolve(const std::string& path) override { return inner_.Resolve(Fold(path)); }
+  std::optional<FileStatus> LinkStatus(const std::string& path) override { return inner_.LinkStatus(Fold(path)); }
+  std::vector<std::string> Names(const std::string& directory) override { return inner_.Names(directory); }
+
+ private:
+  // The path of the entry stored under a name that folds to the same as `path`'s, if any.
+  std::string Fold(const std::string& path);
+
+  FileSystem& inner_;
+};
+
+}  // namespace belvane::testing
