@@ -164,9 +164,9 @@ int WritePlanned(const std::vector<PlannedFile>& planned) {
     started(name);
   };
   const auto fileFailed = callbacks.FileFailed;
-  callbacks.FileFailed = [&](const std::string& name, const std::string& message) {
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
     failed = true;
-    fileFailed(name, message);
+    fileFailed(name, reason);
   };
   const auto finished = callbacks.FileFinished;
   callbacks.FileFinished = [&](const std::string& name) {
