@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/ApplyInput.h"
+#include "cli/Arguments.h"
 #include "cli/ApplyPlan.h"
 #include "cli/EditPreview.h"
 #include "cli/TextDisplay.h"
@@ -24,8 +25,6 @@
 
 namespace belvane::cli {
 namespace {
-
-constexpr int kUsageError = 2;
 
 struct ApplyOptions {
   bool dryRun = false;

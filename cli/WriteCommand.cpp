@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/EditPreview.h"
 #include "cli/WriteProgress.h"
 #include "tags/Batch.h"
@@ -18,8 +19,6 @@
 
 namespace belvane::cli {
 namespace {
-
-constexpr int kUsageError = 2;
 
 // The entries of the header pointer selector, in the order of its indexes.
 constexpr std::array<const char*, 7> kHeaderPtrNames{"default", "COMM", "NAME", "AUTH", "(c)", "COMT", "DATA"};
