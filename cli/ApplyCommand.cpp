@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/ApplyInput.h"
+#include "cli/Arguments.h"
 #include "cli/ApplyPlan.h"
 #include "cli/EditPreview.h"
 #include "cli/TextDisplay.h"
@@ -24,8 +25,6 @@
 
 namespace belvane::cli {
 namespace {
-
-constexpr int kUsageError = 2;
 
 struct ApplyOptions {
   bool dryRun = false;
@@ -164,9 +163,9 @@ int WritePlanned(const std::vector<PlannedFile>& planned) {
     started(name);
   };
   const auto fileFailed = callbacks.FileFailed;
-  callbacks.FileFailed = [&](const std::string& name, const std::string& message) {
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
     failed = true;
-    fileFailed(name, message);
+    fileFailed(name, reason);
   };
   const auto finished = callbacks.FileFinished;
   callbacks.FileFinished = [&](const std::string& name) {

@@ -25,12 +25,19 @@ void MapComment(const std::optional<std::string>& wanted, const std::string& hel
   if (stored != held) edit = {true, std::move(stored)};
 }
 
-// The choices accept "(c) " too, as show prints the ID the file holds.
-int HeaderPtrChoiceOf(const std::string& text) {
-  if (text == "(c)") return kPtrCopyright;
-  for (int choice = kPtrComm; choice <= kPtrData; ++choice)
-    if (text == HeaderPtrTarget(choice)) return choice;
+// A choice is named by its entry or by its ID, as show prints the ID the file holds ("(c) ").
+HeaderPtrChoice HeaderPtrChoiceOf(const std::string& text) {
+  for (const auto& entry : kHeaderPtrEntries)
+    if (entry.target && (text == entry.text || text == ToString(*entry.target))) return entry.choice;
   return kPtrDefault;
+}
+
+// "COMM, NAME, AUTH, (c), COMT, DATA".
+std::string ChoiceList() {
+  std::string list;
+  for (const auto& entry : kHeaderPtrEntries)
+    if (entry.target) list += (list.empty() ? "" : ", ") + std::string(entry.text);
+  return list;
 }
 
 class Planner {
@@ -43,7 +50,7 @@ class Planner {
     MapText(object_.copyright, held_.Copyright, edits.Copyright);
     MapComment(object_.comment, held_.Comment, edits.Comment);
     MapFileName(edits.FileName);
-    MapHeaderPtr(edits.HeaderPtrChoice);
+    MapHeaderPtr(edits.HeaderPtr);
   }
 
   // The keys Belvane cannot change that hold another value than the file's.
@@ -74,12 +81,11 @@ class Planner {
     }
   }
 
-  void MapHeaderPtr(int& choice) {
+  void MapHeaderPtr(HeaderPtrChoice& choice) {
     if (!Differs(object_.headerPtr, held_.HeaderPtr)) return;
-    const int chosen = HeaderPtrChoiceOf(*object_.headerPtr);
+    const HeaderPtrChoice chosen = HeaderPtrChoiceOf(*object_.headerPtr);
     if (chosen == kPtrDefault) {
-      Problem("header_ptr", "\"" + ShownWhole(*object_.headerPtr) +
-                                "\" is not one of COMM, NAME, AUTH, (c), COMT, DATA");
+      Problem("header_ptr", "\"" + ShownWhole(*object_.headerPtr) + "\" is not one of " + ChoiceList());
     } else if (HeaderPtrTarget(chosen) != held_.HeaderPtr) {
       choice = chosen;
     }
@@ -96,7 +102,7 @@ class Planner {
 
 bool AnyChange(const TagEdits& edits) {
   return edits.Title.Change || edits.Author.Change || edits.Copyright.Change || edits.Comment.Change ||
-         edits.FileName.Change || edits.HeaderPtrChoice != kPtrDefault;
+         edits.FileName.Change || edits.HeaderPtr != kPtrDefault;
 }
 
 std::string Joined(const std::vector<std::string>& keys) {

@@ -8,6 +8,9 @@
 
 namespace belvane::cli {
 
+// The exit status of a command line refused before any file was written.
+inline constexpr int kUsageError = 2;
+
 // The arguments after the program name, last first, as CLI::App::parse wants a vector.
 // "--name=" becomes "--name" and "" when --name is one of `app`'s options (or of the
 // subcommand named before it) that needs a value: the parser would otherwise take the next

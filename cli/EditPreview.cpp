@@ -1,6 +1,6 @@
 #include "cli/EditPreview.h"
 
-#include <array>
+#include <optional>
 
 #include "cli/TextDisplay.h"
 
@@ -31,10 +31,9 @@ void AddFileName(std::vector<TagChange>& changes, const HeaderSummary& summary, 
 
 }  // namespace
 
-std::string HeaderPtrTarget(int choice) {
-  static constexpr std::array<const char*, 7> kTargets{"", "COMM", "NAME", "AUTH", "(c) ", "COMT", "DATA"};
-  if (choice <= kPtrDefault || choice >= static_cast<int>(kTargets.size())) return "";
-  return kTargets[static_cast<std::size_t>(choice)];
+std::string HeaderPtrTarget(HeaderPtrChoice choice) {
+  const std::optional<ChunkId> target = ChoiceTarget(choice);
+  return target ? ToString(*target) : "";
 }
 
 std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& edits) {
@@ -44,7 +43,7 @@ std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& e
   AddText(changes, "copyright", edits.Copyright, summary.Copyright);
   AddText(changes, "comment", edits.Comment, summary.Comment);
   AddFileName(changes, summary, edits.FileName);
-  const std::string target = HeaderPtrTarget(edits.HeaderPtrChoice);
+  const std::string target = HeaderPtrTarget(edits.HeaderPtr);
   if (!target.empty() && target != summary.HeaderPtr)
     changes.push_back({"header_ptr", Quoted(summary.HeaderPtr), Quoted(target)});
   return changes;

@@ -17,7 +17,7 @@ struct TagChange {
 };
 
 // The chunk ID a header pointer choice designates ("(c) " with its space); empty for default.
-std::string HeaderPtrTarget(int choice);
+std::string HeaderPtrTarget(HeaderPtrChoice choice);
 
 // The keys whose shown value `edits` would change in a file that holds `summary`. A tag
 // written with the text it already holds is no change. A header pointer choice is compared

@@ -18,8 +18,6 @@ std::string Escaped(unsigned char byte) {
   return text;
 }
 
-std::string CutAtZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
-
 std::string DisplayCodePage(const std::string& bytes) {
   std::string shown;
   for (const char byte : bytes) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/EditPreview.h"
 #include "cli/WriteProgress.h"
 #include "tags/Batch.h"
@@ -19,10 +20,12 @@
 namespace belvane::cli {
 namespace {
 
-constexpr int kUsageError = 2;
+// --header-ptr takes the selector's entries, its first one named plainly.
+constexpr const char* kDefaultHeaderPtr = "default";
 
-// The entries of the header pointer selector, in the order of its indexes.
-constexpr std::array<const char*, 7> kHeaderPtrNames{"default", "COMM", "NAME", "AUTH", "(c)", "COMT", "DATA"};
+std::string HeaderPtrName(const HeaderPtrEntry& entry) {
+  return entry.choice == kPtrDefault ? kDefaultHeaderPtr : entry.text;
+}
 
 struct TextOption {
   const char* name;
@@ -41,16 +44,22 @@ struct WriteOptions {
   }};
   bool dropFileName = false;
   bool dryRun = false;
-  std::string headerPtr = "default";
+  std::string headerPtr = kDefaultHeaderPtr;
   std::vector<std::string> files;
 };
 
 enum TextIndex { kTitle, kAuthor, kCopyright, kComment, kFileName };
 
-int HeaderPtrIndex(const std::string& name) {
-  for (std::size_t i = 0; i < kHeaderPtrNames.size(); ++i)
-    if (name == kHeaderPtrNames[i]) return static_cast<int>(i);
+HeaderPtrChoice HeaderPtrChoiceNamed(const std::string& name) {
+  for (const auto& entry : kHeaderPtrEntries)
+    if (name == HeaderPtrName(entry)) return entry.choice;
   return kPtrDefault;
+}
+
+std::vector<std::string> HeaderPtrNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : kHeaderPtrEntries) names.push_back(HeaderPtrName(entry));
+  return names;
 }
 
 // Sets the change flag and bytes when the option was given; false (after saying why) when
@@ -80,7 +89,7 @@ std::optional<TagEdits> GatherEdits(WriteOptions& options) {
   if (!valid) return std::nullopt;
   edits.FileName.Keep = edits.FileName.Change;
   if (options.dropFileName) edits.FileName = {true, false, {}};
-  edits.HeaderPtrChoice = HeaderPtrIndex(options.headerPtr);
+  edits.HeaderPtr = HeaderPtrChoiceNamed(options.headerPtr);
   return edits;
 }
 
@@ -129,7 +138,7 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
   drop->excludes(options->texts[kFileName].option);
   write->add_flag("--dry-run", options->dryRun, "Print what would change in each file; write nothing");
   write->add_option("--header-ptr", options->headerPtr, "The chunk the header size designates")
-      ->check(CLI::IsMember(std::vector<std::string>(kHeaderPtrNames.begin(), kHeaderPtrNames.end())));
+      ->check(CLI::IsMember(HeaderPtrNames()));
   write->add_option("FILE", options->files, "VQF files to write, in this order")->required();
   write->callback([options, &exitCode] { exitCode = RunWrite(*options); });
 }

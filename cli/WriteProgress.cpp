@@ -15,15 +15,12 @@ BatchCallbacks WriteProgress::Callbacks() {
   BatchCallbacks callbacks;
   callbacks.FileStarted = [this](const std::string& name) { Start(name); };
   callbacks.Progress = [this](int percent) { Draw(percent); };
-  callbacks.FileFailed = [this](const std::string& name, const std::string& message) { Fail(name, message); };
+  callbacks.FileFailed = [this](const std::string& name, const std::string& reason) { Fail(name, reason); };
   callbacks.FileFinished = [this](const std::string&) { Finish(); };
   return callbacks;
 }
 
-void WriteProgress::ReportRefusal(const std::string& name, const std::string& message) {
-  shownName_ = ShownPath(name);
-  Fail(name, "Error in " + name + " - " + message);
-}
+void WriteProgress::ReportRefusal(const std::string& name, const std::string& reason) { Fail(name, reason); }
 
 void WriteProgress::Start(const std::string& name) {
   shownName_ = ShownPath(name);
@@ -44,15 +41,11 @@ void WriteProgress::Draw(int percent) {
   barOnLine_ = true;
 }
 
-void WriteProgress::Fail(const std::string& name, const std::string& message) {
+void WriteProgress::Fail(const std::string& name, const std::string& reason) {
   EndBarLine();
   failed_ = true;
-  // The batch names the file with its raw bytes; on the terminal controls are spelled out.
-  const std::string rawPrefix = "Error in " + name;
-  const std::string shown = message.rfind(rawPrefix, 0) == 0
-                                ? "Error in " + shownName_ + message.substr(rawPrefix.size())
-                                : message;
-  std::fprintf(out_, "%s\n", shown.c_str());
+  // The name's controls are spelled out on the terminal; the reason stands as the core gave it.
+  std::fprintf(out_, "%s\n", FailureMessage(ShownPath(name), reason).c_str());
   std::fflush(out_);
 }
 

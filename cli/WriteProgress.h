@@ -15,12 +15,12 @@ class WriteProgress {
 
   BatchCallbacks Callbacks();
   // A file refused before the batch ran, reported as the batch reports a failure.
-  void ReportRefusal(const std::string& name, const std::string& message);
+  void ReportRefusal(const std::string& name, const std::string& reason);
 
  private:
   void Start(const std::string& name);
   void Draw(int percent);
-  void Fail(const std::string& name, const std::string& message);
+  void Fail(const std::string& name, const std::string& reason);
   void Finish();
   void EndBarLine();
 

@@ -11,12 +11,6 @@
 #include "cli/TextDisplay.h"
 #include "cli/WriteCommand.h"
 
-namespace {
-
-constexpr int kUsageError = 2;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
   app.set_version_flag("--version", "belvane-cli " BELVANE_VERSION);
@@ -37,10 +31,10 @@ int main(int argc, char** argv) {
       std::cerr << "Unknown subcommand: " << belvane::cli::ShownPath(*unknown) << "\n"
                 << "The subcommands are: " << belvane::cli::SubcommandList(app) << "\n"
                 << "Run with --help for more information.\n";
-      return kUsageError;
+      return belvane::cli::kUsageError;
     }
     const int shown = app.exit(error);
-    return shown == 0 ? 0 : kUsageError;
+    return shown == 0 ? 0 : belvane::cli::kUsageError;
   }
   return exitCode;
 }

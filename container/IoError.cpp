@@ -1,20 +1,11 @@
 #include "container/IoError.h"
 
+#include "container/Directories.h"
 #include "container/Paths.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 
 namespace belvane {
-namespace {
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 std::string MessageForErrno(int error, const std::string& path) {
   switch (error) {

@@ -21,36 +21,13 @@ constexpr ChunkId MakeChunkId(const char (&text)[5]) {
 
 inline std::string ToString(const ChunkId& id) { return std::string(id.data(), id.size()); }
 
-enum class KnownChunk { Comm, Name, Auth, Copyright, Comment, File, Data };
-
-struct KnownChunkInfo {
-  KnownChunk kind;
-  ChunkId id;
-};
-
-constexpr std::array<KnownChunkInfo, 7> kKnownChunks{{
-    {KnownChunk::Comm, MakeChunkId("COMM")},
-    {KnownChunk::Name, MakeChunkId("NAME")},
-    {KnownChunk::Auth, MakeChunkId("AUTH")},
-    {KnownChunk::Copyright, MakeChunkId("(c) ")},
-    {KnownChunk::Comment, MakeChunkId("COMT")},
-    {KnownChunk::File, MakeChunkId("FILE")},
-    {KnownChunk::Data, MakeChunkId("DATA")},
-}};
-
-constexpr ChunkId IdOf(KnownChunk kind) {
-  for (const auto& known : kKnownChunks)
-    if (known.kind == kind) return known.id;
-  return {};
-}
-
-constexpr ChunkId kCommId = IdOf(KnownChunk::Comm);
-constexpr ChunkId kNameId = IdOf(KnownChunk::Name);
-constexpr ChunkId kAuthId = IdOf(KnownChunk::Auth);
-constexpr ChunkId kCopyrightId = IdOf(KnownChunk::Copyright);
-constexpr ChunkId kCommentId = IdOf(KnownChunk::Comment);
-constexpr ChunkId kFileId = IdOf(KnownChunk::File);
-constexpr ChunkId kDataId = IdOf(KnownChunk::Data);
+constexpr ChunkId kCommId = MakeChunkId("COMM");
+constexpr ChunkId kNameId = MakeChunkId("NAME");
+constexpr ChunkId kAuthId = MakeChunkId("AUTH");
+constexpr ChunkId kCopyrightId = MakeChunkId("(c) ");
+constexpr ChunkId kCommentId = MakeChunkId("COMT");
+constexpr ChunkId kFileId = MakeChunkId("FILE");
+constexpr ChunkId kDataId = MakeChunkId("DATA");
 
 // Lengths are signed in the file, but a length with the top bit set is taken as the
 // unsigned byte count its bits spell, so no walk can move backwards.

@@ -14,6 +14,8 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+std::string BaseNameOf(const std::string& path) {
+  return path == "/" ? path : path.substr(path.find_last_of('/') + 1);
+}
 
 }  // namespace belvane

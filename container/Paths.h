@@ -8,7 +8,7 @@ namespace belvane {
 std::string JoinPath(const std::string& directory, const std::string& name);
 // What precedes the last '/': "/" for a name in the root, "." when there is no '/'.
 std::string DirectoryOf(const std::string& path);
-// What follows the last '/'.
+// What follows the last '/'; the root is named "/".
 std::string BaseNameOf(const std::string& path);
 
 }  // namespace belvane

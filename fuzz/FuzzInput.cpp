@@ -21,7 +21,7 @@ std::size_t TakeShortReadKnob(FuzzInput& input) { return input.TakeByte() % 8; }
 TagEdits TakeTagEdits(FuzzInput& input) {
   const std::uint8_t flags = input.TakeByte();
   TagEdits edits;
-  edits.HeaderPtrChoice = input.TakeByte() % 7;
+  edits.HeaderPtr = HeaderPtrChoiceAt(input.TakeByte() % 7);
   std::array<std::size_t, 5> lengths{};
   for (auto& length : lengths) length = input.TakeByte() % 16;
 

@@ -116,7 +116,7 @@ std::optional<std::string> ExpectedRewrite(const std::string& source, const TagE
   if (!header) return std::nullopt;
   const std::string row = NewHeaderRow(*header, edits);
 
-  const ChunkId target = TargetOf(*header, edits.HeaderPtrChoice);
+  const ChunkId target = TargetOf(*header, edits.HeaderPtr);
   std::int32_t headerSize = 0;
   for (std::size_t at = 0; at + 8 <= row.size();) {
     if (std::memcmp(row.data() + at, target.data(), 4) == 0) {

@@ -94,11 +94,15 @@ int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entr
     }
     if (failure) {
       ++failed;
-      if (callbacks.FileFailed) callbacks.FileFailed(entry.Name, "Error in " + entry.Name + " - " + *failure);
+      if (callbacks.FileFailed) callbacks.FileFailed(entry.Name, *failure);
     }
     if (callbacks.FileFinished) callbacks.FileFinished(entry.Name);
   }
   return failed;
+}
+
+std::string FailureMessage(const std::string& name, const std::string& reason) {
+  return "Error in " + name + " - " + reason;
 }
 
 int WriteBatch(const std::string& directory, const std::vector<std::string>& entries, const TagEdits& edits,

@@ -15,8 +15,8 @@ struct BatchCallbacks {
   // Before the file waits for its turn on the temporary file, so the name shows meanwhile.
   std::function<void(const std::string& name)> FileStarted;
   ProgressSink Progress;
-  // `message` is the whole text to show: "Error in " + name + " - " + the error's message.
-  std::function<void(const std::string& name, const std::string& message)> FileFailed;
+  // `reason` is the error's message as it stands; FailureMessage spells the sentence to show.
+  std::function<void(const std::string& name, const std::string& reason)> FileFailed;
   // After each file, failed or not, once any failure has been reported.
   std::function<void(const std::string& name)> FileFinished;
 };
@@ -38,6 +38,10 @@ struct BatchEntry {
 // Returns how many failed. Every callback may be empty.
 int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
                const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());
+
+// "Error in NAME - REASON": what every front end shows for a file that failed or was
+// refused, `name` as that front end shows it.
+std::string FailureMessage(const std::string& name, const std::string& reason);
 
 // The same edits for every entry.
 int WriteBatch(const std::string& directory, const std::vector<std::string>& entries,

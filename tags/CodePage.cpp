@@ -95,4 +95,6 @@ std::optional<std::string> EncodeCodePage(const std::string& utf8) {
   return bytes;
 }
 
+std::string CutAtZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
 }  // namespace belvane

@@ -11,6 +11,9 @@ std::string DecodeCodePage(const std::string& bytes);
 // UTF-8 to bytes of the code page; nothing when a character has no byte (or the UTF-8 is bad).
 std::optional<std::string> EncodeCodePage(const std::string& utf8);
 
+// Up to the first zero byte, as every text of a header is shown.
+std::string CutAtZero(const std::string& bytes);
+
 // One byte to its Unicode code point, and back (nothing when there is no byte for it).
 char32_t CodePointOfByte(unsigned char byte);
 std::optional<unsigned char> ByteOfCodePoint(char32_t codePoint);

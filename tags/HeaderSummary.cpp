@@ -5,14 +5,13 @@
 
 #include "container/Fields.h"
 #include "container/Layout.h"
+#include "tags/CodePage.h"
 
 namespace belvane {
 namespace {
 
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kIntegerOverflow = "Integer overflow";
-
-std::string CutAtZero(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 std::string ChannelsText(std::int32_t channels) {
   const std::string count = std::to_string(channels);

@@ -44,10 +44,6 @@ TagSlots SlotsFor(const TagEdits& edits) {
   }};
 }
 
-// Targets of the header pointer selector; entry 0 takes what the source designated.
-constexpr std::array<ChunkId, 7> kChoiceTargets{
-    {kDataId, kCommId, kNameId, kAuthId, kCopyrightId, kCommentId, kDataId}};
-
 class HeaderRewriter {
  public:
   HeaderRewriter(File& source, File& temp, const TagEdits& edits)
@@ -118,11 +114,9 @@ class HeaderRewriter {
   }
 
   // A source whose header size designates no chunk start gets "DATA", where well-formed
-  // files point; an index outside the selector acts as its first entry.
+  // files point.
   ChunkId ChosenTarget() const {
-    const int choice = edits_.HeaderPtrChoice;
-    if (choice > kPtrDefault && choice < static_cast<int>(kChoiceTargets.size()))
-      return kChoiceTargets[static_cast<std::size_t>(choice)];
+    if (const std::optional<ChunkId> target = ChoiceTarget(edits_.HeaderPtr)) return *target;
     return designated_.value_or(kDataId);
   }
 

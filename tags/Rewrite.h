@@ -4,6 +4,7 @@
 #include <string>
 
 #include "container/File.h"
+#include "tags/HeaderPtrChoice.h"
 
 namespace belvane {
 
@@ -18,16 +19,13 @@ struct FileNameEdit {
   std::string Text;
 };
 
-// Entries of the header pointer selector, in order: what the new header size designates.
-enum HeaderPtrChoice : int { kPtrDefault = 0, kPtrComm, kPtrName, kPtrAuth, kPtrCopyright, kPtrComment, kPtrData };
-
 struct TagEdits {
   TagEdit Title;
   TagEdit Author;
   TagEdit Copyright;
   TagEdit Comment;
   FileNameEdit FileName;
-  int HeaderPtrChoice = kPtrDefault;  // 0 to 6
+  HeaderPtrChoice HeaderPtr = kPtrDefault;
 };
 
 // Receives the percentage of the stream copy before each block; may exceed 100.

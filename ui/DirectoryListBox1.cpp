@@ -34,10 +34,6 @@ std::vector<std::string> Levels(const std::string& path) {
   return levels;
 }
 
-std::string LastName(const std::string& path) {
-  return path == "/" ? path : path.substr(path.find_last_of('/') + 1);
-}
-
 }  // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : RowListBox(parent) {
@@ -60,7 +56,7 @@ void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
   clear();
   const std::vector<std::string> levels = Levels(directory_);
   for (std::size_t level = 0; level < levels.size(); ++level)
-    AddRow(ReadableText(LastName(levels[level])), levels[level], static_cast<int>(level), true);
+    AddRow(ReadableText(BaseNameOf(levels[level])), levels[level], static_cast<int>(level), true);
   const int current = count() - 1;
   currentRow_ = current;
   for (const std::string& name : subdirectories)

@@ -1,13 +1,13 @@
 #include "ui/MountTable.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+
+#include "container/Directories.h"
 
 namespace belvane::ui {
 namespace {
@@ -39,11 +39,6 @@ std::string Unescape(const std::string& field) {
     }
   }
   return out;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 namespace belvane::ui {
 namespace {
 
-std::string UpToZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
-
 QString FromCodePage(const std::string& bytes) {
   return QString::fromStdString(DecodeCodePage(bytes));
 }
@@ -32,10 +30,10 @@ QString ReadableText(const std::string& bytes) {
   return readable;
 }
 
-QString TagToDisplay(const std::string& bytes) { return FromCodePage(UpToZero(bytes)); }
+QString TagToDisplay(const std::string& bytes) { return FromCodePage(CutAtZero(bytes)); }
 
 QString CommentToDisplay(const std::string& bytes) {
-  return FromCodePage(WithLineBreaks(UpToZero(bytes), "\n"));
+  return FromCodePage(WithLineBreaks(CutAtZero(bytes), "\n"));
 }
 
 std::optional<std::string> DisplayToTag(const QString& text) {

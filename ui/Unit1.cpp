@@ -137,7 +137,7 @@ TagEdits TForm1::GatherTagEdits() const {
   edits.Comment = {CheckBox_Comment->isChecked(), Memo_Comment->CommentBytes()};
   const TagEdit fileName = EditFrom(*CheckBox_File, *Edit_File, "file name");
   edits.FileName = {fileName.Change, CheckBox_Perm->isChecked(), fileName.Text};
-  edits.HeaderPtrChoice = ComboBox1->currentIndex();
+  edits.HeaderPtr = HeaderPtrChoiceAt(ComboBox1->currentIndex());
   return edits;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "tags/HeaderPtrChoice.h"
 #include "ui/Placement.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
@@ -18,8 +19,6 @@ constexpr int kClientWidth = 522;
 constexpr int kClientHeight = 548;
 constexpr int kRowHeight = 16;
 constexpr double kFontPoints = 13.0 * 72 / kDesignDpi;  // 13 design pixels: 7.8 pt
-
-const char* const kHeaderPtrEntries[] = {"(default)", "COMM", "NAME", "AUTH", "(c)", "COMT", "DATA"};
 
 QFont WindowFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -143,7 +142,7 @@ void TForm1::CreateTagFields() {
   CheckBox_File = MakeCheckBox("CheckBox_File", QStringLiteral("Change"), {424, 404, 73, 17}, false);
   Label5 = MakeLabel("Label5", QStringLiteral("HeaderPtr:"), {28, 436, 65, 16}, Qt::AlignRight);
   ComboBox1 = Make<QComboBox>("ComboBox1", {104, 432, 185, 24});
-  for (const char* entry : kHeaderPtrEntries) ComboBox1->addItem(QString::fromLatin1(entry));
+  for (const HeaderPtrEntry& entry : kHeaderPtrEntries) ComboBox1->addItem(QString::fromLatin1(entry.text));
   StaticText1 = MakeDisplay("StaticText1", {296, 436, 121, 20}, Qt::AlignLeft);
   for (QWidget* field : {static_cast<QWidget*>(Edit_Title), static_cast<QWidget*>(Edit_Author),
                          static_cast<QWidget*>(Edit_Copyright), static_cast<QWidget*>(Memo_Comment)})

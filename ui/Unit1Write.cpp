@@ -64,9 +64,11 @@ void TForm1::WriteButtonClick() {
       lastPercent = percent;
       thread.Post([this, percent] { ShowProgress(percent); });
     };
-    callbacks.FileFailed = [&](const std::string&, const std::string& message) {
+    // The sentence is made readable as a whole, its name's bytes with it.
+    callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
       thread.Call([&] {
-        application_.MessageBox(ReadableText(message), QStringLiteral("Error..."), MessageIcon::Error);
+        application_.MessageBox(ReadableText(FailureMessage(name, reason)), QStringLiteral("Error..."),
+                                MessageIcon::Error);
       });
     };
     callbacks.FileFinished = [&](const std::string&) {

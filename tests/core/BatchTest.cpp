@@ -42,8 +42,8 @@ Outcome RunBatch(const std::string& directory, const std::vector<std::string>& e
   Outcome outcome;
   BatchCallbacks callbacks;
   callbacks.FileStarted = [&](const std::string& name) { outcome.events.push_back("start " + name); };
-  callbacks.FileFailed = [&](const std::string&, const std::string& message) {
-    outcome.events.push_back(message);
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
+    outcome.events.push_back(FailureMessage(name, reason));
   };
   callbacks.FileFinished = [&](const std::string& name) { outcome.events.push_back("finish " + name); };
   outcome.failed = WriteBatch(directory, entries, NewTitle(), callbacks, fileSystem);
@@ -70,7 +70,9 @@ TEST(BatchTest, WritesTheOthersWhenOneFails) {
   std::vector<std::string> events;
   callbacks.FileStarted = [&](const std::string& name) { events.push_back("start " + name); };
   callbacks.Progress = [&](int percent) { progress.push_back(percent); };
-  callbacks.FileFailed = [&](const std::string&, const std::string& message) { events.push_back(message); };
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
+    events.push_back(FailureMessage(name, reason));
+  };
   callbacks.FileFinished = [&](const std::string& name) { events.push_back("finish " + name); };
 
   EXPECT_EQ(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks), 1);

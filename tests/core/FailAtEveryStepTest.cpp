@@ -59,7 +59,9 @@ struct BatchRun {
 BatchRun RunBatch(const TempDir& dir, FileSystem& fileSystem) {
   BatchRun run;
   BatchCallbacks callbacks;
-  callbacks.FileFailed = [&](const std::string&, const std::string& message) { run.failures.push_back(message); };
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
+    run.failures.push_back(FailureMessage(name, reason));
+  };
   callbacks.FileFinished = [&](const std::string& name) { run.finished.push_back(name); };
   WriteBatch(dir.Path(), kEntries, Edits(), callbacks, fileSystem);
   return run;

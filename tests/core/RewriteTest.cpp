@@ -37,8 +37,8 @@ struct Edits {
     value.FileName = {true, keep, std::move(text)};
     return *this;
   }
-  Edits& Pointer(int choice) {
-    value.HeaderPtrChoice = choice;
+  Edits& Pointer(HeaderPtrChoice choice) {
+    value.HeaderPtr = choice;
     return *this;
   }
 
@@ -173,7 +173,7 @@ VqfBuilder PointerResult() {
       .Add("FILE", "f.vqf");
 }
 
-Edits LongerTitle(int choice) { return Edits().Title("A longer title").Pointer(choice); }
+Edits LongerTitle(HeaderPtrChoice choice) { return Edits().Title("A longer title").Pointer(choice); }
 
 // Texts of every tag but the author with lengths whose top bit is set, ahead of COMM.
 VqfBuilder TopBitTexts() {
@@ -207,8 +207,8 @@ TEST(RewriteHeader, RecomputesTheHeaderSizeForEachChoice) {
        LongerTitle(kPtrDefault), PointerResult()},
       {"default with a negative size takes DATA", PointerSource().HeaderSize(0xFFFFFFFC),
        LongerTitle(kPtrDefault), PointerResult()},
-      {"an index outside the selector acts as default", PointerSource().HeaderPointsAt(2), LongerTitle(-1),
-       PointerResult().HeaderPointsAt(2)},
+      {"an index outside the selector acts as default", PointerSource().HeaderPointsAt(2),
+       LongerTitle(static_cast<HeaderPtrChoice>(-1)), PointerResult().HeaderPointsAt(2)},
       {"an inserted target counts", Header().Comm(1, 96, 44), Edits().Comment("c").Pointer(kPtrComment),
        Header().Comm(1, 96, 44).Add("COMT", "c").HeaderPointsAt(1)},
       // The search skips DATA by its length when the target is absent; these lengths must not
@@ -295,7 +295,7 @@ TEST(RewriteHeader, FailsOnSourcesThatEndTooSoon) {
 // Whatever the header holds, a rewritten file reads cleanly and shows the chunk its new
 // header size was set to designate.
 TEST(RewriteHeader, WritesAFileWhoseInspectionShowsTheChosenPointer) {
-  const std::vector<std::pair<int, const char*>> choices = {
+  const std::vector<std::pair<HeaderPtrChoice, const char*>> choices = {
       {kPtrDefault, "AUTH"}, {kPtrComm, "COMM"}, {kPtrName, "NAME"}, {kPtrAuth, "AUTH"},
       {kPtrCopyright, "(c) "}, {kPtrComment, "COMT"}, {kPtrData, "DATA"}};
   const std::string source = TopBitTexts().AddWithLength("NAME", "", 0x80000000).HeaderPointsAt(4).Build();

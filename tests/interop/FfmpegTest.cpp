@@ -42,7 +42,7 @@ VqfBuilder StereoHeader() {
 struct InteropCase {
   const char* name;
   VqfBuilder source;
-  int headerPtrChoice;
+  HeaderPtrChoice headerPtrChoice;
 };
 
 std::vector<InteropCase> Cases() {
@@ -107,7 +107,7 @@ class FfmpegTest : public ::testing::Test {
   static std::string WriteNewTags(const InteropCase& test, const testing::TempDir& dir) {
     const std::string source = dir.Write("song.vqf", test.source.Build());
     TagEdits edits = NewTags();
-    edits.HeaderPtrChoice = test.headerPtrChoice;
+    edits.HeaderPtr = test.headerPtrChoice;
     RewriteInto(source, dir.File("rewritten.vqf"), edits);
     return dir.File("rewritten.vqf");
   }

@@ -117,7 +117,7 @@ TEST_F(TagTextTest, GatheringTakesEveryChoiceFromTheControls) {
   EXPECT_TRUE(edits.FileName.Change);
   EXPECT_TRUE(edits.FileName.Keep);
   EXPECT_EQ(edits.FileName.Text, "F");
-  EXPECT_EQ(edits.HeaderPtrChoice, kPtrCopyright);
+  EXPECT_EQ(edits.HeaderPtr, kPtrCopyright);
 }
 
 }  // namespace
