@@ -5,12 +5,8 @@
 
 namespace belvane::bench {
 
-// Runs `executable` with `args` in `folder`, stdout and stderr to /dev/null, and waits.
-// Returns its exit status (128 + signal when a signal ended it).
-int RunQuietly(const std::string& executable, const std::vector<std::string>& args,
-               const std::string& folder);
-
-// The same, raising std::runtime_error unless it exits with 0.
+// Runs `executable` with `args` in `folder` and waits, raising std::runtime_error unless it
+// exits with 0.
 void RunOrFail(const std::string& executable, const std::vector<std::string>& args, const std::string& folder);
 
 }  // namespace belvane::bench

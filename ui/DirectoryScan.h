@@ -1,6 +1,7 @@
 #pragma once
 // One reading of a directory for the directory and file lists. Names are the directory's
-// bytes; nothing here goes through QString, so no name is ever rebuilt from a lossy form.
+// bytes: the sort compares a readable form of each name, but what the lists get back is
+// always the name as read, never rebuilt from that lossy form.
 #include <string>
 #include <vector>
 

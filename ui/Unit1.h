@@ -19,9 +19,9 @@
 #include "tags/Rewrite.h"
 #include "ui/Application.h"
 #include "ui/CommentMemo.h"
-#include "ui/DirectoryListBox1.h"
-#include "ui/DriveComboBox1.h"
-#include "ui/FileListBox1.h"
+#include "ui/DirectoryListBox.h"
+#include "ui/DriveComboBox.h"
+#include "ui/FileListBox.h"
 #include "ui/InputHold.h"
 
 namespace belvane::ui {

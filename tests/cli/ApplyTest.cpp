@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/RunProcess.h"
+#include "tests/support/TaggedFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 
@@ -28,36 +29,6 @@ ProcessResult Cli(const TempDir& dir, const std::vector<std::string>& args, cons
   options.cwd = dir.Path();
   options.input = input;
   return RunProcess(kCli, args, options);
-}
-
-// The tags of a file shaped like SampleVqf; a FILE chunk only when `file` is set.
-struct Tags {
-  std::string title = "Title";
-  std::string author = "Author";
-  std::string copyright = "Copyright";
-  std::string comment = "Line one\r\nLine two";
-  std::optional<std::string> file = std::string("song.vqf");
-  // The chunk the header size designates, by index; DATA when not set.
-  std::optional<std::size_t> pointsAt;
-};
-
-std::string FileWith(const Tags& tags) {
-  VqfBuilder builder;
-  builder.Comm(1, 96, 44)
-      .Add("NAME", tags.title)
-      .Add("AUTH", tags.author)
-      .Add("(c) ", tags.copyright)
-      .Add("COMT", tags.comment);
-  if (tags.file) builder.Add("FILE", *tags.file);
-  builder.Data(PatternBytes(1000), 1000);
-  if (tags.pointsAt) builder.HeaderPointsAt(*tags.pointsAt);
-  return builder.Build();
-}
-
-Tags With(const std::function<void(Tags&)>& change) {
-  Tags tags;
-  change(tags);
-  return tags;
 }
 
 // What identifies one version of a file: its bytes, its inode and its modification time.
@@ -101,8 +72,8 @@ TEST_F(ApplyTest, AnUneditedRoundTripWritesNothing) {
   // Kinds of header show prints in ways that are easy to get wrong: a bare LF comment, the
   // "(c) " pointer, no FILE chunk, a header size designating no chunk, a damaged file.
   WriteAged(dir, "plain.vqf", FileWith({}));
-  WriteAged(dir, "lf.vqf", FileWith(With([](Tags& t) { t.comment = "one\ntwo\rthree"; })));
-  WriteAged(dir, "copyright.vqf", FileWith(With([](Tags& t) { t.pointsAt = 3, t.file.reset(); })));
+  WriteAged(dir, "lf.vqf", FileWith(With([](Tags& tags) { tags.comment = "one\ntwo\rthree"; })));
+  WriteAged(dir, "copyright.vqf", FileWith(With([](Tags& tags) { tags.pointsAt = 3, tags.file.reset(); })));
   WriteAged(dir, "nowhere.vqf", VqfBuilder().Add("NAME", std::string("a\0b ", 4)).Data("xy", 2).HeaderSize(3).Build());
   WriteAged(dir, "cut.vqf", FileWith({}).substr(0, 40));
   const std::vector<std::string> files{"plain.vqf", "lf.vqf", "copyright.vqf", "nowhere.vqf", "cut.vqf"};
@@ -134,7 +105,7 @@ TEST_F(ApplyTest, OneEditedKeyChangesOnlyThatTagInThatFile) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "unchanged a.vqf\nwritten b.vqf\nunchanged c.vqf\n");
-  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith(With([](Tags& t) { t.author = "Someone Else"; })));
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.author = "Someone Else"; })));
   EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
   EXPECT_EQ(VersionOf(dir.File("c.vqf")), c);
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf", "edited.json"}));
@@ -178,50 +149,50 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyMappingTest,
     ::testing::Values(
         MappingCase{"OnlyFileAndTitle", {}, [](Json& o) { o = Json{{"file", "a.vqf"}, {"title", "New"}}; },
-                    With([](Tags& t) { t.title = "New"; })},
+                    With([](Tags& tags) { tags.title = "New"; })},
         MappingCase{"EmptyTexts", {}, [](Json& o) { o["title"] = "", o["copyright"] = ""; },
-                    With([](Tags& t) { t.title = "", t.copyright = ""; })},
+                    With([](Tags& tags) { tags.title = "", tags.copyright = ""; })},
         MappingCase{"CodePageCharacters", {}, [](Json& o) { o["title"] = "\u00e9t\u00e9 \u20ac"; },
-                    With([](Tags& t) { t.title = "\xe9t\xe9 \x80"; })},
+                    With([](Tags& tags) { tags.title = "\xe9t\xe9 \x80"; })},
         MappingCase{"ZeroByteInATag", {}, [](Json& o) { o["author"] = std::string("a\0b", 3); },
-                    With([](Tags& t) { t.author = std::string("a\0b", 3); })},
+                    With([](Tags& tags) { tags.author = std::string("a\0b", 3); })},
         MappingCase{"DifferingCommentGetsCrLf", {}, [](Json& o) { o["comment"] = "a\nb\rc"; },
-                    With([](Tags& t) { t.comment = "a\r\nb\r\nc"; })},
-        MappingCase{"BareLfCommentEqualInBytes", With([](Tags& t) { t.comment = "a\nb"; }),
+                    With([](Tags& tags) { tags.comment = "a\r\nb\r\nc"; })},
+        MappingCase{"BareLfCommentEqualInBytes", With([](Tags& tags) { tags.comment = "a\nb"; }),
                     [](Json& o) { o["comment"] = "a\nb"; }, std::nullopt},
         MappingCase{"CommentDifferingOnlyInLineBreaks", {}, [](Json& o) { o["comment"] = "Line one\nLine two"; },
                     std::nullopt},
         MappingCase{"HeaderPointerAtComment", {}, [](Json& o) { o["header_ptr"] = "COMT"; },
-                    With([](Tags& t) { t.pointsAt = 4; })},
+                    With([](Tags& tags) { tags.pointsAt = 4; })},
         MappingCase{"HeaderPointerAtCopyright", {}, [](Json& o) { o["header_ptr"] = "(c)"; },
-                    With([](Tags& t) { t.pointsAt = 3; })},
+                    With([](Tags& tags) { tags.pointsAt = 3; })},
         MappingCase{"HeaderPointerAsShowPrintsIt", {}, [](Json& o) { o["header_ptr"] = "(c) "; },
-                    With([](Tags& t) { t.pointsAt = 3; })},
-        MappingCase{"HeaderPointerAlreadyThere", With([](Tags& t) { t.pointsAt = 3; }),
+                    With([](Tags& tags) { tags.pointsAt = 3; })},
+        MappingCase{"HeaderPointerAlreadyThere", With([](Tags& tags) { tags.pointsAt = 3; }),
                     [](Json& o) { o["header_ptr"] = "(c)"; }, std::nullopt},
-        MappingCase{"HeaderPointerBackToData", With([](Tags& t) { t.pointsAt = 0; }),
+        MappingCase{"HeaderPointerBackToData", With([](Tags& tags) { tags.pointsAt = 0; }),
                     [](Json& o) { o["header_ptr"] = "DATA"; }, Tags{}},
         MappingCase{"DropTheStoredName", {}, [](Json& o) { o["has_file_chunk"] = false; },
-                    With([](Tags& t) { t.file.reset(); })},
-        MappingCase{"DropTheStoredNameWhenThereIsNone", With([](Tags& t) { t.file.reset(); }),
+                    With([](Tags& tags) { tags.file.reset(); })},
+        MappingCase{"DropTheStoredNameWhenThereIsNone", With([](Tags& tags) { tags.file.reset(); }),
                     [](Json& o) { o["has_file_chunk"] = false, o["filename"] = ""; }, std::nullopt},
         MappingCase{"RenameAndKeep", {}, [](Json& o) { o["filename"] = "other.vqf"; },
-                    With([](Tags& t) { t.file = "other.vqf"; })},
+                    With([](Tags& tags) { tags.file = "other.vqf"; })},
         MappingCase{"RenameWithKeepSaidAgain", {}, [](Json& o) { o["filename"] = "x", o["has_file_chunk"] = true; },
-                    With([](Tags& t) { t.file = "x"; })},
-        MappingCase{"NameIntoAFileWithout", With([](Tags& t) { t.file.reset(); }),
+                    With([](Tags& tags) { tags.file = "x"; })},
+        MappingCase{"NameIntoAFileWithout", With([](Tags& tags) { tags.file.reset(); }),
                     [](Json& o) { o["filename"] = "new.vqf", o["has_file_chunk"] = true; },
-                    With([](Tags& t) { t.file = "new.vqf"; })},
-        MappingCase{"KeepWithoutANameAddsAnEmptyOne", With([](Tags& t) { t.file.reset(); }),
+                    With([](Tags& tags) { tags.file = "new.vqf"; })},
+        MappingCase{"KeepWithoutANameAddsAnEmptyOne", With([](Tags& tags) { tags.file.reset(); }),
                     [](Json& o) { o.erase("filename"), o["has_file_chunk"] = true; },
-                    With([](Tags& t) { t.file = ""; })},
+                    With([](Tags& tags) { tags.file = ""; })},
         MappingCase{"EveryKeyAtOnce", {},
                     [](Json& o) {
                       o["title"] = "T", o["author"] = "A", o["copyright"] = "C", o["comment"] = "M";
                       o["filename"] = "F", o["header_ptr"] = "NAME";
                     },
                     Tags{"T", "A", "C", "M", "F", 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Inputs refused as a whole: exit 2, a message naming what is wrong, nothing written even
 // in the file whose object is fine.
@@ -292,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false drops it"},
         RefusalCase{"HeaderPointerNoChoice", "[" GOOD ", {\"file\": \"a.vqf\", \"header_ptr\": \"FILE\"}]",
                     "object 1 (\"a.vqf\"): header_ptr: \"FILE\" is not one of COMM, NAME, AUTH, (c), COMT, DATA"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 #undef GOOD
 
@@ -314,22 +285,22 @@ TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
   const std::pair<const char*, Json> cases[] = {
       {"channels", "Mono (1) "}, {"kbps_per_channel", "48"}, {"sample_rate", "22 "}, {"error", "Division by zero"}};
   for (const auto& [key, value] : cases) {
-    TempDir dir;
-    WriteAged(dir, "a.vqf", FileWith({}));
-    dir.Write("b.vqf", FileWith({}));
-    const Version a = VersionOf(dir.File("a.vqf"));
-    Json json = ShowJson(dir, {"a.vqf", "b.vqf"});
+    TempDir caseDir;
+    WriteAged(caseDir, "a.vqf", FileWith({}));
+    caseDir.Write("b.vqf", FileWith({}));
+    const Version a = VersionOf(caseDir.File("a.vqf"));
+    Json json = ShowJson(caseDir, {"a.vqf", "b.vqf"});
     json[0][key] = value;
     json[0]["title"] = "Not written";
     json[1]["title"] = "New";
 
-    const ProcessResult result = Cli(dir, {"apply"}, json.dump());
+    const ProcessResult result = Cli(caseDir, {"apply"}, json.dump());
 
     EXPECT_EQ(result.exitCode, 1) << key;
     EXPECT_EQ(result.out, "refused a.vqf\nwritten b.vqf\n") << key;
     EXPECT_EQ(result.err, "Error in a.vqf - " + std::string(key) + " differs from the file's and cannot be changed\n");
-    EXPECT_EQ(VersionOf(dir.File("a.vqf")), a) << key;
-    EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith(With([](Tags& t) { t.title = "New"; }))) << key;
+    EXPECT_EQ(VersionOf(caseDir.File("a.vqf")), a) << key;
+    EXPECT_EQ(ReadWholeFile(caseDir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; }))) << key;
   }
 }
 
@@ -354,7 +325,7 @@ TEST_F(ApplyTest, GoesOnAfterAFailingFile) {
             "Error in b.vqf - File access denied\n"
             "Error in c.vqf - Read beyond end of file\n"
             "Error in missing.vqf - File not found\n");
-  const std::string written = FileWith(With([](Tags& t) { t.title = "New"; }));
+  const std::string written = FileWith(With([](Tags& tags) { tags.title = "New"; }));
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), written);
   EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
   EXPECT_EQ(ReadWholeFile(dir.File("c.vqf")), cut);
@@ -400,7 +371,7 @@ TEST_F(ApplyTest, DryRunPrintsEachChangeAndWritesNothing) {
 
 TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
   WriteAged(dir, "a.vqf", FileWith({}));
-  WriteAged(dir, "b.vqf", FileWith(With([](Tags& t) { t.title = "New", t.file.reset(); })));
+  WriteAged(dir, "b.vqf", FileWith(With([](Tags& tags) { tags.title = "New", tags.file.reset(); })));
   dir.Write("cut.vqf", FileWith({}).substr(0, 30));
   const Version a = VersionOf(dir.File("a.vqf"));
   const Version b = VersionOf(dir.File("b.vqf"));
@@ -431,7 +402,7 @@ TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
 TEST_F(ApplyTest, JqRoundTripSetsEachTitleFromTheFileName) {
   if (::access("/usr/bin/jq", X_OK) != 0) GTEST_SKIP() << "jq is not installed (scripts/install-deps test)";
   dir.Write("Night Train.vqf", FileWith({}));
-  dir.Write("b.vqf", FileWith(With([](Tags& t) { t.title = "b"; })));
+  dir.Write("b.vqf", FileWith(With([](Tags& tags) { tags.title = "b"; })));
   const Version b = VersionOf(dir.File("b.vqf"));
   ProcessOptions options;
   options.cwd = dir.Path();
@@ -445,7 +416,7 @@ TEST_F(ApplyTest, JqRoundTripSetsEachTitleFromTheFileName) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "written Night Train.vqf\nunchanged b.vqf\n");
-  EXPECT_EQ(ReadWholeFile(dir.File("Night Train.vqf")), FileWith(With([](Tags& t) { t.title = "Night Train"; })));
+  EXPECT_EQ(ReadWholeFile(dir.File("Night Train.vqf")), FileWith(With([](Tags& tags) { tags.title = "Night Train"; })));
   EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
 }
 

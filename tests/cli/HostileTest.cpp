@@ -18,14 +18,8 @@ namespace {
 constexpr const char* kCli = BELVANE_CLI_PATH;
 constexpr std::uint32_t kTwoGiB = 0x7FFFFFFFu;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BELVANE_SANITIZE)
 constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
 #else
 constexpr bool kUnderAddressSanitizer = false;
 #endif
@@ -121,7 +115,7 @@ TEST_P(HostileWrite, RewritesOrLeavesTheFileAsItWas) {
   }
 }
 
-const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+const auto kCaseName = [](const auto& testInfo) { return std::string(testInfo.param.name); };
 INSTANTIATE_TEST_SUITE_P(Headers, HostileShow, ::testing::ValuesIn(HostileCases()), kCaseName);
 INSTANTIATE_TEST_SUITE_P(Headers, HostileWrite, ::testing::ValuesIn(HostileCases()), kCaseName);
 

@@ -2,10 +2,7 @@
 // the old version or the new one, never a mix, and a later write must still succeed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,29 +30,9 @@ constexpr std::size_t kStreamBytes = std::size_t{64} << 20;
 const std::vector<std::string> kWriteArgs{"write", "--title", "New title", "--comment", "one\ntwo", "--drop-filename"};
 
 pid_t StartWrite(const std::string& path) {
-  std::vector<std::string> args{kCli};
-  args.insert(args.end(), kWriteArgs.begin(), kWriteArgs.end());
+  std::vector<std::string> args = kWriteArgs;
   args.push_back(path);
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::execv(kCli, argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
+  return StartProcess(kCli, args);
 }
 
 ProcessResult WriteToTheEnd(const std::string& path) {
@@ -94,7 +71,7 @@ TEST(KillTest, AKilledWriteLeavesTheOldFileOrTheNewOneWhole) {
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::duration_cast<Clock::duration>(wholeWrite * at));
     ::kill(pid, SIGKILL);
-    WaitFor(pid);
+    WaitForProcess(pid);
 
     const std::string after = ReadWholeFile(path);
     const bool isOld = after == oldBytes;

@@ -3,11 +3,9 @@
 // and a writer killed in its turn holds nobody up.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -107,31 +105,13 @@ TEST(ParallelWriteTest, TwoWritersOfOneFileBothCount) {
 }
 
 pid_t StartWrite(const TempDir& dir, const std::string& name) {
-  const std::string path = dir.File(name);
-  std::vector<std::string> args{kCli, "write", "--title=Never", path};
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::execv(kCli, argv.data());
-    ::_exit(127);
-  }
-  return pid;
+  return StartProcess(kCli, {"write", "--title=Never", dir.File(name)});
 }
 
+// Leaves the ended child to be reaped.
 bool Exited(pid_t pid) {
-  int status = 0;
-  return ::waitpid(pid, &status, WNOHANG) == pid;
-}
-
-void Reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 std::int64_t SizeOf(const std::string& path) {
@@ -163,13 +143,13 @@ TEST(ParallelWriteTest, AWriterKilledInItsTurnHoldsNobodyUp) {
     ASSERT_GT(killed, 0);
     if (!StopInItsTurn(dir, killed)) {
       ::kill(killed, SIGKILL);
-      Reap(killed);
+      WaitForProcess(killed);
       continue;
     }
     ProcessResult next;
     std::thread waiting([&] { next = Write(dir, {"--title=New"}, "small.vqf"); });
     ::kill(killed, SIGKILL);
-    Reap(killed);
+    WaitForProcess(killed);
     waiting.join();
 
     EXPECT_EQ(next.exitCode, 0) << next.err;

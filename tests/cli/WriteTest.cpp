@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/RunProcess.h"
+#include "tests/support/TaggedFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 
@@ -27,30 +28,6 @@ ProcessResult RunWrite(const TempDir& dir, std::vector<std::string> args) {
   return RunProcess(kCli, args, options);
 }
 
-// The tags of a file shaped like SampleVqf; a FILE chunk only when `file` is set.
-struct Tags {
-  std::string title = "Title";
-  std::string author = "Author";
-  std::string copyright = "Copyright";
-  std::string comment = "Line one\r\nLine two";
-  std::optional<std::string> file = std::string("song.vqf");
-  // The chunk the header size designates, by index; DATA when not set.
-  std::optional<std::size_t> pointsAt;
-};
-
-std::string FileWith(const Tags& tags) {
-  VqfBuilder builder;
-  builder.Comm(1, 96, 44)
-      .Add("NAME", tags.title)
-      .Add("AUTH", tags.author)
-      .Add("(c) ", tags.copyright)
-      .Add("COMT", tags.comment);
-  if (tags.file) builder.Add("FILE", *tags.file);
-  builder.Data(PatternBytes(1000), 1000);
-  if (tags.pointsAt) builder.HeaderPointsAt(*tags.pointsAt);
-  return builder.Build();
-}
-
 struct WriteCase {
   const char* name;
   std::vector<std::string> options;
@@ -58,12 +35,6 @@ struct WriteCase {
 };
 
 void PrintTo(const WriteCase& writeCase, std::ostream* out) { *out << writeCase.name; }
-
-Tags With(void (*change)(Tags&)) {
-  Tags tags;
-  change(tags);
-  return tags;
-}
 
 class WriteOptionTest : public ::testing::TestWithParam<WriteCase> {};
 
@@ -88,22 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriteOptionTest,
     ::testing::Values(
         WriteCase{"NothingChanged", {}, {}},
-        WriteCase{"Title", {"--title=New"}, With([](Tags& t) { t.title = "New"; })},
+        WriteCase{"Title", {"--title=New"}, With([](Tags& tags) { tags.title = "New"; })},
         WriteCase{"EmptyTitleBeforeAnotherOption", {"--title=", "--author=Me"},
-                  With([](Tags& t) { t.title = "", t.author = "Me"; })},
+                  With([](Tags& tags) { tags.title = "", tags.author = "Me"; })},
         WriteCase{"TextsBeginningWithADash", {"--author=-x", "--copyright=--y"},
-                  With([](Tags& t) { t.author = "-x", t.copyright = "--y"; })},
+                  With([](Tags& tags) { tags.author = "-x", tags.copyright = "--y"; })},
         WriteCase{"AllFourTags", {"--title=T", "--author=A", "--copyright=C", "--comment=M"},
-                  With([](Tags& t) { t.title = "T", t.author = "A", t.copyright = "C", t.comment = "M"; })},
+                  With([](Tags& tags) { tags.title = "T", tags.author = "A", tags.copyright = "C", tags.comment = "M"; })},
         WriteCase{"CodePageCharacters", {"--title=\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
-                  With([](Tags& t) { t.title = "\xe9t\xe9 \x80"; })},
+                  With([](Tags& tags) { tags.title = "\xe9t\xe9 \x80"; })},
         WriteCase{"CommentLineBreaks", {"--comment=a\nb\r\nc\rd\n"},
-                  With([](Tags& t) { t.comment = "a\r\nb\r\nc\r\nd\r\n"; })},
-        WriteCase{"FileName", {"--filename=other.vqf"}, With([](Tags& t) { t.file = "other.vqf"; })},
-        WriteCase{"DropFileName", {"--drop-filename"}, With([](Tags& t) { t.file.reset(); })},
-        WriteCase{"HeaderPointerAtComm", {"--header-ptr=COMM"}, With([](Tags& t) { t.pointsAt = 0; })},
-        WriteCase{"HeaderPointerAtCopyright", {"--header-ptr=(c)"}, With([](Tags& t) { t.pointsAt = 3; })}),
-    [](const auto& info) { return std::string(info.param.name); });
+                  With([](Tags& tags) { tags.comment = "a\r\nb\r\nc\r\nd\r\n"; })},
+        WriteCase{"FileName", {"--filename=other.vqf"}, With([](Tags& tags) { tags.file = "other.vqf"; })},
+        WriteCase{"DropFileName", {"--drop-filename"}, With([](Tags& tags) { tags.file.reset(); })},
+        WriteCase{"HeaderPointerAtComm", {"--header-ptr=COMM"}, With([](Tags& tags) { tags.pointsAt = 0; })},
+        WriteCase{"HeaderPointerAtCopyright", {"--header-ptr=(c)"}, With([](Tags& tags) { tags.pointsAt = 3; })}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Where an argument stands decides what it is: only an option of ours, in an option's place,
 // has an empty value after "=". A value that looks like an option is a value.
@@ -136,23 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WritePlacementTest,
     ::testing::Values(
         PlacementCase{"ValueEndingInEquals", {"--title", "--foo=", "a.vqf"},
-                      With([](Tags& t) { t.title = "--foo="; }), 0, ""},
+                      With([](Tags& tags) { tags.title = "--foo="; }), 0, ""},
         PlacementCase{"AttachedValueEndingInEquals", {"--title=--foo=", "a.vqf"},
-                      With([](Tags& t) { t.title = "--foo="; }), 0, ""},
+                      With([](Tags& tags) { tags.title = "--foo="; }), 0, ""},
         PlacementCase{"CommentEndingInEquals", {"--comment", "--x=", "a.vqf"},
-                      With([](Tags& t) { t.comment = "--x="; }), 0, ""},
-        PlacementCase{"EmptyTitleBeforeTheFile", {"--title=", "a.vqf"}, With([](Tags& t) { t.title = ""; }), 0, ""},
-        PlacementCase{"EmptyTitleAfterTheFile", {"a.vqf", "--title="}, With([](Tags& t) { t.title = ""; }), 0, ""},
+                      With([](Tags& tags) { tags.comment = "--x="; }), 0, ""},
+        PlacementCase{"EmptyTitleBeforeTheFile", {"--title=", "a.vqf"}, With([](Tags& tags) { tags.title = ""; }), 0, ""},
+        PlacementCase{"EmptyTitleAfterTheFile", {"a.vqf", "--title="}, With([](Tags& tags) { tags.title = ""; }), 0, ""},
         PlacementCase{"EmptyValueThenAValueEndingInEquals", {"--author=", "--title", "--x=", "a.vqf"},
-                      With([](Tags& t) { t.author = "", t.title = "--x="; }), 0, ""},
-        PlacementCase{"SeparatorAsAValue", {"--title", "--", "a.vqf"}, With([](Tags& t) { t.title = "--"; }), 0, ""},
+                      With([](Tags& tags) { tags.author = "", tags.title = "--x="; }), 0, ""},
+        PlacementCase{"SeparatorAsAValue", {"--title", "--", "a.vqf"}, With([](Tags& tags) { tags.title = "--"; }), 0, ""},
         PlacementCase{"FileAfterTheSeparator", {"--title=New", "--", "a.vqf"},
-                      With([](Tags& t) { t.title = "New"; }), 0, ""},
+                      With([](Tags& tags) { tags.title = "New"; }), 0, ""},
         PlacementCase{"NothingSplitAfterTheSeparator", {"--title=New", "--", "a.vqf", "--author="},
-                      With([](Tags& t) { t.title = "New"; }), 1, "Error in --author= - File not found\n"},
+                      With([](Tags& tags) { tags.title = "New"; }), 1, "Error in --author= - File not found\n"},
         PlacementCase{"FlagWithAnEmptyValue", {"--drop-filename=", "a.vqf"},
-                      With([](Tags& t) { t.file.reset(); }), 0, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      With([](Tags& tags) { tags.file.reset(); }), 0, ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
   TempDir dir;
@@ -170,7 +141,7 @@ TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
             "Error in b.vqf - Read beyond end of file\n"
             "Error in c.vqf - File access denied\n"
             "Error in missing.vqf - File not found\n");
-  const std::string written = FileWith(With([](Tags& t) { t.title = "New"; }));
+  const std::string written = FileWith(With([](Tags& tags) { tags.title = "New"; }));
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), written);
   EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), broken);
   EXPECT_EQ(ReadWholeFile(dir.File("c.vqf")), FileWith({}));
@@ -187,7 +158,7 @@ TEST(WriteTest, UsesATemporaryFileInEachFilesDirectory) {
   const ProcessResult result = RunWrite(dir, {"--author=Me", "one/a.vqf", dir.File("two/\xff.vqf")});
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  const std::string written = FileWith(With([](Tags& t) { t.author = "Me"; }));
+  const std::string written = FileWith(With([](Tags& tags) { tags.author = "Me"; }));
   EXPECT_EQ(ReadWholeFile(dir.File("one/a.vqf")), written);
   EXPECT_EQ(ReadWholeFile(dir.File("two/\xff.vqf")), written);
   EXPECT_EQ(Names(dir.File("one")), std::vector<std::string>{"a.vqf"});
@@ -229,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"KeepAndDropTheFileName", {"--filename=x", "--drop-filename", "a.vqf"}, "--drop-filename"},
         RefusedCase{"UnknownHeaderPointer", {"--header-ptr=FILE", "a.vqf"}, "--header-ptr"},
         RefusedCase{"UnknownOption", {"--album=x", "a.vqf"}, "--album"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace belvane::testing

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/support/FailingFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 
@@ -17,7 +16,6 @@ namespace {
 
 using testing::Names;
 
-using testing::FailingFileSystem;
 using testing::ReadWholeFile;
 using testing::SampleVqf;
 using testing::TempDir;
@@ -189,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Link(dir, "keep.vqf", "~temporary.vqf");
                 },
                 messages::kTemporaryHardLinked, {"a.vqf", "keep.vqf", "~temporary.vqf"}, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class BatchPermissionTest : public ::testing::TestWithParam<unsigned> {};
 
@@ -291,94 +289,6 @@ TEST(BatchTest, WithoutADirectoryUsesEachPathsOwnDirectory) {
   EXPECT_EQ(Names(first.Path()), std::vector<std::string>{"a.vqf"});
   EXPECT_EQ(Names(second.Path()), std::vector<std::string>{"b.vqf"});
 }
-
-// Every operation of the write fails in turn. Each file must then hold its old bytes if its
-// own write failed before the rename, its new bytes otherwise; and every failure is reported.
-struct SweptFile {
-  std::string entry;
-  std::string name;
-  std::string before;
-  std::string after;
-};
-
-struct Sweep {
-  const char* name;
-  std::function<void(const TempDir&)> setUp;
-  std::vector<std::string> entries;
-  std::vector<SweptFile> files;
-  std::vector<std::string> namesAfterSuccess;
-};
-
-std::string Version(const std::string& bytes, const SweptFile& file) {
-  if (bytes == file.before) return "old";
-  if (bytes == file.after) return "new";
-  return "damaged";
-}
-
-void PrintTo(const Sweep& sweep, std::ostream* out) { *out << sweep.name; }
-
-class BatchFailureSweepTest : public ::testing::TestWithParam<Sweep> {};
-
-TEST_P(BatchFailureSweepTest, NeverLosesAFileAndReportsEveryFailure) {
-  const Sweep& sweep = GetParam();
-  for (int failAt = 1;; ++failAt) {
-    TempDir dir;
-    sweep.setUp(dir);
-    FailingFileSystem fileSystem(RealFileSystem(), failAt);
-
-    const Outcome outcome = RunBatch(dir.Path(), sweep.entries, fileSystem);
-
-    const std::string& failed = fileSystem.FailedOperation();
-    SCOPED_TRACE("operation " + std::to_string(failAt) + " failed: " + failed);
-    // The first look at each entry (its resolved name and identity) only decides where
-    // temporary files go; it may fail quietly.
-    const bool failedInWrite = !failed.empty() && failAt > 2 * static_cast<int>(sweep.entries.size());
-    ASSERT_EQ(outcome.failed, failedInWrite ? 1 : 0);
-    for (const auto& file : sweep.files) {
-      const std::string version = Version(ReadWholeFile(dir.File(file.name)), file);
-      const std::string message = "Error in " + file.entry + " - I/O error 5";
-      const bool ownFailure =
-          std::find(outcome.events.begin(), outcome.events.end(), message) != outcome.events.end();
-      if (!ownFailure) {
-        EXPECT_EQ(version, "new") << file.name;
-      } else if (fileSystem.FailedAfterRename()) {
-        EXPECT_EQ(version, "new") << file.name;
-      } else {
-        EXPECT_EQ(version, "old") << file.name;
-      }
-    }
-    // A failed write leaves the folder as it found it, bar a lock call that itself failed:
-    // then the turn is not known to be ours, and the empty file may be another writer's.
-    if (failed != "File::LockExclusive") {
-      EXPECT_EQ(Names(dir.Path()), sweep.namesAfterSuccess);
-    }
-    if (failed.empty()) break;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BatchFailureSweepTest,
-    ::testing::Values(
-        Sweep{"OneFile", [](const TempDir& dir) { dir.Write("a.vqf", kOld); }, {"a.vqf"},
-              {{"a.vqf", "a.vqf", kOld, kNew}}, {"a.vqf"}},
-        Sweep{"TemporaryFileAsAnEntry",
-              [](const TempDir& dir) {
-                dir.Write("a.vqf", kOld);
-                dir.Write(kTemporaryName, SampleVqf("Left", 777));
-              },
-              {"a.vqf", kTemporaryName},
-              {{"a.vqf", "a.vqf", kOld, kNew},
-               {kTemporaryName, kTemporaryName, SampleVqf("Left", 777), SampleVqf("New", 777)}},
-              {"a.vqf", kTemporaryName}},
-        Sweep{"Symlink",
-              [](const TempDir& dir) {
-                dir.Write("real.vqf", kOld);
-                Symlink(dir, "real.vqf", "link.vqf");
-              },
-              {"link.vqf"},
-              {{"link.vqf", "real.vqf", kOld, kNew}},
-              {"link.vqf", "real.vqf"}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace belvane

@@ -202,7 +202,7 @@ const WalkCase kWalkCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadHeader, WalkTest, ::testing::ValuesIn(kWalkCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 int OpenDescriptors() {
   int count = 0;

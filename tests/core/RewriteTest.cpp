@@ -327,32 +327,28 @@ TEST(RewriteHeader, RefusesAHostileKeptLengthBeforeCopyingAnything) {
   }
 }
 
-// What the stream copy should report: the temporary file's position before each block.
-std::vector<int> ReportsFor(std::int64_t headerEnd, std::int64_t streamBytes, std::int64_t sourceSize) {
-  std::vector<int> reports;
-  for (std::int64_t copied = 0; copied < streamBytes; copied += 10000)
-    reports.push_back(static_cast<int>((headerEnd + copied) * 100 / sourceSize));
-  return reports;
-}
-
+// The stream is copied in blocks of 10000 bytes; before each one the copy reports how far
+// the temporary file has come, as a percentage of the source's size. The header here ends at
+// byte 44.
 TEST(RewriteHeader, ReportsProgressBeforeEachBlock) {
-  for (const std::size_t streamBytes : {0, 1, 10000, 10001, 25000, 40000}) {
+  const struct {
+    std::size_t streamBytes;
+    std::vector<int> reports;
+  } cases[] = {
+      {0, {}}, {1, {97}}, {10000, {0}}, {10001, {0, 99}}, {25000, {0, 40, 80}}, {40000, {0, 25, 50, 75}},
+  };
+  for (const auto& [streamBytes, reports] : cases) {
     SCOPED_TRACE(streamBytes);
     const std::string source = VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(streamBytes)).Build();
-    const std::int64_t headerEnd = static_cast<std::int64_t>(source.size() - streamBytes);
-    EXPECT_EQ(Rewrite(source, TagEdits{}).reports,
-              ReportsFor(headerEnd, static_cast<std::int64_t>(streamBytes), static_cast<std::int64_t>(source.size())));
+    EXPECT_EQ(Rewrite(source, TagEdits{}).reports, reports);
   }
 }
 
 TEST(RewriteHeader, PassesProgressAbove100OnUncapped) {
   const std::string source = VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(20)).Build();
   const std::string title(3000, 't');
-  const std::int64_t headerEnd = 16 + 20 + 3008 + 8;
-  const auto reports = Rewrite(source, Edits().Title(title).value).reports;
-  EXPECT_EQ(reports, ReportsFor(headerEnd, 20, static_cast<std::int64_t>(source.size())));
-  ASSERT_FALSE(reports.empty());
-  EXPECT_GT(reports.front(), 100);
+  // The new header ends at byte 3052 of a source of 64 bytes.
+  EXPECT_EQ(Rewrite(source, Edits().Title(title).value).reports, std::vector<int>{4768});
 }
 
 TEST(RewriteHeader, AcceptsAnEmptyProgressSink) {
@@ -364,22 +360,21 @@ TEST(RewriteHeader, AcceptsAnEmptyProgressSink) {
 }
 
 // Between real files the stream moves in stretches inside the kernel; the reports must
-// still be one per 10000-byte block, with the values a block-by-block copy gives.
+// still be one per 10000-byte block, with the values the copy between memory files gives
+// (checked above block by block).
 TEST(RewriteHeader, ReportsEveryBlockBetweenRealFiles) {
   testing::TempDir dir;
   PosixFileSystem files;
   for (const std::size_t streamBytes : {0, 9999, 10000, 1000000, 1000001, 2345678}) {
     SCOPED_TRACE(streamBytes);
     const std::string original = VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(streamBytes)).Build();
-    const std::int64_t headerEnd = static_cast<std::int64_t>(original.size() - streamBytes);
     const std::string path = dir.Write("song.vqf", original);
     std::vector<int> reports;
     auto source = files.OpenReadWrite(path);
     auto temp = files.Create(dir.File("~temporary.vqf"));
     RewriteHeader(*source, *temp, TagEdits{}, [&](int percent) { reports.push_back(percent); });
     temp->Close();
-    EXPECT_EQ(reports, ReportsFor(headerEnd, static_cast<std::int64_t>(streamBytes),
-                                  static_cast<std::int64_t>(original.size())));
+    EXPECT_EQ(reports, Rewrite(original, TagEdits{}).reports);
     EXPECT_EQ(testing::ReadWholeFile(dir.File("~temporary.vqf")), original);
   }
 }

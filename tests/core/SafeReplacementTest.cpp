@@ -190,9 +190,9 @@ TEST(SafeReplacementTest, WaitsWhileAnotherWriterHasItsTurn) {
   std::atomic<bool> done{false};
   std::string message;
   std::thread writer([&] {
-    message = Replace(RealFileSystem(), path, [&](File& source, File& temp) {
+    message = Replace(RealFileSystem(), path, [&](File& source, File& tempFile) {
       wrote = true;
-      WriteNew(source, temp);
+      WriteNew(source, tempFile);
     });
     done = true;
   });
@@ -266,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"RefusedAndWider", 0600, EPERM, "File access denied"},
                       ModeCase{"NotImplementedAndWider", 0640, ENOSYS, "I/O error 38"},
                       ModeCase{"AnyOtherFailure", 0644, EIO, "I/O error 5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SafeReplacementTest, KeepsTheAccessListTheAttributesAndTheMode) {
   if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FoldCase{"SongNotWritten", {"a.vqf"}, kSong},
                       FoldCase{"SongWrittenUnderAnotherCase", {"a.vqf", "~TEMPORARY.VQF"}, SampleVqf("New", 3000)},
                       FoldCase{"SongWrittenFirst", {"~temporary.VQF", "a.vqf"}, SampleVqf("New", 3000)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The target itself under the temporary name, with nobody to say it is an entry.
 TEST(SafeReplacementTest, WritesASongStoredUnderAFoldedTemporaryName) {

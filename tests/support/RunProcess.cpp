@@ -31,13 +31,19 @@ void CloseIfOpen(int& descriptor) {
   descriptor = -1;
 }
 
+// The child's ends of its standard input, output and error.
+struct ChildEnds {
+  int in;
+  int out;
+  int err;
+};
+
 // Only async-signal-safe calls until exec; 127 tells the parent exec failed.
 [[noreturn]] void BecomeChild(const std::string& executable, std::vector<char*>& argv,
-                              std::vector<char*>& envp, const ProcessOptions& options, Pipe& in,
-                              Pipe& out, Pipe& err) {
-  ::dup2(in.read, STDIN_FILENO);
-  ::dup2(out.write, STDOUT_FILENO);
-  ::dup2(err.write, STDERR_FILENO);
+                              std::vector<char*>& envp, const ProcessOptions& options, ChildEnds ends) {
+  ::dup2(ends.in, STDIN_FILENO);
+  ::dup2(ends.out, STDOUT_FILENO);
+  ::dup2(ends.err, STDERR_FILENO);
   if (options.user >= 0) {
     const auto id = static_cast<uid_t>(options.user);
     if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
@@ -95,7 +101,52 @@ void Exchange(const std::string& input, int inWrite, int outRead, int errRead, P
   }
 }
 
-int WaitFor(pid_t child) {
+pid_t Fork(const std::string& executable, const std::vector<std::string>& args, const ProcessOptions& options,
+           ChildEnds ends) {
+  std::vector<std::string> storage{executable};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv = Pointers(storage);
+  std::vector<std::string> environment = ChildEnvironment(options);
+  std::vector<char*> envp = Pointers(environment);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) BecomeChild(executable, argv, envp, options, ends);
+  return child;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
+  // A reader that goes away must not kill the test with SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  const pid_t child = Fork(executable, args, options, {in.read, out.write, err.write});
+  CloseIfOpen(in.read);
+  CloseIfOpen(out.write);
+  CloseIfOpen(err.write);
+
+  ProcessResult result;
+  Exchange(options.input, in.write, out.read, err.read, result);
+  result.exitCode = WaitForProcess(child);
+  return result;
+}
+
+pid_t StartProcess(const std::string& executable, const std::vector<std::string>& args,
+                   const ProcessOptions& options) {
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) throw std::runtime_error("cannot open /dev/null");
+  try {
+    const pid_t child = Fork(executable, args, options, {null, null, null});
+    CloseIfOpen(null);
+    return child;
+  } catch (...) {
+    CloseIfOpen(null);
+    throw;
+  }
+}
+
+int WaitForProcess(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error("waitpid failed");
@@ -103,34 +154,6 @@ int WaitFor(pid_t child) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
-}
-
-}  // namespace
-
-ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
-  std::vector<std::string> storage{executable};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv = Pointers(storage);
-  std::vector<std::string> environment = ChildEnvironment(options);
-  std::vector<char*> envp = Pointers(environment);
-
-  Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
-  // A reader that goes away must not kill the test with SIGPIPE.
-  ::signal(SIGPIPE, SIG_IGN);
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    BecomeChild(executable, argv, envp, options, in, out, err);
-  }
-  CloseIfOpen(in.read);
-  CloseIfOpen(out.write);
-  CloseIfOpen(err.write);
-
-  ProcessResult result;
-  Exchange(options.input, in.write, out.read, err.read, result);
-  result.exitCode = WaitFor(child);
-  return result;
 }
 
 }  // namespace belvane::testing

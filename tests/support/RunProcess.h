@@ -1,5 +1,7 @@
 #pragma once
 // Runs an executable directly (fork and exec, no shell) and captures what it printed.
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -28,5 +30,13 @@ struct ProcessOptions {
 
 ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
+
+// Starts the executable with no input and its output thrown away, and returns at once, for
+// a caller that stops, kills or times the child; `options.input` is not used.
+// WaitForProcess reaps it.
+pid_t StartProcess(const std::string& executable, const std::vector<std::string>& args,
+                   const ProcessOptions& options = {});
+// The exit status, or 128 + the signal number when a signal ended the process.
+int WaitForProcess(pid_t child);
 
 }  // namespace belvane::testing

@@ -1,4 +1,4 @@
-#include "ui/DriveComboBox1.h"
+#include "ui/DriveComboBox.h"
 
 #include <QSignalBlocker>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "ui/DirectoryListBox1.h"
+#include "ui/DirectoryListBox.h"
 
 #include <QKeyEvent>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "ui/FileListBox1.h"
+#include "ui/FileListBox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
