@@ -1,9 +1,11 @@
 #include "container/SafeReplacement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "container/IoError.h"
@@ -15,8 +17,6 @@ namespace {
 constexpr int kFreshNameAttempts = 1000;
 // Each new attempt means the writer before us has finished with the name meanwhile.
 constexpr int kTurnAttempts = 10000;
-// What a case-insensitive folder also finds under the temporary name.
-constexpr const char* kFoldedTemporaryName = "~TEMPORARY.VQF";
 
 using Names = std::optional<std::vector<std::string>>;
 
@@ -44,6 +44,14 @@ void CloseQuietly(FilePtr& file) {
 
 bool Holds(const Names& names, const std::string& name) {
   return names && std::find(names->begin(), names->end(), name) != names->end();
+}
+
+bool FoldsToTemporaryName(const std::string& name) {
+  const std::string_view temporary = kTemporaryName;
+  return name.size() == temporary.size() &&
+         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
 }
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -121,6 +129,14 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
   try {
     TakeTemporary();
     WriteTemporary(write);
+    // The turn's handle holds the file the temporary name reaches. Where that is the target
+    // under another spelling, exFAT through FUSE fails the rename and drops the whole
+    // stick, so the turn ends first: only a second writer of this one file could then slip
+    // in between.
+    if (turn_ && FoldsToTemporaryName(BaseNameOf(target_))) {
+      turn_->Close();
+      turn_.reset();
+    }
     if (!fileSystem_.Rename(tempPath_, target_)) ThrowErrno(errno, target_);
   } catch (const std::exception& error) {
     CloseQuietly(source_);
@@ -194,14 +210,14 @@ bool SafeReplacement::NotALeftover(const FileIdentity& found) {
   const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
   if (target && target->Identity == found) return true;
   if (isEntry_ && isEntry_(found)) return true;
-  return !StoredUnderItsOwnName(found);
+  return !StoredUnderItsOwnName();
 }
 
 // On a folder that ignores case, "~temporary.vqf" also finds a song stored as
-// "~Temporary.vqf"; only an entry stored with exactly our bytes is a leftover of ours.
-bool SafeReplacement::StoredUnderItsOwnName(const FileIdentity& found) {
-  const std::optional<FileStatus> folded = fileSystem_.LinkStatus(JoinPath(directory_, kFoldedTemporaryName));
-  if (!folded || folded->Identity != found) return true;
+// "~Temporary.vqf"; only a file the folder lists with exactly our bytes is a leftover of
+// ours. The listing decides, not a second look under another spelling: some such file
+// systems (exFAT through FUSE) give one file another inode under each spelling.
+bool SafeReplacement::StoredUnderItsOwnName() {
   const std::vector<std::string> names = fileSystem_.Names(directory_);
   return std::find(names.begin(), names.end(), kTemporaryName) != names.end();
 }

@@ -45,7 +45,7 @@ class SafeReplacement {
   void TakeTemporary();
   bool TakeTemporaryOnce(const std::string& path);
   bool NotALeftover(const FileIdentity& found);
-  bool StoredUnderItsOwnName(const FileIdentity& found);
+  bool StoredUnderItsOwnName();
   void CreateFreshTemporary();
   void WriteTemporary(const Writer& write);
   void FinishAfterRename();

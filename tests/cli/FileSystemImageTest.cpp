@@ -339,15 +339,9 @@ TEST_P(FoldingStickTest, KeepsASongNamedLikeTheTemporaryFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileSystemImageTest, FoldingStickTest, ::testing::Values(kFat), KindName);
-
-// Fails today where exFAT is mounted through FUSE: the driver gives "~Temporary.vqf" another
-// inode under each spelling, so the song is not recognised as the file "~temporary.vqf"
-// reaches, nor as the entry "~TEMPORARY.VQF", and serves as the temporary file. A song not
-// selected is deleted by a write of its neighbour that exits 0; a song selected under another
-// case is emptied and lost, and its write fails with "Read beyond end of file". Run it with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ExFatThroughFuse, FoldingStickTest, ::testing::Values(kExFat), KindName);
+// exFAT through FUSE gives one file another inode under each spelling, so only the folder's
+// listing can tell a song from a leftover there.
+INSTANTIATE_TEST_SUITE_P(FileSystemImageTest, FoldingStickTest, ::testing::Values(kFat, kExFat), KindName);
 
 }  // namespace
 }  // namespace belvane::testing
