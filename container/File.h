@@ -45,7 +45,8 @@ class File {
   }
 
   // Transfers exactly `count` bytes or raises ("Read beyond end of file", "Disk full").
-  virtual void ReadExact(void* buffer, std::size_t count) = 0;
+  // Every read goes through ReadSome, so a short one is never lost.
+  void ReadExact(void* buffer, std::size_t count);
   virtual void WriteExact(const void* buffer, std::size_t count) = 0;
   // Reads up to `count` bytes; returns how many arrived (0 only at the end).
   virtual std::size_t ReadSome(void* buffer, std::size_t count) = 0;
@@ -71,26 +72,25 @@ class File {
   // Releases the handle; a second call does nothing. Destruction closes without raising.
   virtual void Close() = 0;
 
-  // The defaults raise, so a wrapper that forgets to pass these on fails loudly.
-  virtual FileStatus Status();
+  virtual FileStatus Status() = 0;
   // Takes the owner and group of `like` where the process may (silently keeping its own
   // otherwise), then its permission bits; any other failure raises.
-  virtual void CopyOwnerAndPermissions(const FileStatus& like);
+  virtual void CopyOwnerAndPermissions(const FileStatus& like) = 0;
 
   // Waits, blocking, until this process alone holds the file's advisory lock, which the
   // kernel releases when the handle is closed or the process dies. False, holding nothing,
   // where the file system has no locks.
-  virtual bool LockExclusive();
+  virtual bool LockExclusive() = 0;
   // Empties the file and moves the position back to 0.
-  virtual void Truncate();
+  virtual void Truncate() = 0;
 
   // Extended attributes (the ACL among them). The names; nothing where the file system has
   // no extended attributes at all.
-  virtual std::optional<std::vector<std::string>> AttributeNames();
+  virtual std::optional<std::vector<std::string>> AttributeNames() = 0;
   // The value; nothing when the attribute has gone meanwhile.
-  virtual std::optional<std::string> Attribute(const std::string& name);
-  virtual void SetAttribute(const std::string& name, const std::string& value);
-  virtual void RemoveAttribute(const std::string& name);
+  virtual std::optional<std::string> Attribute(const std::string& name) = 0;
+  virtual void SetAttribute(const std::string& name, const std::string& value) = 0;
+  virtual void RemoveAttribute(const std::string& name) = 0;
 };
 
 using FilePtr = std::unique_ptr<File>;

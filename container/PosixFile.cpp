@@ -101,17 +101,6 @@ std::size_t PosixFile::ReadSome(void* buffer, std::size_t count) {
   return ReadFromDisk(out, count);
 }
 
-void PosixFile::ReadExact(void* buffer, std::size_t count) {
-  RequireOpen();
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t got = ReadSome(out + done, count - done);
-    if (got == 0) ThrowReadBeyondEnd();
-    done += got;
-  }
-}
-
 void PosixFile::WriteExact(const void* buffer, std::size_t count) {
   RequireOpen();
   cacheLength_ = 0;

@@ -24,10 +24,6 @@ class FailingFile final : public File {
     counter_->Check("File::Size");
     return inner_->Size();
   }
-  void ReadExact(void* buffer, std::size_t count) override {
-    counter_->Check("File::ReadExact");
-    inner_->ReadExact(buffer, count);
-  }
   void WriteExact(const void* buffer, std::size_t count) override {
     if (counter_->ShouldFail("File::WriteExact")) {
       if (!counter_->WritesShort()) ThrowErrno(counter_->Error());
@@ -114,10 +110,14 @@ bool OperationCounter::ShouldFail(const char* operation) {
   return true;
 }
 
-void OperationCounter::Check(const char* operation) {
-  if (ShouldFail(operation)) ThrowErrno(error_);
+int OperationCounter::ErrorFor(const char* operation) {
+  if (ShouldFail(operation)) return error_;
   const auto always = always_.find(operation);
-  if (always != always_.end()) ThrowErrno(always->second);
+  return always != always_.end() ? always->second : 0;
+}
+
+void OperationCounter::Check(const char* operation) {
+  if (const int error = ErrorFor(operation)) ThrowErrno(error);
 }
 
 FailingFileSystem::FailingFileSystem(FileSystem& inner, int failAt, int error)
@@ -147,23 +147,13 @@ FilePtr FailingFileSystem::CreateNew(const std::string& path) {
   return Wrap(inner_.CreateNew(path));
 }
 
-bool FailingFileSystem::Delete(const std::string& path) {
-  try {
-    counter_->Check("Delete");
-  } catch (const SystemError& error) {
-    errno = error.Number();
-    return false;
-  }
+int FailingFileSystem::Delete(const std::string& path) {
+  if (const int error = counter_->ErrorFor("Delete")) return error;
   return inner_.Delete(path);
 }
 
-bool FailingFileSystem::Rename(const std::string& from, const std::string& to) {
-  try {
-    counter_->Check("Rename");
-  } catch (const SystemError& error) {
-    errno = error.Number();
-    return false;
-  }
+int FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (const int error = counter_->ErrorFor("Rename")) return error;
   return inner_.Rename(from, to);
 }
 
