@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,21 +52,10 @@ class File {
   // Reads up to `count` bytes; returns how many arrived (0 only at the end).
   virtual std::size_t ReadSome(void* buffer, std::size_t count) = 0;
   // Moves up to `count` bytes from `source`'s position to this file's, advancing both, and
-  // returns how many (0 only at the source's end). A direct copy leaves `buffer` (room for
-  // `count` bytes) untouched; otherwise the bytes pass through it.
-  std::size_t CopyFrom(File& source, void* buffer, std::size_t count) {
-    if (const auto copied = CopyDirectlyFrom(source, count)) return *copied;
-    const std::size_t got = source.ReadSome(buffer, count);
-    if (got > 0) WriteExact(buffer, got);
-    return got;
-  }
-  // Whether CopyDirectlyFrom can move bytes from `source` without a buffer.
-  virtual bool CanCopyDirectlyFrom(File& /*source*/) { return false; }
-  // Moves up to `count` bytes from `source` without passing them through user memory,
-  // advancing both; nothing when these two files turn out unable to.
-  virtual std::optional<std::size_t> CopyDirectlyFrom(File& /*source*/, std::size_t /*count*/) {
-    return std::nullopt;
-  }
+  // returns how many (0 only at the source's end). A file that can copy from `source`
+  // without user memory does, leaving `buffer` untouched; otherwise the bytes pass through
+  // it, at most its size at a time.
+  virtual std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer);
 
   // Makes what was written durable.
   virtual void Sync() = 0;

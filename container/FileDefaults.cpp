@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "container/File.h"
 #include "container/IoError.h"
 
@@ -11,6 +13,12 @@ void File::ReadExact(void* buffer, std::size_t count) {
     if (got == 0) ThrowReadBeyondEnd();
     done += got;
   }
+}
+
+std::size_t File::CopyFrom(File& source, std::size_t count, std::span<char> buffer) {
+  const std::size_t got = source.ReadSome(buffer.data(), std::min(count, buffer.size()));
+  if (got > 0) WriteExact(buffer.data(), got);
+  return got;
 }
 
 }  // namespace belvane

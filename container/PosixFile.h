@@ -25,8 +25,8 @@ class PosixFile final : public File {
   std::size_t ReadSome(void* buffer, std::size_t count) override;
   bool AtEnd() override;
   bool HasBytesLeft(std::int64_t count) override;
-  bool CanCopyDirectlyFrom(File& source) override;
-  std::optional<std::size_t> CopyDirectlyFrom(File& source, std::size_t count) override;
+  // Between two PosixFiles the bytes stay in the kernel, unless it has refused these two.
+  std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer) override;
   void Sync() override;
   void Close() override;
   FileStatus Status() override;

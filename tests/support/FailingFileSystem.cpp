@@ -36,20 +36,17 @@ class FailingFile final : public File {
     counter_->Check("File::ReadSome");
     return inner_->ReadSome(buffer, count);
   }
-  // A copy inside the kernel between two wrapped files is one operation that can fail too.
-  bool CanCopyDirectlyFrom(File& source) override {
+  // A copy between two wrapped files is one operation that can fail too, so the inner files
+  // may keep it inside the kernel.
+  std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer) override {
     auto* from = dynamic_cast<FailingFile*>(&source);
-    return from && inner_->CanCopyDirectlyFrom(*from->inner_);
-  }
-  std::optional<std::size_t> CopyDirectlyFrom(File& source, std::size_t count) override {
-    auto* from = dynamic_cast<FailingFile*>(&source);
-    if (!from) return std::nullopt;
-    if (counter_->ShouldFail("File::CopyDirectlyFrom")) {
+    if (!from) return File::CopyFrom(source, count, buffer);
+    if (counter_->ShouldFail("File::CopyFrom")) {
       if (!counter_->WritesShort()) ThrowErrno(counter_->Error());
-      inner_->CopyDirectlyFrom(*from->inner_, count / 2);
+      inner_->CopyFrom(*from->inner_, count / 2, buffer);
       ThrowDiskFull();
     }
-    return inner_->CopyDirectlyFrom(*from->inner_, count);
+    return inner_->CopyFrom(*from->inner_, count, buffer);
   }
   void Sync() override {
     counter_->Check("File::Sync");
