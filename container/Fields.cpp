@@ -13,11 +13,6 @@ std::uint32_t ReadHalf(File& file) {
 
 }  // namespace
 
-std::int64_t BytesLeft(File& file) {
-  const std::int64_t left = file.Size() - file.Position();
-  return left > 0 ? left : 0;
-}
-
 ChunkId ReadInfo(File& file) {
   ChunkId id{};
   file.ReadExact(id.data(), id.size());

@@ -19,7 +19,4 @@ void WriteInfo(File& file, const ChunkId& id);
 void WriteLen(File& file, std::int32_t value);
 void WriteLine(File& file, const std::string& text);
 
-// Bytes from the position to the end; 0 when the position is past it.
-std::int64_t BytesLeft(File& file);
-
 }  // namespace belvane

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,52 +46,41 @@ class File {
   }
 
   // Transfers exactly `count` bytes or raises ("Read beyond end of file", "Disk full").
-  virtual void ReadExact(void* buffer, std::size_t count) = 0;
+  // Every read goes through ReadSome, so a short one is never lost.
+  void ReadExact(void* buffer, std::size_t count);
   virtual void WriteExact(const void* buffer, std::size_t count) = 0;
   // Reads up to `count` bytes; returns how many arrived (0 only at the end).
   virtual std::size_t ReadSome(void* buffer, std::size_t count) = 0;
   // Moves up to `count` bytes from `source`'s position to this file's, advancing both, and
-  // returns how many (0 only at the source's end). A direct copy leaves `buffer` (room for
-  // `count` bytes) untouched; otherwise the bytes pass through it.
-  std::size_t CopyFrom(File& source, void* buffer, std::size_t count) {
-    if (const auto copied = CopyDirectlyFrom(source, count)) return *copied;
-    const std::size_t got = source.ReadSome(buffer, count);
-    if (got > 0) WriteExact(buffer, got);
-    return got;
-  }
-  // Whether CopyDirectlyFrom can move bytes from `source` without a buffer.
-  virtual bool CanCopyDirectlyFrom(File& /*source*/) { return false; }
-  // Moves up to `count` bytes from `source` without passing them through user memory,
-  // advancing both; nothing when these two files turn out unable to.
-  virtual std::optional<std::size_t> CopyDirectlyFrom(File& /*source*/, std::size_t /*count*/) {
-    return std::nullopt;
-  }
+  // returns how many (0 only at the source's end). A file that can copy from `source`
+  // without user memory does, leaving `buffer` untouched; otherwise the bytes pass through
+  // it, at most its size at a time.
+  virtual std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer);
 
   // Makes what was written durable.
   virtual void Sync() = 0;
   // Releases the handle; a second call does nothing. Destruction closes without raising.
   virtual void Close() = 0;
 
-  // The defaults raise, so a wrapper that forgets to pass these on fails loudly.
-  virtual FileStatus Status();
+  virtual FileStatus Status() = 0;
   // Takes the owner and group of `like` where the process may (silently keeping its own
   // otherwise), then its permission bits; any other failure raises.
-  virtual void CopyOwnerAndPermissions(const FileStatus& like);
+  virtual void CopyOwnerAndPermissions(const FileStatus& like) = 0;
 
   // Waits, blocking, until this process alone holds the file's advisory lock, which the
   // kernel releases when the handle is closed or the process dies. False, holding nothing,
   // where the file system has no locks.
-  virtual bool LockExclusive();
+  virtual bool LockExclusive() = 0;
   // Empties the file and moves the position back to 0.
-  virtual void Truncate();
+  virtual void Truncate() = 0;
 
   // Extended attributes (the ACL among them). The names; nothing where the file system has
   // no extended attributes at all.
-  virtual std::optional<std::vector<std::string>> AttributeNames();
+  virtual std::optional<std::vector<std::string>> AttributeNames() = 0;
   // The value; nothing when the attribute has gone meanwhile.
-  virtual std::optional<std::string> Attribute(const std::string& name);
-  virtual void SetAttribute(const std::string& name, const std::string& value);
-  virtual void RemoveAttribute(const std::string& name);
+  virtual std::optional<std::string> Attribute(const std::string& name) = 0;
+  virtual void SetAttribute(const std::string& name, const std::string& value) = 0;
+  virtual void RemoveAttribute(const std::string& name) = 0;
 };
 
 using FilePtr = std::unique_ptr<File>;

@@ -1,37 +1,24 @@
-#include <cerrno>
+#include <algorithm>
 
 #include "container/File.h"
-#include "container/FileSystem.h"
 #include "container/IoError.h"
 
 namespace belvane {
 
-FileStatus File::Status() { ThrowErrno(ENOTSUP); }
-
-void File::CopyOwnerAndPermissions(const FileStatus&) { ThrowErrno(ENOTSUP); }
-
-bool File::LockExclusive() { ThrowErrno(ENOTSUP); }
-
-void File::Truncate() { ThrowErrno(ENOTSUP); }
-
-std::optional<std::vector<std::string>> File::AttributeNames() { ThrowErrno(ENOTSUP); }
-
-std::optional<std::string> File::Attribute(const std::string&) { ThrowErrno(ENOTSUP); }
-
-void File::SetAttribute(const std::string&, const std::string&) { ThrowErrno(ENOTSUP); }
-
-void File::RemoveAttribute(const std::string&) { ThrowErrno(ENOTSUP); }
-
-FilePtr FileSystem::CreateNew(const std::string& path) { ThrowErrno(ENOTSUP, path); }
-
-std::string FileSystem::Resolve(const std::string& path) { ThrowErrno(ENOTSUP, path); }
-
-std::optional<FileStatus> FileSystem::LinkStatus(const std::string& path) {
-  ThrowErrno(ENOTSUP, path);
+void File::ReadExact(void* buffer, std::size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::size_t got = ReadSome(out + done, count - done);
+    if (got == 0) ThrowReadBeyondEnd();
+    done += got;
+  }
 }
 
-FilePtr FileSystem::OpenOrCreate(const std::string& path) { ThrowErrno(ENOTSUP, path); }
-
-std::vector<std::string> FileSystem::Names(const std::string& directory) { ThrowErrno(ENOTSUP, directory); }
+std::size_t File::CopyFrom(File& source, std::size_t count, std::span<char> buffer) {
+  const std::size_t got = source.ReadSome(buffer.data(), std::min(count, buffer.size()));
+  if (got > 0) WriteExact(buffer.data(), got);
+  return got;
+}
 
 }  // namespace belvane

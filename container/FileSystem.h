@@ -21,28 +21,26 @@ class FileSystem {
   virtual FilePtr Create(const std::string& path) = 0;
 
   // Creates a file that must not exist yet; any entry at `path`, link or not, is an error.
-  // The default raises, as do those of Resolve and LinkStatus, so a wrapper that forgets to
-  // pass them on fails loudly.
-  virtual FilePtr CreateNew(const std::string& path);
+  virtual FilePtr CreateNew(const std::string& path) = 0;
 
-  // These two report a flag and raise nothing; errno tells why on failure.
-  virtual bool Delete(const std::string& path) = 0;
-  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  // These two raise nothing: they return 0, or the errno value that tells why they failed.
+  virtual int Delete(const std::string& path) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
 
   // Makes renames and creations in `directory` durable.
   virtual void SyncDirectory(const std::string& directory) = 0;
 
   // The absolute path with every symbolic link and "." or ".." resolved; the file must exist.
-  virtual std::string Resolve(const std::string& path);
+  virtual std::string Resolve(const std::string& path) = 0;
   // The entry itself, a symbolic link not followed; nothing when there is no such entry.
-  virtual std::optional<FileStatus> LinkStatus(const std::string& path);
+  virtual std::optional<FileStatus> LinkStatus(const std::string& path) = 0;
 
   // Opens the file read-write, creating it when missing, and never truncates it, so a file
   // found at `path` keeps its bytes until its user has decided. A symbolic link is never
   // followed, a named pipe never waited for, and a file with no write bit is refused.
-  virtual FilePtr OpenOrCreate(const std::string& path);
+  virtual FilePtr OpenOrCreate(const std::string& path) = 0;
   // The names the directory holds, as its bytes, without "." and "..".
-  virtual std::vector<std::string> Names(const std::string& directory);
+  virtual std::vector<std::string> Names(const std::string& directory) = 0;
 };
 
 // The process-wide POSIX implementation.

@@ -42,16 +42,6 @@ std::size_t MemoryFile::ReadSome(void* buffer, std::size_t count) {
   return taken;
 }
 
-void MemoryFile::ReadExact(void* buffer, std::size_t count) {
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t got = ReadSome(out + done, count - done);
-    if (got == 0) ThrowReadBeyondEnd();
-    done += got;
-  }
-}
-
 void MemoryFile::WriteExact(const void* buffer, std::size_t count) {
   RequireOpen();
   if (count == 0) return;
@@ -76,5 +66,7 @@ void MemoryFile::CopyOwnerAndPermissions(const FileStatus& like) {
   status_.Group = like.Group;
   status_.Permissions = like.Permissions & 07777;
 }
+
+void MemoryFile::Unsupported() { ThrowErrno(ENOTSUP); }
 
 }  // namespace belvane

@@ -101,17 +101,6 @@ std::size_t PosixFile::ReadSome(void* buffer, std::size_t count) {
   return ReadFromDisk(out, count);
 }
 
-void PosixFile::ReadExact(void* buffer, std::size_t count) {
-  RequireOpen();
-  auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const std::size_t got = ReadSome(out + done, count - done);
-    if (got == 0) ThrowReadBeyondEnd();
-    done += got;
-  }
-}
-
 void PosixFile::WriteExact(const void* buffer, std::size_t count) {
   RequireOpen();
   cacheLength_ = 0;
@@ -165,20 +154,16 @@ std::optional<std::size_t> PosixFile::KernelCopy(PosixFile& from, std::size_t co
   }
 }
 
-bool PosixFile::CanCopyDirectlyFrom(File& source) {
-  return !kernelCopyRefused_ && dynamic_cast<PosixFile*>(&source) != nullptr;
-}
-
-std::optional<std::size_t> PosixFile::CopyDirectlyFrom(File& source, std::size_t count) {
-  if (!CanCopyDirectlyFrom(source)) return std::nullopt;
-  auto& from = static_cast<PosixFile&>(source);
+std::size_t PosixFile::CopyFrom(File& source, std::size_t count, std::span<char> buffer) {
+  auto* from = kernelCopyRefused_ ? nullptr : dynamic_cast<PosixFile*>(&source);
+  if (!from) return File::CopyFrom(source, count, buffer);
   RequireOpen();
-  from.RequireOpen();
+  from->RequireOpen();
   if (count == 0) return 0;
   cacheLength_ = 0;
-  const auto copied = KernelCopy(from, count);
-  if (!copied) kernelCopyRefused_ = true;
-  return copied;
+  if (const auto copied = KernelCopy(*from, count)) return *copied;
+  kernelCopyRefused_ = true;
+  return File::CopyFrom(source, count, buffer);
 }
 
 void PosixFile::Sync() {

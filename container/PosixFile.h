@@ -21,13 +21,12 @@ class PosixFile final : public File {
   void Seek(std::int64_t position) override;
   std::int64_t Position() override;
   std::int64_t Size() override;
-  void ReadExact(void* buffer, std::size_t count) override;
   void WriteExact(const void* buffer, std::size_t count) override;
   std::size_t ReadSome(void* buffer, std::size_t count) override;
   bool AtEnd() override;
   bool HasBytesLeft(std::int64_t count) override;
-  bool CanCopyDirectlyFrom(File& source) override;
-  std::optional<std::size_t> CopyDirectlyFrom(File& source, std::size_t count) override;
+  // Between two PosixFiles the bytes stay in the kernel, unless it has refused these two.
+  std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer) override;
   void Sync() override;
   void Close() override;
   FileStatus Status() override;
@@ -38,9 +37,6 @@ class PosixFile final : public File {
   std::optional<std::string> Attribute(const std::string& name) override;
   void SetAttribute(const std::string& name, const std::string& value) override;
   void RemoveAttribute(const std::string& name) override;
-
-  int Descriptor() const { return descriptor_; }
-  const std::string& Path() const { return path_; }
 
  private:
   void RequireOpen() const;

@@ -109,10 +109,10 @@ FilePtr PosixFileSystem::CreateNew(const std::string& path) {
   return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW), path);
 }
 
-bool PosixFileSystem::Delete(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+int PosixFileSystem::Delete(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 void PosixFileSystem::SyncDirectory(const std::string& directory) {

@@ -11,8 +11,8 @@ class PosixFileSystem : public FileSystem {
   FilePtr OpenReadWrite(const std::string& path) override;
   FilePtr Create(const std::string& path) override;
   FilePtr CreateNew(const std::string& path) override;
-  bool Delete(const std::string& path) override;
-  bool Rename(const std::string& from, const std::string& to) override;
+  int Delete(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;

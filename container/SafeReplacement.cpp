@@ -137,7 +137,7 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
       turn_->Close();
       turn_.reset();
     }
-    if (!fileSystem_.Rename(tempPath_, target_)) ThrowErrno(errno, target_);
+    if (const int error = fileSystem_.Rename(tempPath_, target_)) ThrowErrno(error, target_);
   } catch (const std::exception& error) {
     CloseQuietly(source_);
     // Removed while the turn is still ours, so the next writer never finds it half gone.
@@ -271,9 +271,8 @@ void SafeReplacement::FinishAfterRename() {
 std::string SafeReplacement::RemoveTemporary() {
   if (!ownsTemp_) return {};
   ownsTemp_ = false;
-  if (fileSystem_.Delete(tempPath_)) return {};
-  const int error = errno;
-  if (error == ENOENT) return {};
+  const int error = fileSystem_.Delete(tempPath_);
+  if (error == 0 || error == ENOENT) return {};
   return MessageForErrno(error);
 }
 

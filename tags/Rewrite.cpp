@@ -136,16 +136,11 @@ class HeaderRewriter {
     }
   }
 
-  // Reports before each 10000-byte block, never after the last one. Between two real files
-  // a stretch of blocks is one copy inside the kernel, each of its blocks reported before it.
+  // Reports before each 10000-byte block, never after the last one. A stretch of blocks is
+  // reported, then moved: between two real files in one copy inside the kernel.
   void CopyStream(const ProgressSink& progress) {
     const std::int64_t sourceSize = source_.Size();
     while (!source_.AtEnd()) {
-      if (!temp_.CanCopyDirectlyFrom(source_)) {
-        Report(progress, temp_.Position(), sourceSize);
-        if (temp_.CopyFrom(source_, buffer_.data(), buffer_.size()) == 0) return;
-        continue;
-      }
       const std::int64_t stretch = StretchLength(sourceSize);
       for (std::int64_t block = 0; block < stretch; block += kBlockSize)
         Report(progress, temp_.Position() + block, sourceSize);
@@ -162,11 +157,9 @@ class HeaderRewriter {
   // False when the source ended first.
   bool MoveStretch(std::int64_t stretch) {
     while (stretch > 0) {
-      const auto want = static_cast<std::size_t>(stretch);
-      auto moved = temp_.CopyDirectlyFrom(source_, want);
-      if (!moved) moved = temp_.CopyFrom(source_, buffer_.data(), std::min(want, buffer_.size()));
-      if (*moved == 0) return false;
-      stretch -= static_cast<std::int64_t>(*moved);
+      const std::size_t moved = temp_.CopyFrom(source_, static_cast<std::size_t>(stretch), buffer_);
+      if (moved == 0) return false;
+      stretch -= static_cast<std::int64_t>(moved);
     }
     return true;
   }

@@ -219,12 +219,12 @@ TEST_F(PosixFiles, ClosedFileRefusesWorkAndClosesOnce) {
   EXPECT_EQ(MessageOf([&] { file->Position(); }), "I/O error " + std::to_string(EBADF));
 }
 
-TEST_F(PosixFiles, DeleteAndRenameReportAFlag) {
+TEST_F(PosixFiles, DeleteAndRenameReportTheirError) {
   const std::string path = dir.Write("a", "x");
-  EXPECT_TRUE(files.Rename(path, dir.File("b")));
-  EXPECT_FALSE(files.Rename(path, dir.File("c")));
-  EXPECT_TRUE(files.Delete(dir.File("b")));
-  EXPECT_FALSE(files.Delete(dir.File("b")));
+  EXPECT_EQ(files.Rename(path, dir.File("b")), 0);
+  EXPECT_EQ(files.Rename(path, dir.File("c")), ENOENT);
+  EXPECT_EQ(files.Delete(dir.File("b")), 0);
+  EXPECT_EQ(files.Delete(dir.File("b")), ENOENT);
 }
 
 TEST_F(PosixFiles, PositionsBeyondFourGibibytes) {

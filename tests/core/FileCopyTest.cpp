@@ -29,7 +29,7 @@ class FileCopy : public ::testing::Test {
     std::vector<char> buffer(kBlock);
     std::vector<std::size_t> blocks;
     while (!source.AtEnd()) {
-      const std::size_t copied = target.CopyFrom(source, buffer.data(), buffer.size());
+      const std::size_t copied = target.CopyFrom(source, buffer.size(), buffer);
       if (copied == 0) break;
       blocks.push_back(copied);
     }
@@ -61,7 +61,8 @@ TEST_F(FileCopy, CopiesBlockByBlockFromEitherKindOfSource) {
     if (!each.fromMemory) {
       EXPECT_EQ(blocks, (std::vector<std::size_t>{kBlock, kBlock, kBlock, 118}));
     }
-    EXPECT_EQ(target->CopyFrom(source, nullptr, kBlock), 0u) << "at the end nothing moves";
+    std::vector<char> rest(kBlock);
+    EXPECT_EQ(target->CopyFrom(source, kBlock, rest), 0u) << "at the end nothing moves";
     target->Close();
     EXPECT_EQ(ReadWholeFile(out), "HEAD" + bytes.substr(5)) << each.name;
   }
@@ -75,7 +76,7 @@ TEST_F(FileCopy, FallsBackToTheBufferWhereTheKernelRefuses) {
   FilePtr target = files.OpenReadWrite(path);
   target->Seek(2);
   char buffer[5];
-  EXPECT_EQ(target->CopyFrom(*source, buffer, sizeof buffer), 5u);
+  EXPECT_EQ(target->CopyFrom(*source, sizeof buffer, buffer), 5u);
   EXPECT_EQ(source->Position(), 5);
   EXPECT_EQ(target->Position(), 7);
   target->Close();
@@ -88,7 +89,7 @@ TEST_F(FileCopy, ACopyThatCannotBeWrittenSaysDiskFull) {
   FilePtr target = files.OpenReadWrite("/dev/full");
   char buffer[kBlock];
   try {
-    target->CopyFrom(*source, buffer, sizeof buffer);
+    target->CopyFrom(*source, sizeof buffer, buffer);
     ADD_FAILURE() << "no error";
   } catch (const IoError& error) {
     EXPECT_STREQ(error.what(), messages::kDiskFull);

@@ -17,9 +17,9 @@ class CaseFoldingFileSystem final : public FileSystem {
   FilePtr Create(const std::string& path) override { return inner_.Create(Fold(path)); }
   FilePtr CreateNew(const std::string& path) override { return inner_.CreateNew(Fold(path)); }
   FilePtr OpenOrCreate(const std::string& path) override { return inner_.OpenOrCreate(Fold(path)); }
-  bool Delete(const std::string& path) override { return inner_.Delete(Fold(path)); }
+  int Delete(const std::string& path) override { return inner_.Delete(Fold(path)); }
   // The file keeps the name it is stored under when the new name only differs in case.
-  bool Rename(const std::string& from, const std::string& to) override {
+  int Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(Fold(from), Fold(to));
   }
   void SyncDirectory(const std::string& directory) override { inner_.SyncDirectory(directory); }

@@ -24,10 +24,6 @@ class FailingFile final : public File {
     counter_->Check("File::Size");
     return inner_->Size();
   }
-  void ReadExact(void* buffer, std::size_t count) override {
-    counter_->Check("File::ReadExact");
-    inner_->ReadExact(buffer, count);
-  }
   void WriteExact(const void* buffer, std::size_t count) override {
     if (counter_->ShouldFail("File::WriteExact")) {
       if (!counter_->WritesShort()) ThrowErrno(counter_->Error());
@@ -40,20 +36,17 @@ class FailingFile final : public File {
     counter_->Check("File::ReadSome");
     return inner_->ReadSome(buffer, count);
   }
-  // A copy inside the kernel between two wrapped files is one operation that can fail too.
-  bool CanCopyDirectlyFrom(File& source) override {
+  // A copy between two wrapped files is one operation that can fail too, so the inner files
+  // may keep it inside the kernel.
+  std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer) override {
     auto* from = dynamic_cast<FailingFile*>(&source);
-    return from && inner_->CanCopyDirectlyFrom(*from->inner_);
-  }
-  std::optional<std::size_t> CopyDirectlyFrom(File& source, std::size_t count) override {
-    auto* from = dynamic_cast<FailingFile*>(&source);
-    if (!from) return std::nullopt;
-    if (counter_->ShouldFail("File::CopyDirectlyFrom")) {
+    if (!from) return File::CopyFrom(source, count, buffer);
+    if (counter_->ShouldFail("File::CopyFrom")) {
       if (!counter_->WritesShort()) ThrowErrno(counter_->Error());
-      inner_->CopyDirectlyFrom(*from->inner_, count / 2);
+      inner_->CopyFrom(*from->inner_, count / 2, buffer);
       ThrowDiskFull();
     }
-    return inner_->CopyDirectlyFrom(*from->inner_, count);
+    return inner_->CopyFrom(*from->inner_, count, buffer);
   }
   void Sync() override {
     counter_->Check("File::Sync");
@@ -114,10 +107,14 @@ bool OperationCounter::ShouldFail(const char* operation) {
   return true;
 }
 
-void OperationCounter::Check(const char* operation) {
-  if (ShouldFail(operation)) ThrowErrno(error_);
+int OperationCounter::ErrorFor(const char* operation) {
+  if (ShouldFail(operation)) return error_;
   const auto always = always_.find(operation);
-  if (always != always_.end()) ThrowErrno(always->second);
+  return always != always_.end() ? always->second : 0;
+}
+
+void OperationCounter::Check(const char* operation) {
+  if (const int error = ErrorFor(operation)) ThrowErrno(error);
 }
 
 FailingFileSystem::FailingFileSystem(FileSystem& inner, int failAt, int error)
@@ -147,23 +144,13 @@ FilePtr FailingFileSystem::CreateNew(const std::string& path) {
   return Wrap(inner_.CreateNew(path));
 }
 
-bool FailingFileSystem::Delete(const std::string& path) {
-  try {
-    counter_->Check("Delete");
-  } catch (const SystemError& error) {
-    errno = error.Number();
-    return false;
-  }
+int FailingFileSystem::Delete(const std::string& path) {
+  if (const int error = counter_->ErrorFor("Delete")) return error;
   return inner_.Delete(path);
 }
 
-bool FailingFileSystem::Rename(const std::string& from, const std::string& to) {
-  try {
-    counter_->Check("Rename");
-  } catch (const SystemError& error) {
-    errno = error.Number();
-    return false;
-  }
+int FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (const int error = counter_->ErrorFor("Rename")) return error;
   return inner_.Rename(from, to);
 }
 

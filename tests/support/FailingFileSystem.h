@@ -15,8 +15,11 @@ class OperationCounter {
  public:
   explicit OperationCounter(int failAt, int error) : failAt_(failAt), error_(error) {}
 
-  // Raises (or, for flag-reporting operations, answers true) when this is the one to fail.
+  // Answers true when this is the one to fail.
   bool ShouldFail(const char* operation);
+  // The error this operation fails with, 0 when it goes through.
+  int ErrorFor(const char* operation);
+  // Raises the error ErrorFor gives.
   void Check(const char* operation);
 
   // Every call of `operation` fails with `error`, besides the N-th operation.
@@ -58,8 +61,8 @@ class FailingFileSystem final : public FileSystem {
   FilePtr OpenReadWrite(const std::string& path) override;
   FilePtr Create(const std::string& path) override;
   FilePtr CreateNew(const std::string& path) override;
-  bool Delete(const std::string& path) override;
-  bool Rename(const std::string& from, const std::string& to) override;
+  int Delete(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;

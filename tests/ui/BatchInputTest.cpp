@@ -29,8 +29,8 @@ class WaitingFileSystem final : public FileSystem {
   }
   FilePtr Create(const std::string& path) override { return real_.Create(path); }
   FilePtr CreateNew(const std::string& path) override { return real_.CreateNew(path); }
-  bool Delete(const std::string& path) override { return real_.Delete(path); }
-  bool Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
+  int Delete(const std::string& path) override { return real_.Delete(path); }
+  int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
   void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return real_.Resolve(path); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
