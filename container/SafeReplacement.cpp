@@ -46,14 +46,6 @@ bool Holds(const Names& names, const std::string& name) {
   return names && std::find(names->begin(), names->end(), name) != names->end();
 }
 
-bool FoldsToTemporaryName(const std::string& name) {
-  const std::string_view temporary = kTemporaryName;
-  return name.size() == temporary.size() &&
-         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The POSIX ACL and its kin live under "system.".
@@ -118,6 +110,14 @@ void KeepOwnerAndPermissions(File& temp, const FileStatus& like) {
 }
 
 }  // namespace
+
+bool FoldsToTemporaryName(const std::string& name) {
+  const std::string_view temporary = kTemporaryName;
+  return name.size() == temporary.size() &&
+         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
 
 SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, IsEntry isEntry)
     : fileSystem_(fileSystem),
@@ -207,6 +207,8 @@ bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
 // A file found under the temporary name is a leftover only when it is neither the target,
 // nor another file to be written, nor a file that merely folds to the name.
 bool SafeReplacement::NotALeftover(const FileIdentity& found) {
+  // Some folders that ignore case give a file another inode under each spelling.
+  if (FoldsToTemporaryName(BaseNameOf(target_))) return true;
   const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
   if (target && target->Identity == found) return true;
   if (isEntry_ && isEntry_(found)) return true;

@@ -21,6 +21,10 @@ inline constexpr const char* kNoTemporaryName = "No free name for a temporary fi
 inline constexpr const char* kCannotKeepAccessList = "Cannot keep the file's access list";
 }  // namespace messages
 
+// Whether `name` is the temporary name but for the case of its letters, as a folder that
+// ignores case would take it.
+bool FoldsToTemporaryName(const std::string& name);
+
 // One replacement of one file. Every writer of a folder takes its turn on the folder's
 // "~temporary.vqf" through the file's lock, before it opens the file it replaces, so two
 // writers never share the temporary file and a second writer of one file reads the first

@@ -24,6 +24,11 @@ class EntryFiles {
     }
   }
 
+  // Whether an entry of `directory` is named like the temporary file but for case: where
+  // the folder ignores case it may be the file the temporary name reaches, and some such
+  // folders give it another inode under each spelling.
+  bool FoldsToTemporaryIn(const std::string& directory) const { return foldingDirectories_.count(directory) > 0; }
+
   // An entry that could not be looked at before, and still cannot, might be this file.
   bool Contains(const FileIdentity& file) {
     std::vector<std::string> stillUnknown;
@@ -49,8 +54,10 @@ class EntryFiles {
   enum class Look { Known, Absent, Unknown };
 
   Look Learn(const std::string& path) {
+    if (FoldsToTemporaryName(BaseNameOf(path))) foldingDirectories_.insert(DirectoryOf(path));
     try {
       const std::string target = fileSystem_.Resolve(path);
+      if (FoldsToTemporaryName(BaseNameOf(target))) foldingDirectories_.insert(DirectoryOf(target));
       const std::optional<FileStatus> status = fileSystem_.LinkStatus(target);
       if (!status) return Look::Absent;
       if (targets_.emplace(target, status->Identity).second) identities_.insert(status->Identity);
@@ -66,12 +73,15 @@ class EntryFiles {
   std::map<std::string, FileIdentity> targets_;
   std::multiset<FileIdentity> identities_;
   std::vector<std::string> unknown_;
+  std::set<std::string> foldingDirectories_;
 };
 
 void WriteEntry(FileSystem& fileSystem, const std::string& path, EntryFiles& entries, const TagEdits& edits,
                 const ProgressSink& progress) {
   const std::string target = fileSystem.Resolve(path);
-  SafeReplacement replacement(fileSystem, target, [&](const FileIdentity& file) { return entries.Contains(file); });
+  SafeReplacement replacement(fileSystem, target, [&](const FileIdentity& file) {
+    return entries.FoldsToTemporaryIn(DirectoryOf(target)) || entries.Contains(file);
+  });
   const FileIdentity written =
       replacement.Replace([&](File& source, File& temp) { RewriteHeader(source, temp, edits, progress); });
   entries.Replaced(target, written);

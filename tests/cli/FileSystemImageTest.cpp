@@ -185,6 +185,14 @@ std::vector<std::string> FoldedNames(const std::string& directory) {
   return names;
 }
 
+// The spelling the folder lists for `name`: exFAT through FUSE may still serve an earlier
+// version of a replaced file under a spelling it no longer lists.
+std::string Listed(const std::string& directory, const std::string& name) {
+  for (const auto& listed : Names(directory))
+    if (Lower(listed) == Lower(name)) return directory + "/" + listed;
+  return directory + "/" + name;
+}
+
 unsigned ModeOf(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path);
@@ -220,25 +228,28 @@ struct FoldCase {
   const char* name;
   std::vector<std::string> entries;
   bool songWritten;
+  // The song's name as the folder stores it.
+  const char* stored = "~Temporary.vqf";
 };
 
 const std::vector<FoldCase> kFoldCases{
     {"SongNotSelected", {"a.vqf"}, false},
     {"SongSelectedUnderAnotherCase", {"a.vqf", "~TEMPORARY.VQF"}, true},
     {"SongSelectedUnderTheTemporaryName", {"~temporary.vqf", "a.vqf"}, true},
+    {"SongStoredUnderTheTemporaryNameSelectedUnderAnother", {"a.vqf", "~TEMPORARY.VQF"}, true, "~temporary.vqf"},
 };
 
 // A song whose name folds to the temporary name keeps its content, or gets its new version.
 void ExpectSongKept(const std::string& folder, const FoldCase& foldCase) {
   SCOPED_TRACE(foldCase.name);
   WriteWholeFile(folder + "/a.vqf", kOld);
-  WriteWholeFile(folder + "/~Temporary.vqf", kSong);
+  WriteWholeFile(folder + "/" + foldCase.stored, kSong);
 
   const ProcessResult result = Write(folder, foldCase.entries);
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(VersionOf(folder + "/a.vqf"), "new");
-  EXPECT_EQ(VersionOf(folder + "/~temporary.vqf"), foldCase.songWritten ? "new" : "song");
+  EXPECT_EQ(VersionOf(Listed(folder, "~temporary.vqf")), foldCase.songWritten ? "new" : "song");
   EXPECT_EQ(FoldedNames(folder), (std::vector<std::string>{"a.vqf", "~temporary.vqf"}));
 }
 
