@@ -85,7 +85,10 @@ class Planner {
     if (!Differs(object_.headerPtr, held_.HeaderPtr)) return;
     const HeaderPtrChoice chosen = HeaderPtrChoiceOf(*object_.headerPtr);
     if (chosen == kPtrDefault) {
-      Problem("header_ptr", "\"" + ShownWhole(*object_.headerPtr) + "\" is not one of " + ChoiceList());
+      // Built from a string first: g++ 12 at -O3 misreads `"\"" + std::string` as overlapping.
+      std::string quoted = "\"";
+      quoted += ShownWhole(*object_.headerPtr);
+      Problem("header_ptr", quoted + "\" is not one of " + ChoiceList());
     } else if (HeaderPtrTarget(chosen) != held_.HeaderPtr) {
       choice = chosen;
     }
