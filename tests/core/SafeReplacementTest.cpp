@@ -23,6 +23,7 @@
 #include "tags/Batch.h"
 #include "tests/support/CaseFoldingFileSystem.h"
 #include "tests/support/FailingFileSystem.h"
+#include "tests/support/HeldTurn.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -165,26 +166,12 @@ TEST(SafeReplacementTest, ReusesALeftoverOfAKilledWriter) {
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
 }
 
-// Whether the kernel lists a process waiting for the flock of inode `inode`.
-bool SomeoneWaitsForTheLock(ino_t inode) {
-  std::ifstream locks("/proc/locks");
-  const std::string suffix = ":" + std::to_string(inode) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("-> FLOCK") != std::string::npos && line.find(suffix) != std::string::npos) return true;
-  }
-  return false;
-}
-
 TEST(SafeReplacementTest, WaitsWhileAnotherWriterHasItsTurn) {
-  if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
   TempDir dir;
   const std::string path = dir.Write("a.vqf", kOld);
   const std::string temp = dir.Write(kTemporaryName, "another writer's");
-  const int other = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  struct stat info {};
-  ASSERT_EQ(::fstat(other, &info), 0);
+  HeldTurn other(temp);
 
   std::atomic<bool> wrote{false};
   std::atomic<bool> done{false};
@@ -196,14 +183,14 @@ TEST(SafeReplacementTest, WaitsWhileAnotherWriterHasItsTurn) {
     });
     done = true;
   });
-  while (!done && !SomeoneWaitsForTheLock(info.st_ino)) std::this_thread::yield();
+  while (!done && !other.SomeoneWaits()) std::this_thread::yield();
 
   EXPECT_FALSE(done) << "the write went on while another writer had its turn";
   EXPECT_FALSE(wrote);
   EXPECT_EQ(ReadWholeFile(temp), "another writer's");
   // The other writer is done with the name: it renames its file away, then lets go.
   ASSERT_EQ(::rename(temp.c_str(), dir.File("b.vqf").c_str()), 0);
-  ::close(other);
+  other.Release();
   writer.join();
 
   EXPECT_EQ(message, "");

@@ -2,49 +2,33 @@
 // showing the file's name and painting as it stands, and goes on once the turn is free.
 #include <QScreen>
 #include <QTimer>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "container/SafeReplacement.h"
+#include "tests/support/HeldTurn.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace belvane::ui::testing {
 namespace {
 
+using belvane::testing::HeldTurn;
 using belvane::testing::Names;
 using belvane::testing::ReadWholeFile;
 using belvane::testing::SampleVqf;
 
-// Whether the kernel lists a process waiting for the flock of inode `inode`.
-bool SomeoneWaitsForTheLock(ino_t inode) {
-  std::ifstream locks("/proc/locks");
-  const std::string suffix = ":" + std::to_string(inode) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("-> FLOCK") != std::string::npos && line.find(suffix) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class LockWaitTest : public WindowTest {};
 
 TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
-  if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
   WriteVqf("a.vqf", SampleVqf("Old"));
   OpenWindow();
   ClickRow(*form->FileListBox1, 0);
   form->Edit_Title->setText("New");
   // Made after the folder was listed, as another writer would make it.
   const std::string temp = folder.Write(kTemporaryName, "another writer's");
-  const int other = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
-  struct stat info {};
-  ASSERT_EQ(::fstat(other, &info), 0);
+  HeldTurn other(temp);
 
   bool sawTheWait = false;
   QString shownWhileWaiting;
@@ -52,7 +36,7 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
   const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    const bool waiting = SomeoneWaitsForTheLock(info.st_ino);
+    const bool waiting = other.SomeoneWaits();
     if (!waiting && std::chrono::steady_clock::now() < givingUp) return;
     poll.stop();
     sawTheWait = waiting;
@@ -63,7 +47,7 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
     EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("Old"));
     // The other writer is done with the name: it takes its file away, then lets go.
     ::unlink(temp.c_str());
-    ::close(other);
+    other.Release();
   });
   poll.start(10);
 
