@@ -23,33 +23,28 @@ int OpenDescriptor(const std::string& path, int flags) {
   }
 }
 
+// The mode of the descriptor's file; on failure the descriptor is closed and the error raised.
+mode_t ModeOrClose(int descriptor, const std::string& path) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) == 0) return info.st_mode;
+  const int error = errno;
+  ::close(descriptor);
+  ThrowErrno(error, path);
+}
+
 // Closes the descriptor and raises when its file is read-only by its mode.
 void RefuseReadOnly(int descriptor, const std::string& path) {
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    ThrowErrno(error, path);
-  }
-  if (HasNoWriteBit(info.st_mode)) {
-    ::close(descriptor);
-    ThrowErrno(EACCES, path);
-  }
+  if (!HasNoWriteBit(ModeOrClose(descriptor, path))) return;
+  ::close(descriptor);
+  ThrowErrno(EACCES, path);
 }
 
 // Closes the descriptor and raises unless it is a regular file. A device such as /dev/zero
 // never ends, a pipe cannot be read at a position, and a directory holds no header.
 void RefuseIrregular(int descriptor, const std::string& path) {
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    ThrowErrno(error, path);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(descriptor);
-    throw IoError(messages::kNotRegularFile);
-  }
+  if (S_ISREG(ModeOrClose(descriptor, path))) return;
+  ::close(descriptor);
+  throw IoError(messages::kNotRegularFile);
 }
 
 }  // namespace
