@@ -12,7 +12,7 @@
 #include "bench/Options.h"
 #include "bench/Spawn.h"
 #include "bench/WorkDir.h"
-#include "tags/HeaderSummary.h"
+#include "vqf/HeaderSummary.h"
 #include "ui/Unit1.h"
 
 namespace belvane::bench {

@@ -20,8 +20,8 @@
 #include "cli/EditPreview.h"
 #include "cli/TextDisplay.h"
 #include "cli/WriteProgress.h"
-#include "tags/Batch.h"
-#include "tags/HeaderSummary.h"
+#include "vqf/Batch.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane::cli {
 namespace {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/TextDisplay.h"
-#include "tags/CodePage.h"
+#include "vqf/CodePage.h"
 
 namespace belvane::cli {
 namespace {

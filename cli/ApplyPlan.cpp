@@ -4,7 +4,7 @@
 
 #include "cli/EditPreview.h"
 #include "cli/TextDisplay.h"
-#include "tags/LineBreaks.h"
+#include "vqf/LineBreaks.h"
 
 namespace belvane::cli {
 namespace {

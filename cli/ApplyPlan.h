@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/ApplyInput.h"
-#include "tags/HeaderSummary.h"
-#include "tags/Rewrite.h"
+#include "vqf/HeaderSummary.h"
+#include "vqf/Rewrite.h"
 
 namespace belvane::cli {
 

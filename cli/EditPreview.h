@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tags/HeaderSummary.h"
-#include "tags/Rewrite.h"
+#include "vqf/HeaderSummary.h"
+#include "vqf/Rewrite.h"
 
 namespace belvane::cli {
 

@@ -9,8 +9,8 @@
 
 #include "cli/JsonText.h"
 #include "cli/TextDisplay.h"
-#include "tags/CodePage.h"
-#include "tags/HeaderSummary.h"
+#include "vqf/CodePage.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane::cli {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "tags/CodePage.h"
-#include "tags/LineBreaks.h"
+#include "vqf/CodePage.h"
+#include "vqf/LineBreaks.h"
 
 namespace belvane::cli {
 namespace {

@@ -12,10 +12,10 @@
 #include "cli/Arguments.h"
 #include "cli/EditPreview.h"
 #include "cli/WriteProgress.h"
-#include "tags/Batch.h"
-#include "tags/CodePage.h"
-#include "tags/HeaderSummary.h"
-#include "tags/LineBreaks.h"
+#include "vqf/Batch.h"
+#include "vqf/CodePage.h"
+#include "vqf/HeaderSummary.h"
+#include "vqf/LineBreaks.h"
 
 namespace belvane::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tags/Batch.h"
+#include "vqf/Batch.h"
 
 namespace belvane::cli {
 

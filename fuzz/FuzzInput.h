@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tags/Rewrite.h"
+#include "vqf/Rewrite.h"
 
 namespace belvane::fuzz {
 

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "container/MemoryFile.h"
+#include "tests/support/MemoryFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
-#include "tags/HeaderSummary.h"
+#include "vqf/HeaderSummary.h"
 
 using namespace belvane;
 

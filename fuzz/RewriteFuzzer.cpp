@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "container/IoError.h"
-#include "container/MemoryFile.h"
+#include "io/IoError.h"
+#include "tests/support/MemoryFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
 #include "fuzz/RewriteModel.h"
-#include "tags/HeaderSummary.h"
-#include "tags/Rewrite.h"
+#include "vqf/HeaderSummary.h"
+#include "vqf/Rewrite.h"
 
 using namespace belvane;
 

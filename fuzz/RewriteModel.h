@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "container/Layout.h"
-#include "tags/Rewrite.h"
+#include "vqf/Layout.h"
+#include "vqf/Rewrite.h"
 
 namespace belvane::fuzz {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "container/IoError.h"
-#include "container/Paths.h"
+#include "io/IoError.h"
+#include "io/Paths.h"
 #include "ui/DirectoryScan.h"
 
 namespace belvane::ui {

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-#include "container/IoError.h"
+#include "io/IoError.h"
 #include "ui/TagText.h"
 
 namespace belvane::ui {

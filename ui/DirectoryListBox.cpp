@@ -4,7 +4,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include "container/Paths.h"
+#include "io/Paths.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
 

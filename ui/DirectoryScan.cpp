@@ -15,8 +15,8 @@
 #include <memory>
 #include <utility>
 
-#include "container/FileSystem.h"
-#include "container/IoError.h"
+#include "io/FileSystem.h"
+#include "io/IoError.h"
 #include "ui/TagText.h"
 
 namespace belvane::ui {

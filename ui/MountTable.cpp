@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "container/Directories.h"
+#include "io/Directories.h"
 
 namespace belvane::ui {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/TagText.h"
 
-#include "tags/CodePage.h"
-#include "tags/LineBreaks.h"
+#include "vqf/CodePage.h"
+#include "vqf/LineBreaks.h"
 
 namespace belvane::ui {
 namespace {

@@ -3,8 +3,8 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
-#include "container/Paths.h"
-#include "tags/Batch.h"
+#include "io/Paths.h"
+#include "vqf/Batch.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
 

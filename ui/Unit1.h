@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "container/FileSystem.h"
-#include "tags/HeaderSummary.h"
-#include "tags/Rewrite.h"
+#include "io/FileSystem.h"
+#include "vqf/HeaderSummary.h"
+#include "vqf/Rewrite.h"
 #include "ui/Application.h"
 #include "ui/CommentMemo.h"
 #include "ui/DirectoryListBox.h"

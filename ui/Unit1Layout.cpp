@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "tags/HeaderPtrChoice.h"
+#include "vqf/HeaderPtrChoice.h"
 #include "ui/Placement.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"

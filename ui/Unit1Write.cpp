@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "tags/Batch.h"
+#include "vqf/Batch.h"
 #include "ui/BatchThread.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"

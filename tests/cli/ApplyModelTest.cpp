@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tags/CodePage.h"
+#include "vqf/CodePage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "tags/CodePage.h"
+#include "vqf/CodePage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"

@@ -1,4 +1,4 @@
-#include "tags/Batch.h"
+#include "vqf/Batch.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Tag bytes to characters and back: Windows-1252 with its five holes kept as C1 controls.
 #include <gtest/gtest.h>
 
-#include "tags/CodePage.h"
+#include "vqf/CodePage.h"
 
 namespace belvane {
 namespace {

@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "container/SafeReplacement.h"
-#include "tags/Batch.h"
+#include "io/SafeReplacement.h"
+#include "vqf/Batch.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"

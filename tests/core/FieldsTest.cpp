@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <limits>
 
-#include "container/Fields.h"
-#include "container/IoError.h"
-#include "container/MemoryFile.h"
-#include "container/PosixFileSystem.h"
+#include "vqf/Fields.h"
+#include "io/IoError.h"
+#include "tests/support/MemoryFile.h"
+#include "io/PosixFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace belvane {

@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "container/Fields.h"
-#include "container/IoError.h"
-#include "container/MemoryFile.h"
-#include "container/PosixFileSystem.h"
+#include "vqf/Fields.h"
+#include "io/IoError.h"
+#include "tests/support/MemoryFile.h"
+#include "io/PosixFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <ostream>
 
-#include "container/MemoryFile.h"
-#include "container/PosixFileSystem.h"
-#include "tags/HeaderSummary.h"
+#include "tests/support/MemoryFile.h"
+#include "io/PosixFileSystem.h"
+#include "vqf/HeaderSummary.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 

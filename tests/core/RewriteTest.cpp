@@ -1,4 +1,4 @@
-#include "tags/Rewrite.h"
+#include "vqf/Rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "container/IoError.h"
-#include "container/MemoryFile.h"
-#include "container/PosixFileSystem.h"
-#include "tags/HeaderSummary.h"
+#include "io/IoError.h"
+#include "tests/support/MemoryFile.h"
+#include "io/PosixFileSystem.h"
+#include "vqf/HeaderSummary.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 

@@ -1,7 +1,7 @@
 // The replacement of one file on its own: the order of its steps around the rename, what it
 // keeps of the old file (mode, ACL, attributes), what it refuses, and that a failure leaves
 // the folder as it was.
-#include "container/SafeReplacement.h"
+#include "io/SafeReplacement.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "container/IoError.h"
-#include "tags/Batch.h"
+#include "io/IoError.h"
+#include "vqf/Batch.h"
 #include "tests/support/CaseFoldingFileSystem.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/HeldTurn.h"

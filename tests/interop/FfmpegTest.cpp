@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "container/PosixFileSystem.h"
-#include "tags/Rewrite.h"
+#include "io/PosixFileSystem.h"
+#include "vqf/Rewrite.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"

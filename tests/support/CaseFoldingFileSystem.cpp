@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "container/Paths.h"
+#include "io/Paths.h"
 
 namespace belvane::testing {
 namespace {

@@ -4,7 +4,7 @@
 // and a new file keeps the case it was given.
 #include <string>
 
-#include "container/FileSystem.h"
+#include "io/FileSystem.h"
 
 namespace belvane::testing {
 

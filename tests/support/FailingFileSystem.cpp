@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "container/IoError.h"
+#include "io/IoError.h"
 
 namespace belvane::testing {
 namespace {

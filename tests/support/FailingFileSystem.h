@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "container/FileSystem.h"
+#include "io/FileSystem.h"
 
 namespace belvane::testing {
 

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "container/Paths.h"
-#include "tags/HeaderSummary.h"
+#include "io/Paths.h"
+#include "vqf/HeaderSummary.h"
 #include "tests/support/LargeFiles.h"
 #include "tests/ui/WindowFixture.h"
 

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "container/SafeReplacement.h"
+#include "io/SafeReplacement.h"
 #include "tests/support/HeldTurn.h"
 #include "tests/ui/WindowFixture.h"
 

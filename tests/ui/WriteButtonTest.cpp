@@ -2,7 +2,7 @@
 // one message per failing file, the window held and then refreshed.
 #include <sys/stat.h>
 
-#include "tags/HeaderSummary.h"
+#include "vqf/HeaderSummary.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace belvane::ui::testing {

@@ -1,11 +1,11 @@
-#include "tags/HeaderSummary.h"
+#include "vqf/HeaderSummary.h"
 
 #include <climits>
 #include <cstdint>
 
-#include "container/Fields.h"
-#include "container/Layout.h"
-#include "tags/CodePage.h"
+#include "vqf/Fields.h"
+#include "vqf/Layout.h"
+#include "vqf/CodePage.h"
 
 namespace belvane {
 namespace {

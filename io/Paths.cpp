@@ -1,4 +1,4 @@
-#include "container/Paths.h"
+#include "io/Paths.h"
 
 namespace belvane {
 

@@ -1,4 +1,4 @@
-#include "tags/CodePage.h"
+#include "vqf/CodePage.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "container/File.h"
-#include "tags/HeaderPtrChoice.h"
+#include "io/File.h"
+#include "vqf/HeaderPtrChoice.h"
 
 namespace belvane {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "container/File.h"
+#include "io/File.h"
 
 namespace belvane {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "container/File.h"
-#include "container/IoError.h"
+#include "io/File.h"
+#include "io/IoError.h"
 
 namespace belvane {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "container/FileSystem.h"
-#include "container/SafeReplacement.h"
-#include "tags/Rewrite.h"
+#include "io/FileSystem.h"
+#include "io/SafeReplacement.h"
+#include "vqf/Rewrite.h"
 
 namespace belvane {
 

@@ -1,6 +1,6 @@
-#include "container/Fields.h"
+#include "vqf/Fields.h"
 
-#include "container/IoError.h"
+#include "io/IoError.h"
 
 namespace belvane {
 namespace {

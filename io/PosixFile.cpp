@@ -1,4 +1,4 @@
-#include "container/PosixFile.h"
+#include "io/PosixFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "container/IoError.h"
-#include "container/PosixFileSystem.h"
+#include "io/IoError.h"
+#include "io/PosixFileSystem.h"
 
 namespace belvane {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "container/Layout.h"
+#include "vqf/Layout.h"
 
 namespace belvane {
 

@@ -1,7 +1,7 @@
-#include "container/IoError.h"
+#include "io/IoError.h"
 
-#include "container/Directories.h"
-#include "container/Paths.h"
+#include "io/Directories.h"
+#include "io/Paths.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <sys/stat.h>
 
-#include "container/FileSystem.h"
+#include "io/FileSystem.h"
 
 namespace belvane {
 

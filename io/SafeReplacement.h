@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "container/FileSystem.h"
-#include "container/IoError.h"
+#include "io/FileSystem.h"
+#include "io/IoError.h"
 
 namespace belvane {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "container/File.h"
+#include "io/File.h"
 
 namespace belvane {
 

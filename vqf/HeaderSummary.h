@@ -2,9 +2,9 @@
 // Reading one file's header into what the window and `belvane-cli show` display.
 #include <string>
 
-#include "container/File.h"
-#include "container/FileSystem.h"
-#include "container/IoError.h"
+#include "io/File.h"
+#include "io/FileSystem.h"
+#include "io/IoError.h"
 
 namespace belvane {
 

@@ -1,9 +1,9 @@
-#include "container/MemoryFile.h"
+#include "tests/support/MemoryFile.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "container/IoError.h"
+#include "io/IoError.h"
 
 namespace belvane {
 

@@ -1,4 +1,4 @@
-#include "container/PosixFileSystem.h"
+#include "io/PosixFileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "container/IoError.h"
-#include "container/PosixFile.h"
+#include "io/IoError.h"
+#include "io/PosixFile.h"
 
 namespace belvane {
 namespace {

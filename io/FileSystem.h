@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "container/File.h"
+#include "io/File.h"
 
 namespace belvane {
 

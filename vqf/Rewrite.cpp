@@ -1,4 +1,4 @@
-#include "tags/Rewrite.h"
+#include "vqf/Rewrite.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "container/Fields.h"
-#include "container/IoError.h"
-#include "container/Layout.h"
+#include "vqf/Fields.h"
+#include "io/IoError.h"
+#include "vqf/Layout.h"
 
 namespace belvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "container/File.h"
-#include "container/Layout.h"
+#include "io/File.h"
+#include "vqf/Layout.h"
 
 namespace belvane {
 

@@ -1,4 +1,4 @@
-#include "tags/LineBreaks.h"
+#include "vqf/LineBreaks.h"
 
 namespace belvane {
 

@@ -1,4 +1,4 @@
-#include "tags/Batch.h"
+#include "vqf/Batch.h"
 
 #include <cerrno>
 #include <exception>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "container/IoError.h"
-#include "container/Paths.h"
+#include "io/IoError.h"
+#include "io/Paths.h"
 
 namespace belvane {
 namespace {

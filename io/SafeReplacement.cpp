@@ -1,4 +1,4 @@
-#include "container/SafeReplacement.h"
+#include "io/SafeReplacement.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "container/IoError.h"
-#include "container/Paths.h"
+#include "io/IoError.h"
+#include "io/Paths.h"
 
 namespace belvane {
 namespace {
