@@ -7,7 +7,8 @@
 namespace belvane::bench {
 
 // Writes a VQF file of `streamBytes` stream bytes behind a typical header.
-void WriteVqf(const std::string& path, std::uint64_t streamBytes, const std::string& title = "Benchmark title");
+void WriteVqf(const std::string& path, std::uint64_t streamBytes,
+              const std::string& title = "Benchmark title");
 
 // `count` files named "f00000.vqf"... in `folder`, each with `streamBytes` of stream.
 // Returns the bare names, in order.

@@ -18,7 +18,9 @@ inline void AddCommonOptions(CLI::App& app, CommonOptions& options) {
   app.add_option("--cli", options.cli, "belvane-cli to run")->capture_default_str();
   app.add_option("--work-dir", options.workRoot, "where the scratch files go (a disk, not tmpfs)")
       ->capture_default_str();
-  app.add_option("--runs", options.runs, "timed rounds of each side")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--runs", options.runs, "timed rounds of each side")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
 }
 
 }  // namespace belvane::bench

@@ -6,7 +6,8 @@
 
 namespace belvane::bench {
 
-void RunOrFail(const std::string& executable, const std::vector<std::string>& args, const std::string& folder) {
+void RunOrFail(const std::string& executable, const std::vector<std::string>& args,
+               const std::string& folder) {
   testing::ProcessOptions options;
   options.cwd = folder;
   const int status = testing::WaitForProcess(testing::StartProcess(executable, args, options));

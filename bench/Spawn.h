@@ -7,6 +7,7 @@ namespace belvane::bench {
 
 // Runs `executable` with `args` in `folder` and waits, raising std::runtime_error unless it
 // exits with 0.
-void RunOrFail(const std::string& executable, const std::vector<std::string>& args, const std::string& folder);
+void RunOrFail(const std::string& executable, const std::vector<std::string>& args,
+               const std::string& folder);
 
 }  // namespace belvane::bench

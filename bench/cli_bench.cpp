@@ -37,8 +37,8 @@ std::vector<std::string> PathsOf(const std::string& folder, const std::vector<st
   return paths;
 }
 
-void PrintRatioRow(const std::string& benchmark, const std::string& subjectLabel, const std::string& limitLabel,
-                   const Pairing& pairing, double goal) {
+void PrintRatioRow(const std::string& benchmark, const std::string& subjectLabel,
+                   const std::string& limitLabel, const Pairing& pairing, double goal) {
   PrintRow({benchmark, subjectLabel + " " + FormatSeconds(pairing.SubjectMedian()),
             limitLabel + " " + FormatSeconds(pairing.LimitMedian()), "ratio " + FormatRatio(pairing.Ratio()),
             "ratio <= " + FormatRatio(goal), pairing.Ratio() <= goal});
@@ -49,7 +49,10 @@ void RewriteOneBigFile(const Settings& settings, const WorkDir& work) {
   const std::string path = folder + "/big.vqf";
   WriteVqf(path, static_cast<std::uint64_t>(settings.bigMiB) * kMiB);
   const auto pairing = Alternate(
-      settings.runs, [&] { RunCli(settings, {"write", kTitleOption, "big.vqf"}, folder); },
+      settings.runs,
+      [&] {
+        RunCli(settings, {"write", kTitleOption, "big.vqf"}, folder);
+      },
       [&] { SafeCopyInPlace(path); });
   PrintRatioRow("1. rewrite of one " + std::to_string(settings.bigMiB) + " MiB file", "belvane-cli write",
                 "safe copy", pairing, 1.2);
@@ -60,7 +63,10 @@ void RewriteBatch(const Settings& settings, const WorkDir& work) {
   const auto names = WriteVqfSet(folder, settings.batchFiles, kMiB);
   const auto paths = PathsOf(folder, names);
   const auto pairing = Alternate(
-      settings.runs, [&] { RunCli(settings, Prefixed({"write", kTitleOption}, names), folder); },
+      settings.runs,
+      [&] {
+        RunCli(settings, Prefixed({"write", kTitleOption}, names), folder);
+      },
       [&] {
         for (const auto& path : paths) SafeCopyInPlace(path);
       });
@@ -72,7 +78,10 @@ void InspectManySmallFiles(const Settings& settings, const WorkDir& work) {
   const std::string folder = work.Folder("small");
   const auto names = WriteVqfSet(folder, settings.smallFiles, 1000);
   const auto pairing = Alternate(
-      settings.QuickRuns(), [&] { RunCli(settings, Prefixed({"show", "--json"}, names), folder); },
+      settings.QuickRuns(),
+      [&] {
+        RunCli(settings, Prefixed({"show", "--json"}, names), folder);
+      },
       [&] { ReadHeads(folder, names, 4096); });
   PrintRatioRow("3. inspection of " + std::to_string(settings.smallFiles) + " small files, one call",
                 "belvane-cli show --json", "first 4 KiB of each", pairing, 2.0);
@@ -91,12 +100,19 @@ bool Chosen(const Settings& settings, int number) {
 int main(int argc, char** argv) {
   using namespace belvane::bench;
   Settings settings;
-  CLI::App app{"Times belvane-cli against the disk's limit, alternating, and prints Markdown rows.", "cli_bench"};
+  CLI::App app{"Times belvane-cli against the disk's limit, alternating, and prints Markdown rows.",
+               "cli_bench"};
   AddCommonOptions(app, settings);
   app.add_option("--only", settings.only, "benchmark numbers to run (1, 2, 3)")->check(CLI::Range(1, 3));
-  app.add_option("--big-mib", settings.bigMiB, "size of the single file")->capture_default_str()->check(CLI::PositiveNumber);
-  app.add_option("--batch-files", settings.batchFiles, "files in the batch")->capture_default_str()->check(CLI::PositiveNumber);
-  app.add_option("--small-files", settings.smallFiles, "files inspected")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--big-mib", settings.bigMiB, "size of the single file")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  app.add_option("--batch-files", settings.batchFiles, "files in the batch")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  app.add_option("--small-files", settings.smallFiles, "files inspected")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   CLI11_PARSE(app, argc, argv);
 
   try {

@@ -12,8 +12,8 @@
 #include "bench/Options.h"
 #include "bench/Spawn.h"
 #include "bench/WorkDir.h"
-#include "vqf/HeaderSummary.h"
 #include "ui/Unit1.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane::bench {
 namespace {
@@ -52,14 +52,16 @@ class Window {
 
 void RequireListed(ui::TForm1& form, int count) {
   if (form.FileListBox1->count() != count)
-    throw std::runtime_error("the file list shows " + std::to_string(form.FileListBox1->count()) + " entries");
+    throw std::runtime_error("the file list shows " + std::to_string(form.FileListBox1->count()) +
+                             " entries");
 }
 
 void PrintTimeRow(const std::string& benchmark, const std::string& limitLabel, const Pairing& pairing,
                   double goal) {
   const double measured = pairing.SubjectMedian();
-  PrintRow({benchmark, "window " + FormatSeconds(measured), limitLabel + " " + FormatSeconds(pairing.LimitMedian()),
-            FormatSeconds(measured), "< " + FormatSeconds(goal), measured < goal});
+  PrintRow({benchmark, "window " + FormatSeconds(measured),
+            limitLabel + " " + FormatSeconds(pairing.LimitMedian()), FormatSeconds(measured),
+            "< " + FormatSeconds(goal), measured < goal});
 }
 
 // Two folders of the same size, so every timed move is a change to a full list.
@@ -77,8 +79,9 @@ void FillFileList(const Settings& settings, const WorkDir& work) {
         next = 1 - next;
       },
       [&] { ReadDirectoryNames(folders[0]); });
-  PrintTimeRow("4a. file list filled with " + std::to_string(settings.files) + " entries after a directory change",
-               "directory read alone", pairing, kListGoal);
+  PrintTimeRow(
+      "4a. file list filled with " + std::to_string(settings.files) + " entries after a directory change",
+      "directory read alone", pairing, kListGoal);
 }
 
 void ClickRow(ui::TForm1& form, int row) {
@@ -121,14 +124,19 @@ void WriteThroughWindow(const Settings& settings, const WorkDir& work) {
   RequireListed(form, 1);
   form.FileListBox1->setCurrentRow(0);
   form.FileListBox1Change();
-  const std::vector<std::string> sameTags = {"write", "--title=Benchmark title", "--author=Author",
-                                             "--copyright=Copyright", "--comment=Line one\nLine two", "big.vqf"};
+  const std::vector<std::string> sameTags = {"write",
+                                             "--title=Benchmark title",
+                                             "--author=Author",
+                                             "--copyright=Copyright",
+                                             "--comment=Line one\nLine two",
+                                             "big.vqf"};
   const auto pairing = Alternate(
       settings.runs, [&] { form.WriteButtonClick(); }, [&] { RunOrFail(settings.cli, sameTags, folder); });
   PrintRow({"4c. " + std::to_string(settings.bigMiB) + " MiB write through WriteButtonClick, progress shown",
             "window " + FormatSeconds(pairing.SubjectMedian()),
-            "belvane-cli write " + FormatSeconds(pairing.LimitMedian()), "ratio " + FormatRatio(pairing.Ratio()),
-            "ratio <= " + FormatRatio(kWriteGoal), pairing.Ratio() <= kWriteGoal});
+            "belvane-cli write " + FormatSeconds(pairing.LimitMedian()),
+            "ratio " + FormatRatio(pairing.Ratio()), "ratio <= " + FormatRatio(kWriteGoal),
+            pairing.Ratio() <= kWriteGoal});
 }
 
 }  // namespace
@@ -141,8 +149,12 @@ int main(int argc, char** argv) {
   Settings settings;
   CLI::App app{"Times the window offscreen and prints Markdown rows.", "window_bench"};
   AddCommonOptions(app, settings);
-  app.add_option("--files", settings.files, "entries in the file list")->capture_default_str()->check(CLI::PositiveNumber);
-  app.add_option("--big-mib", settings.bigMiB, "size of the written file")->capture_default_str()->check(CLI::PositiveNumber);
+  app.add_option("--files", settings.files, "entries in the file list")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
+  app.add_option("--big-mib", settings.bigMiB, "size of the written file")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   CLI11_PARSE(app, argc, argv);
 
   try {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cli/ApplyInput.h"
-#include "cli/Arguments.h"
 #include "cli/ApplyPlan.h"
+#include "cli/Arguments.h"
 #include "cli/EditPreview.h"
 #include "cli/TextDisplay.h"
 #include "cli/WriteProgress.h"
@@ -94,7 +94,8 @@ struct PlannedFile {
   FilePlan plan;
 };
 
-std::vector<PlannedFile> PlanAll(const std::vector<ApplyObject>& objects, std::vector<std::string>& problems) {
+std::vector<PlannedFile> PlanAll(const std::vector<ApplyObject>& objects,
+                                 std::vector<std::string>& problems) {
   std::vector<PlannedFile> planned;
   planned.reserve(objects.size());
   for (const auto& object : objects) {

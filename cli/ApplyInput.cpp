@@ -1,8 +1,8 @@
 #include "cli/ApplyInput.h"
 
 #include <array>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "cli/TextDisplay.h"
 #include "vqf/CodePage.h"
@@ -139,7 +139,8 @@ Json ParseNotingRepeatedKeys(const std::string& json, std::vector<std::string>& 
     } else if (event == Json::parse_event_t::key && !open.empty()) {
       const std::string key = parsed.get<std::string>();
       const std::string where = open.back().element ? ObjectLabel(elements - 1, nullptr) : "a nested object";
-      if (!open.back().keys.insert(key).second) problems.push_back(where + ": " + ShownPath(key) + ": given twice");
+      if (!open.back().keys.insert(key).second)
+        problems.push_back(where + ": " + ShownPath(key) + ": given twice");
     }
     return true;
   };

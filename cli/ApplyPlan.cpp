@@ -69,8 +69,10 @@ class Planner {
   void MapFileName(FileNameEdit& edit) {
     const bool renamed = Differs(object_.filename, held_.FileName);
     if (object_.hasFileChunk == false) {
-      if (renamed) Problem("filename", "differs from the stored name, but has_file_chunk false drops it");
-      else if (held_.HasFileChunk) edit = {true, false, {}};
+      if (renamed)
+        Problem("filename", "differs from the stored name, but has_file_chunk false drops it");
+      else if (held_.HasFileChunk)
+        edit = {true, false, {}};
       return;
     }
     if (renamed) {

@@ -11,8 +11,7 @@ std::string Quoted(const std::string& bytes) { return '"' + ShownWhole(bytes) + 
 
 const char* Flag(bool value) { return value ? "true" : "false"; }
 
-void AddText(std::vector<TagChange>& changes, const char* key, const TagEdit& edit,
-             const std::string& held) {
+void AddText(std::vector<TagChange>& changes, const char* key, const TagEdit& edit, const std::string& held) {
   if (edit.Change && edit.Text != held) changes.push_back({key, Quoted(held), Quoted(edit.Text)});
 }
 

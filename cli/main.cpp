@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "BelvaneVersion.h"
-#include "cli/Arguments.h"
 #include "cli/ApplyCommand.h"
+#include "cli/Arguments.h"
 #include "cli/ShowCommand.h"
 #include "cli/TextDisplay.h"
 #include "cli/WriteCommand.h"

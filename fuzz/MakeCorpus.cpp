@@ -21,13 +21,28 @@ std::vector<std::string> SeedFiles() {
       VqfBuilder().Add("COMM", "short").Add("AUTH", "x").Data(stream).Build(),
       VqfBuilder().Comm(-1, 96, 44).Add("FILE", "").Data(stream).HeaderSize(0).Build(),
       VqfBuilder().Comm(-2, -2147483647 - 1, 44).Add("COMT", "one\ntwo").Data(stream).Build(),
-      VqfBuilder().Add("(c) ", "c").Add("(c)x", "not").AddWithLength("XTRA", "", 0x80000000u).Data(stream).Build(),
+      VqfBuilder()
+          .Add("(c) ", "c")
+          .Add("(c)x", "not")
+          .AddWithLength("XTRA", "", 0x80000000u)
+          .Data(stream)
+          .Build(),
       VqfBuilder().Comm(1, 96, 44).Add("NAME", "no data").Build(),
       VqfBuilder().Add("FILE", "song.vqf").Data("").HeaderSize(0xFFFFFFFFu).Build(),
       // Texts whose length has the top bit set hold no payload, kept or replaced.
-      VqfBuilder().AddWithLength("COMT", "", 0xFFFFFFFFu).Add("NAME", "t").AddWithLength("FILE", "", 0x80000000u)
-          .Data(stream).HeaderPointsAt(2).Build(),
-      VqfBuilder().AddWithLength("AUTH", "", 0x80000000u).Comm(1, 96, 44).Data(stream).HeaderPointsAt(1).Build(),
+      VqfBuilder()
+          .AddWithLength("COMT", "", 0xFFFFFFFFu)
+          .Add("NAME", "t")
+          .AddWithLength("FILE", "", 0x80000000u)
+          .Data(stream)
+          .HeaderPointsAt(2)
+          .Build(),
+      VqfBuilder()
+          .AddWithLength("AUTH", "", 0x80000000u)
+          .Comm(1, 96, 44)
+          .Data(stream)
+          .HeaderPointsAt(1)
+          .Build(),
   };
 }
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tests/support/MemoryFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
+#include "tests/support/MemoryFile.h"
 #include "vqf/HeaderSummary.h"
 
 using namespace belvane;
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     InspectHeader(file, summary);
   } catch (const Error&) {
   }
-  for (const auto* text : {&summary.Title, &summary.Author, &summary.Copyright, &summary.Comment, &summary.FileName})
+  for (const auto* text :
+       {&summary.Title, &summary.Author, &summary.Copyright, &summary.Comment, &summary.FileName})
     fuzz::Require(text->size() <= size, "a text is never longer than the file");
   return 0;
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "io/IoError.h"
-#include "tests/support/MemoryFile.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
 #include "fuzz/RewriteModel.h"
+#include "io/IoError.h"
+#include "tests/support/MemoryFile.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
 
@@ -53,7 +53,8 @@ void RequireReadsBack(const std::string& written, const TagEdits& edits, std::si
   RequireTag(edits.Comment, summary.Comment, "the new comment reads back");
   if (!edits.FileName.Change) return;
   fuzz::Require(summary.HasFileChunk == edits.FileName.Keep, "the file name is kept or dropped as asked");
-  if (edits.FileName.Keep) fuzz::Require(summary.FileName == edits.FileName.Text, "the new file name reads back");
+  if (edits.FileName.Keep)
+    fuzz::Require(summary.FileName == edits.FileName.Text, "the new file name reads back");
 }
 
 }  // namespace
@@ -68,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryFile source(bytes, maxChunk);
   MemoryFile temp;
   try {
-    RewriteHeader(source, temp, edits, [](int percent) { fuzz::Require(percent >= 0, "progress is never negative"); });
+    RewriteHeader(source, temp, edits,
+                  [](int percent) { fuzz::Require(percent >= 0, "progress is never negative"); });
   } catch (const IoError& error) {
     fuzz::Require(!expected, "a source that reaches DATA is rewritten");
-    fuzz::Require(std::string(error.what()) == messages::kReadBeyondEnd, "a short header fails as read beyond end");
+    fuzz::Require(std::string(error.what()) == messages::kReadBeyondEnd,
+                  "a short header fails as read beyond end");
     fuzz::Require(source.Bytes() == bytes, "the source is never changed");
     return 0;
   }

@@ -54,7 +54,8 @@ std::string NewChunk(const TagSlot& slot, const TagEdits& edits) {
 }
 
 ChunkId TargetOf(const ModelHeader& source, int choice) {
-  constexpr std::array<ChunkId, 7> kChoices{kDataId, kCommId, kNameId, kAuthId, kCopyrightId, kCommentId, kDataId};
+  constexpr std::array<ChunkId, 7> kChoices{kDataId,      kCommId,    kNameId, kAuthId,
+                                            kCopyrightId, kCommentId, kDataId};
   if (choice != kPtrDefault) return kChoices.at(static_cast<std::size_t>(choice));
   for (const auto& chunk : source.chunks)
     if (chunk.offset == std::int64_t{source.headerSize} + kChunksOffset) return chunk.id;

@@ -15,8 +15,7 @@
 
 namespace belvane {
 
-PosixFile::PosixFile(int descriptor, std::string path)
-    : descriptor_(descriptor), path_(std::move(path)) {}
+PosixFile::PosixFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
 
 PosixFile::~PosixFile() {
   if (descriptor_ >= 0) ::close(descriptor_);

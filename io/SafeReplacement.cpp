@@ -145,7 +145,8 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
     CloseQuietly(temp_);
     CloseQuietly(turn_);
     if (stays.empty()) throw;
-    throw IoError(std::string(error.what()) + "; " + BaseNameOf(tempPath_) + " could not be removed: " + stays);
+    throw IoError(std::string(error.what()) + "; " + BaseNameOf(tempPath_) +
+                  " could not be removed: " + stays);
   }
   ownsTemp_ = false;
   FinishAfterRename();

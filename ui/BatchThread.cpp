@@ -16,7 +16,8 @@ void BatchThread::Run(const std::function<void()>& job) {
       failure = std::current_exception();
     }
     // Queued behind every call the job made, so all of them have run when the wait ends.
-    QMetaObject::invokeMethod(&context_, [&finished] { finished = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context_, [&finished] { finished = true; }, Qt::QueuedConnection);
   });
   // Not QEventLoop::exec: a quit of the application would end that early, with the worker
   // still writing.

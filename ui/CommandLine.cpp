@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-CommandLine UsageError(std::string problem) { return {CommandLine::Kind::UsageError, {}, std::move(problem)}; }
+CommandLine UsageError(std::string problem) {
+  return {CommandLine::Kind::UsageError, {}, std::move(problem)};
+}
 
 bool IsOption(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
 

@@ -24,7 +24,9 @@ class LevelDelegate : public QStyledItemDelegate {
   }
 };
 
-QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+QByteArray Bytes(const std::string& text) {
+  return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // "/a/b" gives "/", "/a", "/a/b".
 std::vector<std::string> Levels(const std::string& path) {
@@ -67,7 +69,8 @@ void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
 }
 
 void DirectoryListBox::AddRow(const QString& text, const std::string& path, int level, bool open) {
-  auto* row = new QListWidgetItem(style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text);
+  auto* row = new QListWidgetItem(
+      style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text);
   row->setData(kPathRole, Bytes(path));
   row->setData(kLevelRole, level);
   row->setSizeHint(QSize(0, RowHeight()));

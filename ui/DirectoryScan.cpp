@@ -99,7 +99,8 @@ std::string LastWorkingDirectory() {
     const ssize_t length = ::readlink("/proc/self/cwd", link.data(), link.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) throw;
     link.resize(static_cast<std::size_t>(length));
-    if (link.size() > kRemoved.size() && link.compare(link.size() - kRemoved.size(), kRemoved.size(), kRemoved) == 0)
+    if (link.size() > kRemoved.size() &&
+        link.compare(link.size() - kRemoved.size(), kRemoved.size(), kRemoved) == 0)
       link.resize(link.size() - kRemoved.size());
     if (link.front() != '/') throw;
     return link;

@@ -51,7 +51,8 @@ Kind KindOf(QEvent::Type type) {
 }
 
 bool AllButtonsUp(const QEvent& event) {
-  if (event.isSinglePointEvent()) return static_cast<const QSinglePointEvent&>(event).buttons() == Qt::NoButton;
+  if (event.isSinglePointEvent())
+    return static_cast<const QSinglePointEvent&>(event).buttons() == Qt::NoButton;
   return true;
 }
 

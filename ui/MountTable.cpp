@@ -13,10 +13,10 @@ namespace belvane::ui {
 namespace {
 
 constexpr std::array<std::string_view, 24> kPseudoTypes{
-    "proc",     "sysfs",     "cgroup",      "cgroup2",  "devpts",     "devtmpfs",
-    "mqueue",   "debugfs",   "tracefs",     "securityfs", "pstore",   "bpf",
-    "configfs", "fusectl",   "hugetlbfs",   "autofs",   "binfmt_misc", "efivarfs",
-    "rpc_pipefs", "nsfs",    "selinuxfs",   "ramfs",    "fuse.gvfsd-fuse", "fuse.portal"};
+    "proc",       "sysfs",   "cgroup",    "cgroup2",    "devpts",          "devtmpfs",
+    "mqueue",     "debugfs", "tracefs",   "securityfs", "pstore",          "bpf",
+    "configfs",   "fusectl", "hugetlbfs", "autofs",     "binfmt_misc",     "efivarfs",
+    "rpc_pipefs", "nsfs",    "selinuxfs", "ramfs",      "fuse.gvfsd-fuse", "fuse.portal"};
 
 constexpr std::array<std::string_view, 4> kSystemTrees{"/proc", "/sys", "/dev", "/run"};
 
@@ -57,8 +57,7 @@ std::vector<Volume> ParseMounts(const std::string& text) {
 }
 
 bool IsBrowsable(const Volume& volume) {
-  if (std::find(kPseudoTypes.begin(), kPseudoTypes.end(), volume.Type) != kPseudoTypes.end())
-    return false;
+  if (std::find(kPseudoTypes.begin(), kPseudoTypes.end(), volume.Type) != kPseudoTypes.end()) return false;
   if (IsUnder(volume.MountPoint, "/run/media")) return true;
   return std::none_of(kSystemTrees.begin(), kSystemTrees.end(),
                       [&](std::string_view tree) { return IsUnder(volume.MountPoint, tree); });
@@ -66,8 +65,8 @@ bool IsBrowsable(const Volume& volume) {
 
 VolumeKind KindOf(const Volume& volume) {
   static constexpr std::array<std::string_view, 3> kOptical{"iso9660", "udf", "cd9660"};
-  static constexpr std::array<std::string_view, 9> kNetwork{
-      "nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "davfs", "9p"};
+  static constexpr std::array<std::string_view, 9> kNetwork{"nfs",        "nfs4",  "cifs",  "smb3", "smbfs",
+                                                            "fuse.sshfs", "sshfs", "davfs", "9p"};
   const auto has = [&](const auto& list) {
     return std::find(list.begin(), list.end(), volume.Type) != list.end();
   };

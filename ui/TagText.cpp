@@ -6,9 +6,7 @@
 namespace belvane::ui {
 namespace {
 
-QString FromCodePage(const std::string& bytes) {
-  return QString::fromStdString(DecodeCodePage(bytes));
-}
+QString FromCodePage(const std::string& bytes) { return QString::fromStdString(DecodeCodePage(bytes)); }
 
 }  // namespace
 
@@ -36,9 +34,7 @@ QString CommentToDisplay(const std::string& bytes) {
   return FromCodePage(WithLineBreaks(CutAtZero(bytes), "\n"));
 }
 
-std::optional<std::string> DisplayToTag(const QString& text) {
-  return EncodeCodePage(text.toStdString());
-}
+std::optional<std::string> DisplayToTag(const QString& text) { return EncodeCodePage(text.toStdString()); }
 
 std::optional<std::string> MemoToComment(const QString& rawText) {
   QString text = rawText;

@@ -4,9 +4,9 @@
 #include <QShowEvent>
 
 #include "io/Paths.h"
-#include "vqf/Batch.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
+#include "vqf/Batch.h"
 
 namespace belvane::ui {
 namespace {
@@ -54,7 +54,8 @@ void TForm1::ConnectHandlers() {
   connect(CheckBox_Comment, &QCheckBox::toggled, this, &TForm1::CheckBox_CommentClick);
   connect(CheckBox_File, &QCheckBox::toggled, this, &TForm1::CheckBox_FileClick);
   connect(ExitButton, &QPushButton::clicked, this, &TForm1::ExitButtonClick);
-  connect(WriteButton, &QPushButton::clicked, this, [this] { application_.Guarded([this] { WriteButtonClick(); }); });
+  connect(WriteButton, &QPushButton::clicked, this,
+          [this] { application_.Guarded([this] { WriteButtonClick(); }); });
 }
 
 bool TForm1::OpenDirectory(const std::string& path) {

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "io/FileSystem.h"
-#include "vqf/HeaderSummary.h"
-#include "vqf/Rewrite.h"
 #include "ui/Application.h"
 #include "ui/CommentMemo.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FileListBox.h"
 #include "ui/InputHold.h"
+#include "vqf/HeaderSummary.h"
+#include "vqf/Rewrite.h"
 
 namespace belvane::ui {
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "vqf/HeaderPtrChoice.h"
 #include "ui/Placement.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
+#include "vqf/HeaderPtrChoice.h"
 
 namespace belvane::ui {
 namespace {
@@ -67,7 +67,8 @@ void TForm1::CreateControls() {
 // steps back into the room its row leaves it. Right-anchored captions go first, since they
 // grow toward the bevel's open edge; the others then fit into what is left beside them.
 void TForm1::KeepCaptionsClear() {
-  std::stable_partition(captions_.begin(), captions_.end(), [](const auto& caption) { return caption.second; });
+  std::stable_partition(captions_.begin(), captions_.end(),
+                        [](const auto& caption) { return caption.second; });
   std::vector<const QWidget*> placed;
   for (const auto& [caption, anchoredRight] : captions_) {
     const auto [low, high] = RoomOf(*caption, placed);
@@ -90,7 +91,8 @@ std::pair<int, int> TForm1::RoomOf(const QWidget& caption, const std::vector<con
   for (const QObject* child : children()) {
     if (!child->isWidgetType() || child == &caption || child == Bevel1) continue;
     const auto* other = static_cast<const QWidget*>(child);
-    const bool isCaption = std::any_of(captions_.begin(), captions_.end(), [&](const auto& c) { return c.first == other; });
+    const bool isCaption =
+        std::any_of(captions_.begin(), captions_.end(), [&](const auto& c) { return c.first == other; });
     if (isCaption && std::find(placed.begin(), placed.end(), other) == placed.end()) continue;
     const QRect rect = other->geometry();
     if (rect.bottom() < own.top() || rect.top() > own.bottom()) continue;
@@ -110,7 +112,8 @@ void TForm1::CreateFileControls() {
   FileListBox1->SetRowHeight(Scaled(kRowHeight));
   DriveComboBox1 = Make<DriveComboBox>("DriveComboBox1", {16, 176, 241, 22});
   Button1 = MakeButton("Button1", QStringLiteral("Select all"), {432, 176, 75, 25});
-  Label4 = MakeLabel("Label4", QStringLiteral("Belvane release " BELVANE_VERSION), {264, 180, 123, 16}, Qt::AlignLeft);
+  Label4 = MakeLabel("Label4", QStringLiteral("Belvane release " BELVANE_VERSION), {264, 180, 123, 16},
+                     Qt::AlignLeft);
 }
 
 void TForm1::CreateDisplays() {
@@ -135,7 +138,8 @@ void TForm1::CreateTagFields() {
   Label10 = MakeLabel("Label10", QStringLiteral("Comment:"), {33, 340, 60, 16}, Qt::AlignRight);
   Memo_Comment = Make<CommentMemo>("Memo_Comment", {104, 336, 313, 57});
   CheckBox_Comment = MakeCheckBox("CheckBox_Comment", QStringLiteral("Change"), {424, 340, 73, 17}, true);
-  CheckBox_Perm = MakeCheckBox("CheckBox_Perm", QStringLiteral("Permission to save"), {40, 404, 137, 17}, false);
+  CheckBox_Perm =
+      MakeCheckBox("CheckBox_Perm", QStringLiteral("Permission to save"), {40, 404, 137, 17}, false);
   CheckBox_Perm->setEnabled(false);
   Label6 = MakeLabel("Label6", QStringLiteral("Filename:"), {194, 404, 59, 16}, Qt::AlignRight);
   Edit_File = MakeEdit("Edit_File", {264, 400, 153, 24});
@@ -163,11 +167,10 @@ void TForm1::CreateWriteControls() {
 
 void TForm1::SetTabOrder() {
   // The focusable controls by their place in the tab order; displays and the bar take none.
-  const QWidget* const order[] = {DirectoryListBox1, FileListBox1,    DriveComboBox1,     Button1,
-                                  Edit_Title,        Edit_Author,     Edit_Copyright,     CheckBox_Perm,
-                                  Edit_File,         ComboBox1,       CheckBox_Title,     CheckBox_Author,
-                                  CheckBox_Copyright, CheckBox_File,  WriteButton,        ExitButton,
-                                  CheckBox_Comment,  Memo_Comment};
+  const QWidget* const order[] = {
+      DirectoryListBox1,  FileListBox1,  DriveComboBox1, Button1,    Edit_Title,       Edit_Author,
+      Edit_Copyright,     CheckBox_Perm, Edit_File,      ComboBox1,  CheckBox_Title,   CheckBox_Author,
+      CheckBox_Copyright, CheckBox_File, WriteButton,    ExitButton, CheckBox_Comment, Memo_Comment};
   for (std::size_t i = 1; i < std::size(order); ++i)
     QWidget::setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 }

@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "vqf/Batch.h"
 #include "ui/BatchThread.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
+#include "vqf/Batch.h"
 
 namespace belvane::ui {
 namespace {
@@ -18,7 +18,8 @@ namespace {
 // Holds the window for the batch: the buttons are off and closing is refused, on every path.
 class BatchHold {
  public:
-  BatchHold(bool& running, std::initializer_list<QPushButton*> buttons) : running_(running), buttons_(buttons) {
+  BatchHold(bool& running, std::initializer_list<QPushButton*> buttons)
+      : running_(running), buttons_(buttons) {
     QWidget* focused = QApplication::focusWidget();
     for (QPushButton* button : buttons_) {
       if (button == focused) refocus_ = button;

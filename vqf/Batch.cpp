@@ -27,7 +27,9 @@ class EntryFiles {
   // Whether an entry of `directory` is named like the temporary file but for case: where
   // the folder ignores case it may be the file the temporary name reaches, and some such
   // folders give it another inode under each spelling.
-  bool FoldsToTemporaryIn(const std::string& directory) const { return foldingDirectories_.count(directory) > 0; }
+  bool FoldsToTemporaryIn(const std::string& directory) const {
+    return foldingDirectories_.count(directory) > 0;
+  }
 
   // An entry that could not be looked at before, and still cannot, might be this file.
   bool Contains(const FileIdentity& file) {

@@ -44,8 +44,7 @@ int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entr
 std::string FailureMessage(const std::string& name, const std::string& reason);
 
 // The same edits for every entry.
-int WriteBatch(const std::string& directory, const std::vector<std::string>& entries,
-               const TagEdits& edits, const BatchCallbacks& callbacks,
-               FileSystem& fileSystem = RealFileSystem());
+int WriteBatch(const std::string& directory, const std::vector<std::string>& entries, const TagEdits& edits,
+               const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());
 
 }  // namespace belvane

@@ -37,9 +37,9 @@ void WriteInfo(File& file, const ChunkId& id) { file.WriteExact(id.data(), id.si
 
 void WriteLen(File& file, std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
-  const unsigned char bytes[4] = {
-      static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
-      static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
+  const unsigned char bytes[4] = {static_cast<unsigned char>(bits >> 24),
+                                  static_cast<unsigned char>(bits >> 16),
+                                  static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
   file.WriteExact(bytes, sizeof bytes);
 }
 

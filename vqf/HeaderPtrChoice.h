@@ -9,11 +9,19 @@
 namespace belvane {
 
 // The selector's indexes.
-enum HeaderPtrChoice : int { kPtrDefault = 0, kPtrComm, kPtrName, kPtrAuth, kPtrCopyright, kPtrComment, kPtrData };
+enum HeaderPtrChoice : int {
+  kPtrDefault = 0,
+  kPtrComm,
+  kPtrName,
+  kPtrAuth,
+  kPtrCopyright,
+  kPtrComment,
+  kPtrData
+};
 
 struct HeaderPtrEntry {
   HeaderPtrChoice choice;
-  const char* text;  // as the selector lists it
+  const char* text;               // as the selector lists it
   std::optional<ChunkId> target;  // none for the default, which follows the source
 };
 

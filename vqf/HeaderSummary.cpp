@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "vqf/CodePage.h"
 #include "vqf/Fields.h"
 #include "vqf/Layout.h"
-#include "vqf/CodePage.h"
 
 namespace belvane {
 namespace {

@@ -15,9 +15,7 @@ constexpr std::int64_t kDesignatedIdEnd = kChunksOffset + 4;
 
 using ChunkId = std::array<char, 4>;
 
-constexpr ChunkId MakeChunkId(const char (&text)[5]) {
-  return {text[0], text[1], text[2], text[3]};
-}
+constexpr ChunkId MakeChunkId(const char (&text)[5]) { return {text[0], text[1], text[2], text[3]}; }
 
 inline std::string ToString(const ChunkId& id) { return std::string(id.data(), id.size()); }
 

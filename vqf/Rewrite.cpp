@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "vqf/Fields.h"
 #include "io/IoError.h"
+#include "vqf/Fields.h"
 #include "vqf/Layout.h"
 
 namespace belvane {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "vqf/CodePage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/CodePage.h"
 
 namespace belvane::testing {
 namespace {
@@ -103,7 +103,8 @@ class Random {
 
   // Short texts of a few bytes, so that a new one often equals the old: such an edit is none.
   std::string Text() {
-    static const std::array<std::string, 9> kPieces{"a", "B", " ", "\xe9", "\x80", "\r\n", "\n", "\r", std::string(1, '\0')};
+    static const std::array<std::string, 9> kPieces{
+        "a", "B", " ", "\xe9", "\x80", "\r\n", "\n", "\r", std::string(1, '\0')};
     std::string text;
     const int length = Below(4);
     for (int i = 0; i < length; ++i) text += kPieces[static_cast<std::size_t>(Below(Chance(80) ? 5 : 9))];
@@ -118,7 +119,8 @@ class Random {
 
 ModelFile RandomFile(Random& random) {
   ModelFile file;
-  if (random.Chance(80)) file.chunks.push_back({"COMM", CommPayload(random.Below(3), 16 + random.Below(200), 44)});
+  if (random.Chance(80))
+    file.chunks.push_back({"COMM", CommPayload(random.Below(3), 16 + random.Below(200), 44)});
   for (const char* id : kTagIds) {
     const int copies = random.Chance(30) ? 0 : random.Chance(85) ? 1 : 2;
     for (int i = 0; i < copies; ++i) file.chunks.push_back({id, random.Text()});
@@ -126,7 +128,8 @@ ModelFile RandomFile(Random& random) {
   if (random.Chance(20)) file.chunks.push_back({"XTRA", random.Text()});
   std::shuffle(file.chunks.begin(), file.chunks.end(), random.Engine());
   file.pointsAt = static_cast<std::size_t>(random.Below(static_cast<int>(file.chunks.size()) + 1));
-  file.stream = PatternBytes(static_cast<std::size_t>(random.Below(30000)), static_cast<std::uint32_t>(random.Below(1000)));
+  file.stream = PatternBytes(static_cast<std::size_t>(random.Below(30000)),
+                             static_cast<std::uint32_t>(random.Below(1000)));
   return file;
 }
 
@@ -214,14 +217,17 @@ Outcome Applied(const ModelFile& before, const ModelEdit& edit) {
   }
   const auto heldName = before.Last("FILE");
   switch (edit.name) {
-    case ModelEdit::Name::Leave: break;
+    case ModelEdit::Name::Leave:
+      break;
     case ModelEdit::Name::Rename:
       if (!heldName || edit.newName != *heldName) writes[kFileTag] = edit.newName;
       break;
     case ModelEdit::Name::RenameKeepingTheFlagUnsaid:
       if (edit.newName != heldName.value_or("")) writes[kFileTag] = edit.newName;
       break;
-    case ModelEdit::Name::Drop: dropName = heldName.has_value(); break;
+    case ModelEdit::Name::Drop:
+      dropName = heldName.has_value();
+      break;
     case ModelEdit::Name::KeepWithoutName:
       if (!heldName) writes[kFileTag] = "";
       break;
@@ -235,7 +241,8 @@ Outcome Applied(const ModelFile& before, const ModelEdit& edit) {
   }
 
   Outcome outcome;
-  outcome.changed = dropName || pointerChanged || std::any_of(writes.begin(), writes.end(), [](const auto& w) { return w.has_value(); });
+  outcome.changed = dropName || pointerChanged ||
+                    std::any_of(writes.begin(), writes.end(), [](const auto& w) { return w.has_value(); });
   if (!outcome.changed) {
     outcome.file = before;
     return outcome;

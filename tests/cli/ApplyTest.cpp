@@ -1,7 +1,7 @@
 // `belvane-cli apply` end to end: JSON in, real files in a temporary folder, the bytes, inodes
 // and modification times they hold afterwards, what was printed and the exit status.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,7 +74,8 @@ TEST_F(ApplyTest, AnUneditedRoundTripWritesNothing) {
   WriteAged(dir, "plain.vqf", FileWith({}));
   WriteAged(dir, "lf.vqf", FileWith(With([](Tags& tags) { tags.comment = "one\ntwo\rthree"; })));
   WriteAged(dir, "copyright.vqf", FileWith(With([](Tags& tags) { tags.pointsAt = 3, tags.file.reset(); })));
-  WriteAged(dir, "nowhere.vqf", VqfBuilder().Add("NAME", std::string("a\0b ", 4)).Data("xy", 2).HeaderSize(3).Build());
+  WriteAged(dir, "nowhere.vqf",
+            VqfBuilder().Add("NAME", std::string("a\0b ", 4)).Data("xy", 2).HeaderSize(3).Build());
   WriteAged(dir, "cut.vqf", FileWith({}).substr(0, 40));
   const std::vector<std::string> files{"plain.vqf", "lf.vqf", "copyright.vqf", "nowhere.vqf", "cut.vqf"};
   std::vector<Version> before;
@@ -87,7 +88,8 @@ TEST_F(ApplyTest, AnUneditedRoundTripWritesNothing) {
   EXPECT_EQ(result.out,
             "unchanged plain.vqf\nunchanged lf.vqf\nunchanged copyright.vqf\nunchanged nowhere.vqf\n"
             "unchanged cut.vqf\n");
-  for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(VersionOf(dir.File(files[i])), before[i]) << files[i];
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(VersionOf(dir.File(files[i])), before[i]) << files[i];
   EXPECT_EQ(Names(dir.Path()).size(), files.size());
 }
 
@@ -105,7 +107,8 @@ TEST_F(ApplyTest, OneEditedKeyChangesOnlyThatTagInThatFile) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "unchanged a.vqf\nwritten b.vqf\nunchanged c.vqf\n");
-  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.author = "Someone Else"; })));
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")),
+            FileWith(With([](Tags& tags) { tags.author = "Someone Else"; })));
   EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
   EXPECT_EQ(VersionOf(dir.File("c.vqf")), c);
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf", "edited.json"}));
@@ -147,51 +150,80 @@ TEST_P(ApplyMappingTest, WritesWhatDiffersAsTheWriteOptionsDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyMappingTest,
-    ::testing::Values(
-        MappingCase{"OnlyFileAndTitle", {}, [](Json& o) { o = Json{{"file", "a.vqf"}, {"title", "New"}}; },
-                    With([](Tags& tags) { tags.title = "New"; })},
-        MappingCase{"EmptyTexts", {}, [](Json& o) { o["title"] = "", o["copyright"] = ""; },
-                    With([](Tags& tags) { tags.title = "", tags.copyright = ""; })},
-        MappingCase{"CodePageCharacters", {}, [](Json& o) { o["title"] = "\u00e9t\u00e9 \u20ac"; },
-                    With([](Tags& tags) { tags.title = "\xe9t\xe9 \x80"; })},
-        MappingCase{"ZeroByteInATag", {}, [](Json& o) { o["author"] = std::string("a\0b", 3); },
-                    With([](Tags& tags) { tags.author = std::string("a\0b", 3); })},
-        MappingCase{"DifferingCommentGetsCrLf", {}, [](Json& o) { o["comment"] = "a\nb\rc"; },
-                    With([](Tags& tags) { tags.comment = "a\r\nb\r\nc"; })},
-        MappingCase{"BareLfCommentEqualInBytes", With([](Tags& tags) { tags.comment = "a\nb"; }),
-                    [](Json& o) { o["comment"] = "a\nb"; }, std::nullopt},
-        MappingCase{"CommentDifferingOnlyInLineBreaks", {}, [](Json& o) { o["comment"] = "Line one\nLine two"; },
-                    std::nullopt},
-        MappingCase{"HeaderPointerAtComment", {}, [](Json& o) { o["header_ptr"] = "COMT"; },
-                    With([](Tags& tags) { tags.pointsAt = 4; })},
-        MappingCase{"HeaderPointerAtCopyright", {}, [](Json& o) { o["header_ptr"] = "(c)"; },
-                    With([](Tags& tags) { tags.pointsAt = 3; })},
-        MappingCase{"HeaderPointerAsShowPrintsIt", {}, [](Json& o) { o["header_ptr"] = "(c) "; },
-                    With([](Tags& tags) { tags.pointsAt = 3; })},
-        MappingCase{"HeaderPointerAlreadyThere", With([](Tags& tags) { tags.pointsAt = 3; }),
-                    [](Json& o) { o["header_ptr"] = "(c)"; }, std::nullopt},
-        MappingCase{"HeaderPointerBackToData", With([](Tags& tags) { tags.pointsAt = 0; }),
-                    [](Json& o) { o["header_ptr"] = "DATA"; }, Tags{}},
-        MappingCase{"DropTheStoredName", {}, [](Json& o) { o["has_file_chunk"] = false; },
-                    With([](Tags& tags) { tags.file.reset(); })},
-        MappingCase{"DropTheStoredNameWhenThereIsNone", With([](Tags& tags) { tags.file.reset(); }),
-                    [](Json& o) { o["has_file_chunk"] = false, o["filename"] = ""; }, std::nullopt},
-        MappingCase{"RenameAndKeep", {}, [](Json& o) { o["filename"] = "other.vqf"; },
-                    With([](Tags& tags) { tags.file = "other.vqf"; })},
-        MappingCase{"RenameWithKeepSaidAgain", {}, [](Json& o) { o["filename"] = "x", o["has_file_chunk"] = true; },
-                    With([](Tags& tags) { tags.file = "x"; })},
-        MappingCase{"NameIntoAFileWithout", With([](Tags& tags) { tags.file.reset(); }),
-                    [](Json& o) { o["filename"] = "new.vqf", o["has_file_chunk"] = true; },
-                    With([](Tags& tags) { tags.file = "new.vqf"; })},
-        MappingCase{"KeepWithoutANameAddsAnEmptyOne", With([](Tags& tags) { tags.file.reset(); }),
-                    [](Json& o) { o.erase("filename"), o["has_file_chunk"] = true; },
-                    With([](Tags& tags) { tags.file = ""; })},
-        MappingCase{"EveryKeyAtOnce", {},
-                    [](Json& o) {
-                      o["title"] = "T", o["author"] = "A", o["copyright"] = "C", o["comment"] = "M";
-                      o["filename"] = "F", o["header_ptr"] = "NAME";
-                    },
-                    Tags{"T", "A", "C", "M", "F", 1}}),
+    ::testing::
+        Values(
+            MappingCase{"OnlyFileAndTitle",
+                        {},
+                        [](Json& o) {
+                          o = Json{{"file", "a.vqf"}, {"title", "New"}};
+                        },
+                        With([](Tags& tags) { tags.title = "New"; })},
+            MappingCase{
+                "EmptyTexts", {}, [](Json& o) { o["title"] = "", o["copyright"] = ""; }, With([](Tags& tags) {
+                  tags.title = "", tags.copyright = "";
+                })},
+            MappingCase{"CodePageCharacters",
+                        {},
+                        [](Json& o) { o["title"] = "\u00e9t\u00e9 \u20ac"; },
+                        With([](Tags& tags) { tags.title = "\xe9t\xe9 \x80"; })},
+            MappingCase{"ZeroByteInATag",
+                        {},
+                        [](Json& o) { o["author"] = std::string("a\0b", 3); },
+                        With([](Tags& tags) { tags.author = std::string("a\0b", 3); })},
+            MappingCase{"DifferingCommentGetsCrLf",
+                        {},
+                        [](Json& o) { o["comment"] = "a\nb\rc"; },
+                        With([](Tags& tags) { tags.comment = "a\r\nb\r\nc"; })},
+            MappingCase{"BareLfCommentEqualInBytes", With([](Tags& tags) { tags.comment = "a\nb"; }),
+                        [](Json& o) { o["comment"] = "a\nb"; }, std::nullopt},
+            MappingCase{"CommentDifferingOnlyInLineBreaks",
+                        {},
+                        [](Json& o) { o["comment"] = "Line one\nLine two"; },
+                        std::nullopt},
+            MappingCase{
+                "HeaderPointerAtComment", {}, [](Json& o) { o["header_ptr"] = "COMT"; }, With([](Tags& tags) {
+                  tags.pointsAt = 4;
+                })},
+            MappingCase{"HeaderPointerAtCopyright",
+                        {},
+                        [](Json& o) { o["header_ptr"] = "(c)"; },
+                        With([](Tags& tags) { tags.pointsAt = 3; })},
+            MappingCase{"HeaderPointerAsShowPrintsIt",
+                        {},
+                        [](Json& o) { o["header_ptr"] = "(c) "; },
+                        With([](Tags& tags) { tags.pointsAt = 3; })},
+            MappingCase{"HeaderPointerAlreadyThere", With([](Tags& tags) { tags.pointsAt = 3; }),
+                        [](Json& o) { o["header_ptr"] = "(c)"; }, std::nullopt},
+            MappingCase{"HeaderPointerBackToData", With([](Tags& tags) { tags.pointsAt = 0; }),
+                        [](Json& o) { o["header_ptr"] = "DATA"; }, Tags{}},
+            MappingCase{"DropTheStoredName",
+                        {},
+                        [](Json& o) { o["has_file_chunk"] = false; },
+                        With([](Tags& tags) { tags.file.reset(); })},
+            MappingCase{"DropTheStoredNameWhenThereIsNone", With([](Tags& tags) { tags.file.reset(); }),
+                        [](Json& o) { o["has_file_chunk"] = false, o["filename"] = ""; }, std::nullopt},
+            MappingCase{"RenameAndKeep",
+                        {},
+                        [](Json& o) { o["filename"] = "other.vqf"; },
+                        With([](Tags& tags) { tags.file = "other.vqf"; })},
+            MappingCase{"RenameWithKeepSaidAgain",
+                        {},
+                        [](Json& o) { o["filename"] = "x", o["has_file_chunk"] = true; },
+                        With([](Tags& tags) { tags.file = "x"; })},
+            MappingCase{"NameIntoAFileWithout", With([](Tags& tags) { tags.file.reset(); }),
+                        [](Json& o) { o["filename"] = "new.vqf", o["has_file_chunk"] = true; },
+                        With([](Tags& tags) { tags.file = "new.vqf"; })},
+            MappingCase{"KeepWithoutANameAddsAnEmptyOne", With([](Tags& tags) { tags.file.reset(); }),
+                        [](Json& o) { o.erase("filename"), o["has_file_chunk"] = true; },
+                        With([](Tags& tags) { tags.file = ""; })},
+            MappingCase{
+                "EveryKeyAtOnce",
+                {},
+                [](Json& o) {
+                  o["title"] = "T", o["author"] = "A", o["copyright"] = "C", o["comment"] = "M";
+                  o["filename"] = "F", o["header_ptr"] = "NAME";
+                },
+                Tags{"T", "A", "C", "M", "F", 1}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Inputs refused as a whole: exit 2, a message naming what is wrong, nothing written even
@@ -217,7 +249,8 @@ TEST_P(ApplyRefusalTest, WritesNothingAndExitsWithTwo) {
 
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "belvane-cli: apply: " + GetParam().message + "\nbelvane-cli: apply: nothing was written\n");
+  EXPECT_EQ(result.err,
+            "belvane-cli: apply: " + GetParam().message + "\nbelvane-cli: apply: nothing was written\n");
   EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
   EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
@@ -229,9 +262,10 @@ TEST_P(ApplyRefusalTest, WritesNothingAndExitsWithTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyRefusalTest,
     ::testing::Values(
-        RefusalCase{"MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
-                    "the input is not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
-                    "column 54: syntax error while parsing object key - unexpected '}'; expected string literal"},
+        RefusalCase{
+            "MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
+            "the input is not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
+            "column 54: syntax error while parsing object key - unexpected '}'; expected string literal"},
         RefusalCase{"NotUtf8", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"\xff\"}]",
                     "the input is not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
                     "column 65: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
@@ -240,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NotAnObject", "[" GOOD ", \"a.vqf\"]", "object 1: not a JSON object"},
         RefusalCase{"NoFile", "[" GOOD ", {\"title\": \"x\"}]", "object 1: file: missing"},
         RefusalCase{"FileNotAString", "[" GOOD ", {\"file\": 7}]", "object 1: file: must be a string"},
-        RefusalCase{"FileWithAZeroByte", "[" GOOD ", {\"file\": \"a.vqf\\u0000x\"}]", "object 1: file: holds a zero byte"},
+        RefusalCase{"FileWithAZeroByte", "[" GOOD ", {\"file\": \"a.vqf\\u0000x\"}]",
+                    "object 1: file: holds a zero byte"},
         RefusalCase{"TitleNotAString", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": null}]",
                     "object 1 (\"a.vqf\"): title: must be a string"},
         RefusalCase{"FlagNotABoolean", "[" GOOD ", {\"file\": \"a.vqf\", \"has_file_chunk\": \"yes\"}]",
@@ -253,16 +288,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "object 1 (\"a.vqf\"): album: unknown key"},
         RefusalCase{"KeyGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"x\", \"title\": \"y\"}]",
                     "object 1: title: given twice"},
-        RefusalCase{"SameFileTwice", "[" GOOD ", " GOOD "]", "object 1 (\"b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
+        RefusalCase{"SameFileTwice", "[" GOOD ", " GOOD "]",
+                    "object 1 (\"b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
         RefusalCase{"SameFileSpelledOtherwise", "[" GOOD ", {\"file\": \"./b.vqf\"}]",
                     "object 1 (\"./b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
         RefusalCase{"OutsideTheCodePage", "[" GOOD ", {\"file\": \"a.vqf\", \"comment\": \"\u65e5\"}]",
                     "object 1 (\"a.vqf\"): comment: the text has a character that Windows-1252 cannot hold"},
         RefusalCase{"StoredNameBothChangedAndDropped",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": \"x\", \"has_file_chunk\": false}]",
-                    "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false drops it"},
-        RefusalCase{"HeaderPointerNoChoice", "[" GOOD ", {\"file\": \"a.vqf\", \"header_ptr\": \"FILE\"}]",
-                    "object 1 (\"a.vqf\"): header_ptr: \"FILE\" is not one of COMM, NAME, AUTH, (c), COMT, DATA"}),
+                    "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false "
+                    "drops it"},
+        RefusalCase{
+            "HeaderPointerNoChoice", "[" GOOD ", {\"file\": \"a.vqf\", \"header_ptr\": \"FILE\"}]",
+            "object 1 (\"a.vqf\"): header_ptr: \"FILE\" is not one of COMM, NAME, AUTH, (c), COMT, DATA"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 #undef GOOD
@@ -282,8 +320,10 @@ TEST_F(ApplyTest, ASymbolicLinkToAFileNamedAgainIsTheSameFile) {
 // A key Belvane cannot change refuses that file alone: its author expected a change that
 // would not be made. The other files are still written.
 TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
-  const std::pair<const char*, Json> cases[] = {
-      {"channels", "Mono (1) "}, {"kbps_per_channel", "48"}, {"sample_rate", "22 "}, {"error", "Division by zero"}};
+  const std::pair<const char*, Json> cases[] = {{"channels", "Mono (1) "},
+                                                {"kbps_per_channel", "48"},
+                                                {"sample_rate", "22 "},
+                                                {"error", "Division by zero"}};
   for (const auto& [key, value] : cases) {
     TempDir caseDir;
     WriteAged(caseDir, "a.vqf", FileWith({}));
@@ -298,9 +338,11 @@ TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
 
     EXPECT_EQ(result.exitCode, 1) << key;
     EXPECT_EQ(result.out, "refused a.vqf\nwritten b.vqf\n") << key;
-    EXPECT_EQ(result.err, "Error in a.vqf - " + std::string(key) + " differs from the file's and cannot be changed\n");
+    EXPECT_EQ(result.err,
+              "Error in a.vqf - " + std::string(key) + " differs from the file's and cannot be changed\n");
     EXPECT_EQ(VersionOf(caseDir.File("a.vqf")), a) << key;
-    EXPECT_EQ(ReadWholeFile(caseDir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; }))) << key;
+    EXPECT_EQ(ReadWholeFile(caseDir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })))
+        << key;
   }
 }
 
@@ -376,8 +418,9 @@ TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
   const Version a = VersionOf(dir.File("a.vqf"));
   const Version b = VersionOf(dir.File("b.vqf"));
 
-  const ProcessResult result = Cli(dir, {"write", "--dry-run", "--title=New", "--comment=Line one\nLine two",
-                                         "--filename=song.vqf", "--header-ptr=COMM", "a.vqf", "b.vqf", "cut.vqf"});
+  const ProcessResult result =
+      Cli(dir, {"write", "--dry-run", "--title=New", "--comment=Line one\nLine two", "--filename=song.vqf",
+                "--header-ptr=COMM", "a.vqf", "b.vqf", "cut.vqf"});
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out,
@@ -394,7 +437,8 @@ TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
 
   const ProcessResult drop = Cli(dir, {"write", "--dry-run", "--drop-filename", "a.vqf"});
   EXPECT_EQ(drop.exitCode, 0) << drop.err;
-  EXPECT_EQ(drop.out, "would write a.vqf\n  filename: \"song.vqf\" -> \"\"\n  has_file_chunk: true -> false\n");
+  EXPECT_EQ(drop.out,
+            "would write a.vqf\n  filename: \"song.vqf\" -> \"\"\n  has_file_chunk: true -> false\n");
   EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
 }
 
@@ -410,13 +454,15 @@ TEST_F(ApplyTest, JqRoundTripSetsEachTitleFromTheFileName) {
 
   const ProcessResult result = RunProcess(
       "/bin/sh",
-      {"-c", R"(belvane-cli show --json *.vqf | jq '[.[] | .title = (.file | rtrimstr(".vqf"))]' | belvane-cli apply -)"},
+      {"-c",
+       R"(belvane-cli show --json *.vqf | jq '[.[] | .title = (.file | rtrimstr(".vqf"))]' | belvane-cli apply -)"},
       options);
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "written Night Train.vqf\nunchanged b.vqf\n");
-  EXPECT_EQ(ReadWholeFile(dir.File("Night Train.vqf")), FileWith(With([](Tags& tags) { tags.title = "Night Train"; })));
+  EXPECT_EQ(ReadWholeFile(dir.File("Night Train.vqf")),
+            FileWith(With([](Tags& tags) { tags.title = "Night Train"; })));
   EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
 }
 
@@ -428,14 +474,16 @@ TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
     EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(args);
     EXPECT_NE(result.err, "") << ::testing::PrintToString(args);
   }
-  EXPECT_EQ(Cli(dir, {"apply", "missing.json"}).err, "belvane-cli: apply: missing.json: No such file or directory\n");
+  EXPECT_EQ(Cli(dir, {"apply", "missing.json"}).err,
+            "belvane-cli: apply: missing.json: No such file or directory\n");
   const ProcessResult folder = Cli(dir, {"apply", "."});
   EXPECT_EQ(folder.exitCode, 2);
   EXPECT_EQ(folder.err, "belvane-cli: apply: .: Is a directory\n");
-  EXPECT_EQ(Cli(dir, {"apply"}).err,
-            "belvane-cli: apply: the input is not valid JSON: [json.exception.parse_error.101] parse error at "
-            "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
-            "a literal\nbelvane-cli: apply: nothing was written\n");
+  EXPECT_EQ(
+      Cli(dir, {"apply"}).err,
+      "belvane-cli: apply: the input is not valid JSON: [json.exception.parse_error.101] parse error at "
+      "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
+      "a literal\nbelvane-cli: apply: nothing was written\n");
   const ProcessResult empty = Cli(dir, {"apply"}, "[]");
   EXPECT_EQ(empty.exitCode, 0) << empty.err;
   EXPECT_EQ(empty.out, "");

@@ -250,7 +250,10 @@ const std::vector<FoldCase> kFoldCases{
     {"SongNotSelected", {"a.vqf"}, false},
     {"SongSelectedUnderAnotherCase", {"a.vqf", "~TEMPORARY.VQF"}, true},
     {"SongSelectedUnderTheTemporaryName", {"~temporary.vqf", "a.vqf"}, true},
-    {"SongStoredUnderTheTemporaryNameSelectedUnderAnother", {"a.vqf", "~TEMPORARY.VQF"}, true, "~temporary.vqf"},
+    {"SongStoredUnderTheTemporaryNameSelectedUnderAnother",
+     {"a.vqf", "~TEMPORARY.VQF"},
+     true,
+     "~temporary.vqf"},
 };
 
 // A song whose name folds to the temporary name keeps its content, or gets its new version.
@@ -329,8 +332,8 @@ TEST_P(StickTest, ShowsTheMountsModeAfterAWrite) {
     char octal[8];
     std::snprintf(octal, sizeof octal, "%03o", mask);
     SCOPED_TRACE(std::string("umask=") + octal);
-    MountedImage image(GetParam(), "uid=" + std::to_string(kOwner) + ",gid=" + std::to_string(kOwner) +
-                                       ",umask=" + octal);
+    MountedImage image(
+        GetParam(), "uid=" + std::to_string(kOwner) + ",gid=" + std::to_string(kOwner) + ",umask=" + octal);
     if (!image.Mounted()) GTEST_SKIP() << image.WhyNot();
     SCOPED_TRACE(image.How());
     const std::string file = image.Path() + "/a.vqf";

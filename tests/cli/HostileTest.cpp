@@ -47,22 +47,24 @@ constexpr const char* kBeyondEnd = "Read beyond end of file";
 std::vector<HostileCase> HostileCases() {
   const std::string s = Stream();
   return {
-      {"TitleDeclaringTwoGiB", VqfBuilder().AddWithLength("NAME", "abc", kTwoGiB).Data(s).Build(), 1, kBeyondEnd,
-       "HeaderPtr:", false},
+      {"TitleDeclaringTwoGiB", VqfBuilder().AddWithLength("NAME", "abc", kTwoGiB).Data(s).Build(), 1,
+       kBeyondEnd, "HeaderPtr:", false},
       {"OpaqueChunkDeclaringTwoGiB", VqfBuilder().AddWithLength("XTRA", "abc", kTwoGiB).Data(s).Build(), 1,
        kBeyondEnd, "HeaderPtr:", false},
-      {"CommDeclaringTwoGiB", VqfBuilder().AddWithLength("COMM", CommPayload(1, 96, 44), kTwoGiB).Data(s).Build(),
-       1, kBeyondEnd, "Stereo (2) ", false},
+      {"CommDeclaringTwoGiB",
+       VqfBuilder().AddWithLength("COMM", CommPayload(1, 96, 44), kTwoGiB).Data(s).Build(), 1, kBeyondEnd,
+       "Stereo (2) ", false},
       {"OpaqueLengthWithTopBit", VqfBuilder().AddWithLength("XTRA", "", 0x80000000u).Data(s).Build(), 1,
        kBeyondEnd, "HeaderPtr:", false},
-      {"OpaqueLengthAllOnes", VqfBuilder().AddWithLength("XTRA", "", 0xFFFFFFFFu).Data(s).Build(), 1, kBeyondEnd,
-       "HeaderPtr:", false},
+      {"OpaqueLengthAllOnes", VqfBuilder().AddWithLength("XTRA", "", 0xFFFFFFFFu).Data(s).Build(), 1,
+       kBeyondEnd, "HeaderPtr:", false},
       // A negative text length reads nothing: the walk goes on right behind the length, and
       // the rewrite skips no payload either when it replaces that title.
-      {"TitleLengthAllOnes", VqfBuilder().AddWithLength("NAME", "", 0xFFFFFFFFu).Add("AUTH", "after").Data(s).Build(),
-       0, "", "after", true},
-      {"DataLengthWithTopBit", VqfBuilder().Comm(1, 96, 44).Data(s, 0x80000000u).Build(), 0, "", "Stereo (2) ",
-       true},
+      {"TitleLengthAllOnes",
+       VqfBuilder().AddWithLength("NAME", "", 0xFFFFFFFFu).Add("AUTH", "after").Data(s).Build(), 0, "",
+       "after", true},
+      {"DataLengthWithTopBit", VqfBuilder().Comm(1, 96, 44).Data(s, 0x80000000u).Build(), 0, "",
+       "Stereo (2) ", true},
       {"HeaderSizeAllOnes", VqfBuilder().Comm(1, 96, 44).Data(s).HeaderSize(0xFFFFFFFFu).Build(), 0, "",
        "HeaderPtr:\n", true},
       {"HeaderSizeLargestPositive", VqfBuilder().Comm(1, 96, 44).Data(s).HeaderSize(kTwoGiB).Build(), 0, "",
@@ -165,8 +167,12 @@ TEST(HostileFiles, TextsWithTheTopBitSetAreShownWrittenAndShownAgain) {
     } else {
       builder.Add("NAME", title);
     }
-    return builder.AddWithLength("COMT", "", 0xFFFFFFFFu).Comm(1, 96, 44).Add("AUTH", "kept").Data(stream)
-        .HeaderPointsAt(3).Build();
+    return builder.AddWithLength("COMT", "", 0xFFFFFFFFu)
+        .Comm(1, 96, 44)
+        .Add("AUTH", "kept")
+        .Data(stream)
+        .HeaderPointsAt(3)
+        .Build();
   };
   const std::string path = dir.Write("top-bit.vqf", build(""));
 
@@ -197,9 +203,11 @@ ProcessResult RunCliIn256MiB(const std::vector<std::string>& args) {
 }
 
 TEST(HostileFiles, NeverAllocateFromADeclaredLength) {
-  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+  if (kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
   TempDir dir;
-  const std::string bytes = VqfBuilder().AddWithLength("COMT", "", kTwoGiB).Add("XTRA", "x").Data(Stream()).Build();
+  const std::string bytes =
+      VqfBuilder().AddWithLength("COMT", "", kTwoGiB).Add("XTRA", "x").Data(Stream()).Build();
   const std::string path = dir.Write("hostile.vqf", bytes);
 
   const ProcessResult shown = RunCliIn256MiB({"show", path});

@@ -18,7 +18,12 @@ constexpr std::int64_t kFileSize = 5 * kGiB;
 constexpr std::int64_t kRoomNeeded = kFileSize + kGiB;
 
 std::string Header(const std::string& title) {
-  return VqfBuilder().Comm(1, 96, 44).Add("NAME", title).Add("FILE", "huge.vqf").Data("", 0xFFFFFFFFu).Build();
+  return VqfBuilder()
+      .Comm(1, 96, 44)
+      .Add("NAME", title)
+      .Add("FILE", "huge.vqf")
+      .Data("", 0xFFFFFFFFu)
+      .Build();
 }
 
 TEST(HugeFile, IsShownAndWrittenWithItsStreamUnchanged) {

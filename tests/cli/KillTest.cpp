@@ -27,7 +27,8 @@ constexpr const char* kCli = BELVANE_CLI_PATH;
 constexpr int kTrials = 12;
 constexpr std::size_t kStreamBytes = std::size_t{64} << 20;
 
-const std::vector<std::string> kWriteArgs{"write", "--title", "New title", "--comment", "one\ntwo", "--drop-filename"};
+const std::vector<std::string> kWriteArgs{"write",     "--title",  "New title",
+                                          "--comment", "one\ntwo", "--drop-filename"};
 
 pid_t StartWrite(const std::string& path) {
   std::vector<std::string> args = kWriteArgs;

@@ -54,7 +54,8 @@ TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind
   TempDir dir;
   std::vector<Track> tracks;
   for (int i = 0; i < 24; ++i) {
-    Track track{"track" + std::to_string(i) + ".vqf", (1 + i % 6) * kMiB + 17 * i, static_cast<std::uint32_t>(i + 1)};
+    Track track{"track" + std::to_string(i) + ".vqf", (1 + i % 6) * kMiB + 17 * i,
+                static_cast<std::uint32_t>(i + 1)};
     dir.Write(track.name, Song("Old", "Author", track.streamBytes, track.seed));
     tracks.push_back(track);
   }
@@ -75,7 +76,8 @@ TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind
     const Track& track = tracks[i];
     EXPECT_EQ(results[i].exitCode, 0) << track.name << ": " << results[i].err;
     EXPECT_EQ(results[i].err, "") << track.name;
-    EXPECT_TRUE(ReadWholeFile(dir.File(track.name)) == Song(track.title(), "Author", track.streamBytes, track.seed))
+    EXPECT_TRUE(ReadWholeFile(dir.File(track.name)) ==
+                Song(track.title(), "Author", track.streamBytes, track.seed))
         << track.name << " is not its new version";
     names.push_back(track.name);
   }
@@ -111,7 +113,8 @@ pid_t StartWrite(const TempDir& dir, const std::string& name) {
 // Leaves the ended child to be reaped.
 bool Exited(pid_t pid) {
   siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
 }
 
 std::int64_t SizeOf(const std::string& path) {

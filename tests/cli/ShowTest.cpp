@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <sstream>
 
-#include "vqf/CodePage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/CodePage.h"
 
 namespace belvane {
 namespace {
@@ -17,7 +17,9 @@ namespace {
 using testing::ProcessResult;
 using testing::VqfBuilder;
 
-ProcessResult Cli(const std::vector<std::string>& args) { return testing::RunProcess(BELVANE_CLI_PATH, args); }
+ProcessResult Cli(const std::vector<std::string>& args) {
+  return testing::RunProcess(BELVANE_CLI_PATH, args);
+}
 
 std::string Tagged() {
   return VqfBuilder()
@@ -38,20 +40,21 @@ class Show : public ::testing::Test {
 TEST_F(Show, PrintsWhatTheWindowShows) {
   const std::string path = dir.Write("tagged.vqf", Tagged());
   const ProcessResult result = Cli({"show", path});
-  EXPECT_EQ(result.out, path + "\n"
-                        "  ch:                 Stereo (2) \n"
-                        "  kbps/ch:            48 \n"
-                        "  kHz:                44 \n"
-                        "  Title:              Caf\u00E9\n"
-                        "  Author:             Author \n"
-                        "  Copyright:\n"
-                        "  Comment:            one\n"
-                        "                      two\n"
-                        "                      three\n"
-                        "                      four\n"
-                        "  Permission to save: yes\n"
-                        "  Filename:           song.vqf\n"
-                        "  HeaderPtr:          DATA\n");
+  EXPECT_EQ(result.out, path +
+                            "\n"
+                            "  ch:                 Stereo (2) \n"
+                            "  kbps/ch:            48 \n"
+                            "  kHz:                44 \n"
+                            "  Title:              Caf\u00E9\n"
+                            "  Author:             Author \n"
+                            "  Copyright:\n"
+                            "  Comment:            one\n"
+                            "                      two\n"
+                            "                      three\n"
+                            "                      four\n"
+                            "  Permission to save: yes\n"
+                            "  Filename:           song.vqf\n"
+                            "  HeaderPtr:          DATA\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
 }
@@ -78,9 +81,9 @@ TEST_F(Show, JsonHoldsOneObjectPerFileWithTheRawTexts) {
   const auto json = nlohmann::ordered_json::parse(result.out);
   ASSERT_TRUE(json.is_array());
   ASSERT_EQ(json.size(), 3u);
-  const std::vector<std::string> keys = {"file",          "title",    "author",         "copyright",
-                                         "comment",       "filename", "has_file_chunk", "header_ptr",
-                                         "channels",      "kbps_per_channel", "sample_rate", "error"};
+  const std::vector<std::string> keys = {
+      "file",           "title",      "author",   "copyright",        "comment",     "filename",
+      "has_file_chunk", "header_ptr", "channels", "kbps_per_channel", "sample_rate", "error"};
   std::vector<std::string> found;
   for (const auto& item : json[0].items()) found.push_back(item.key());
   EXPECT_EQ(found, keys);
@@ -121,9 +124,16 @@ TEST_F(Show, FileNamesAreBytesNotText) {
 
 // A tag must not be able to drive the terminal; JSON carries it exactly.
 TEST_F(Show, ControlCharactersAreSpelledOutOnTheTerminal) {
-  const std::string path = dir.Write("ctl.vqf", VqfBuilder().Add("NAME", "a\x1B[2J\x9D" "b").Data("").Build());
+  const std::string path = dir.Write("ctl.vqf", VqfBuilder()
+                                                    .Add("NAME",
+                                                         "a\x1B[2J\x9D"
+                                                         "b")
+                                                    .Data("")
+                                                    .Build());
   EXPECT_NE(Cli({"show", path}).out.find("  Title:              a\\x1B[2J\\x9Db\n"), std::string::npos);
-  EXPECT_EQ(nlohmann::json::parse(Cli({"show", "--json", path}).out)[0]["title"], "a\x1B[2J\u009D" "b");
+  EXPECT_EQ(nlohmann::json::parse(Cli({"show", "--json", path}).out)[0]["title"],
+            "a\x1B[2J\u009D"
+            "b");
 }
 
 // Every byte of the code page, quotes, backslashes and controls included, comes back out of
@@ -139,8 +149,14 @@ TEST_F(Show, JsonCarriesEveryByteOfATag) {
 
 TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
   const std::pair<std::vector<std::string>, int> cases[] = {
-      {{}, 2}, {{"show"}, 2}, {{"show", "--json"}, 2}, {{"show", "--bogus", "x.vqf"}, 2},
-      {{"frobnicate"}, 2}, {{"--help"}, 0}, {{"show", "--help"}, 0}, {{"--help", "bogus"}, 0},
+      {{}, 2},
+      {{"show"}, 2},
+      {{"show", "--json"}, 2},
+      {{"show", "--bogus", "x.vqf"}, 2},
+      {{"frobnicate"}, 2},
+      {{"--help"}, 0},
+      {{"show", "--help"}, 0},
+      {{"--help", "bogus"}, 0},
       {{"bogus", "--version"}, 0},
   };
   for (const auto& [args, status] : cases) {
@@ -179,8 +195,9 @@ TEST(ShowUsage, NamesAnUnknownSubcommandAndListsTheKnownOnes) {
   for (const auto& name : known) list += (list.empty() ? "" : ", ") + name;
 
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"bogus"}, "bogus"}, {{"help"}, "help"}, {{"help", "--json"}, "help"},
-      {{"--bogus", "Show"}, "Show"}, {{"a\x1b[2Jb"}, "a\\x1B[2Jb"},
+      {{"bogus"}, "bogus"},          {{"help"}, "help"},
+      {{"help", "--json"}, "help"},  {{"--bogus", "Show"}, "Show"},
+      {{"a\x1b[2Jb"}, "a\\x1B[2Jb"},
   };
   for (const auto& [args, shown] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));

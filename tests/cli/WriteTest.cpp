@@ -60,20 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"NothingChanged", {}, {}},
         WriteCase{"Title", {"--title=New"}, With([](Tags& tags) { tags.title = "New"; })},
-        WriteCase{"EmptyTitleBeforeAnotherOption", {"--title=", "--author=Me"},
-                  With([](Tags& tags) { tags.title = "", tags.author = "Me"; })},
-        WriteCase{"TextsBeginningWithADash", {"--author=-x", "--copyright=--y"},
-                  With([](Tags& tags) { tags.author = "-x", tags.copyright = "--y"; })},
-        WriteCase{"AllFourTags", {"--title=T", "--author=A", "--copyright=C", "--comment=M"},
-                  With([](Tags& tags) { tags.title = "T", tags.author = "A", tags.copyright = "C", tags.comment = "M"; })},
-        WriteCase{"CodePageCharacters", {"--title=\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
-                  With([](Tags& tags) { tags.title = "\xe9t\xe9 \x80"; })},
-        WriteCase{"CommentLineBreaks", {"--comment=a\nb\r\nc\rd\n"},
-                  With([](Tags& tags) { tags.comment = "a\r\nb\r\nc\r\nd\r\n"; })},
+        WriteCase{"EmptyTitleBeforeAnotherOption", {"--title=", "--author=Me"}, With([](Tags& tags) {
+                    tags.title = "", tags.author = "Me";
+                  })},
+        WriteCase{"TextsBeginningWithADash", {"--author=-x", "--copyright=--y"}, With([](Tags& tags) {
+                    tags.author = "-x", tags.copyright = "--y";
+                  })},
+        WriteCase{
+            "AllFourTags", {"--title=T", "--author=A", "--copyright=C", "--comment=M"}, With([](Tags& tags) {
+              tags.title = "T", tags.author = "A", tags.copyright = "C", tags.comment = "M";
+            })},
+        WriteCase{"CodePageCharacters", {"--title=\xc3\xa9t\xc3\xa9 \xe2\x82\xac"}, With([](Tags& tags) {
+                    tags.title = "\xe9t\xe9 \x80";
+                  })},
+        WriteCase{"CommentLineBreaks", {"--comment=a\nb\r\nc\rd\n"}, With([](Tags& tags) {
+                    tags.comment = "a\r\nb\r\nc\r\nd\r\n";
+                  })},
         WriteCase{"FileName", {"--filename=other.vqf"}, With([](Tags& tags) { tags.file = "other.vqf"; })},
         WriteCase{"DropFileName", {"--drop-filename"}, With([](Tags& tags) { tags.file.reset(); })},
         WriteCase{"HeaderPointerAtComm", {"--header-ptr=COMM"}, With([](Tags& tags) { tags.pointsAt = 0; })},
-        WriteCase{"HeaderPointerAtCopyright", {"--header-ptr=(c)"}, With([](Tags& tags) { tags.pointsAt = 3; })}),
+        WriteCase{
+            "HeaderPointerAtCopyright", {"--header-ptr=(c)"}, With([](Tags& tags) { tags.pointsAt = 3; })}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Where an argument stands decides what it is: only an option of ours, in an option's place,
@@ -103,27 +110,60 @@ TEST_P(WritePlacementTest, TakesEachArgumentForWhatItsPlaceMakesIt) {
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WritePlacementTest,
-    ::testing::Values(
-        PlacementCase{"ValueEndingInEquals", {"--title", "--foo=", "a.vqf"},
-                      With([](Tags& tags) { tags.title = "--foo="; }), 0, ""},
-        PlacementCase{"AttachedValueEndingInEquals", {"--title=--foo=", "a.vqf"},
-                      With([](Tags& tags) { tags.title = "--foo="; }), 0, ""},
-        PlacementCase{"CommentEndingInEquals", {"--comment", "--x=", "a.vqf"},
-                      With([](Tags& tags) { tags.comment = "--x="; }), 0, ""},
-        PlacementCase{"EmptyTitleBeforeTheFile", {"--title=", "a.vqf"}, With([](Tags& tags) { tags.title = ""; }), 0, ""},
-        PlacementCase{"EmptyTitleAfterTheFile", {"a.vqf", "--title="}, With([](Tags& tags) { tags.title = ""; }), 0, ""},
-        PlacementCase{"EmptyValueThenAValueEndingInEquals", {"--author=", "--title", "--x=", "a.vqf"},
-                      With([](Tags& tags) { tags.author = "", tags.title = "--x="; }), 0, ""},
-        PlacementCase{"SeparatorAsAValue", {"--title", "--", "a.vqf"}, With([](Tags& tags) { tags.title = "--"; }), 0, ""},
-        PlacementCase{"FileAfterTheSeparator", {"--title=New", "--", "a.vqf"},
-                      With([](Tags& tags) { tags.title = "New"; }), 0, ""},
-        PlacementCase{"NothingSplitAfterTheSeparator", {"--title=New", "--", "a.vqf", "--author="},
-                      With([](Tags& tags) { tags.title = "New"; }), 1, "Error in --author= - File not found\n"},
-        PlacementCase{"FlagWithAnEmptyValue", {"--drop-filename=", "a.vqf"},
-                      With([](Tags& tags) { tags.file.reset(); }), 0, ""}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WritePlacementTest,
+                         ::testing::Values(PlacementCase{"ValueEndingInEquals",
+                                                         {"--title", "--foo=", "a.vqf"},
+                                                         With([](Tags& tags) { tags.title = "--foo="; }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"AttachedValueEndingInEquals",
+                                                         {"--title=--foo=", "a.vqf"},
+                                                         With([](Tags& tags) { tags.title = "--foo="; }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"CommentEndingInEquals",
+                                                         {"--comment", "--x=", "a.vqf"},
+                                                         With([](Tags& tags) { tags.comment = "--x="; }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"EmptyTitleBeforeTheFile",
+                                                         {"--title=", "a.vqf"},
+                                                         With([](Tags& tags) { tags.title = ""; }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"EmptyTitleAfterTheFile",
+                                                         {"a.vqf", "--title="},
+                                                         With([](Tags& tags) { tags.title = ""; }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"EmptyValueThenAValueEndingInEquals",
+                                                         {"--author=", "--title", "--x=", "a.vqf"},
+                                                         With([](Tags& tags) {
+                                                           tags.author = "", tags.title = "--x=";
+                                                         }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"SeparatorAsAValue",
+                                                         {"--title", "--", "a.vqf"},
+                                                         With([](Tags& tags) { tags.title = "--"; }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"FileAfterTheSeparator",
+                                                         {"--title=New", "--", "a.vqf"},
+                                                         With([](Tags& tags) { tags.title = "New"; }),
+                                                         0,
+                                                         ""},
+                                           PlacementCase{"NothingSplitAfterTheSeparator",
+                                                         {"--title=New", "--", "a.vqf", "--author="},
+                                                         With([](Tags& tags) { tags.title = "New"; }),
+                                                         1,
+                                                         "Error in --author= - File not found\n"},
+                                           PlacementCase{"FlagWithAnEmptyValue",
+                                                         {"--drop-filename=", "a.vqf"},
+                                                         With([](Tags& tags) { tags.file.reset(); }),
+                                                         0,
+                                                         ""}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
   TempDir dir;
@@ -133,7 +173,8 @@ TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
   ::chmod(dir.Write("c.vqf", FileWith({})).c_str(), 0444);
   dir.Write("d.vqf", FileWith({}));
 
-  const ProcessResult result = RunWrite(dir, {"--title=New", "a.vqf", "b.vqf", "c.vqf", "missing.vqf", "d.vqf"});
+  const ProcessResult result =
+      RunWrite(dir, {"--title=New", "a.vqf", "b.vqf", "c.vqf", "missing.vqf", "d.vqf"});
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
@@ -193,11 +234,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriteRefusalTest,
     ::testing::Values(
         RefusedCase{"TitleOutsideTheCodePage", {"--title=\xe6\x97\xa5", "a.vqf", "b.vqf"}, "--title"},
-        RefusedCase{"CommentOutsideTheCodePage", {"--title=ok", "--comment=x\xf0\x9f\x8e\xb5", "a.vqf"},
-                    "--comment"},
+        RefusedCase{
+            "CommentOutsideTheCodePage", {"--title=ok", "--comment=x\xf0\x9f\x8e\xb5", "a.vqf"}, "--comment"},
         RefusedCase{"FileNameNotUtf8", {"--filename=\xff", "a.vqf"}, "--filename"},
         RefusedCase{"NoFile", {"--title=x"}, "FILE"},
-        RefusedCase{"KeepAndDropTheFileName", {"--filename=x", "--drop-filename", "a.vqf"}, "--drop-filename"},
+        RefusedCase{
+            "KeepAndDropTheFileName", {"--filename=x", "--drop-filename", "a.vqf"}, "--drop-filename"},
         RefusedCase{"UnknownHeaderPointer", {"--header-ptr=FILE", "a.vqf"}, "--header-ptr"},
         RefusedCase{"UnknownOption", {"--album=x", "a.vqf"}, "--album"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

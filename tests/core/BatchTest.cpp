@@ -36,7 +36,7 @@ struct Outcome {
 };
 
 Outcome RunBatch(const std::string& directory, const std::vector<std::string>& entries,
-            FileSystem& fileSystem = RealFileSystem()) {
+                 FileSystem& fileSystem = RealFileSystem()) {
   Outcome outcome;
   BatchCallbacks callbacks;
   callbacks.FileStarted = [&](const std::string& name) { outcome.events.push_back("start " + name); };
@@ -76,8 +76,8 @@ TEST(BatchTest, WritesTheOthersWhenOneFails) {
   EXPECT_EQ(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks), 1);
 
   EXPECT_EQ(events, (std::vector<std::string>{"start a.vqf", "finish a.vqf", "start b.vqf",
-                                              "Error in b.vqf - Read beyond end of file",
-                                              "finish b.vqf", "start c.vqf", "finish c.vqf"}));
+                                              "Error in b.vqf - Read beyond end of file", "finish b.vqf",
+                                              "start c.vqf", "finish c.vqf"}));
   EXPECT_EQ(progress.size(), 2u);
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
   EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), broken);
@@ -156,37 +156,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"ReadOnlyFile",
                 [](const TempDir& dir) { ::chmod(dir.Write("a.vqf", kOld).c_str(), 0444); },
-                "File access denied", {"a.vqf"}, {}, {"~temporary.vqf"}},
+                "File access denied",
+                {"a.vqf"},
+                {},
+                {"~temporary.vqf"}},
         Refusal{"MissingFile", [](const TempDir&) {}, "File not found", {}, {}, {"~temporary.vqf"}},
         Refusal{"SecondHardLink",
                 [](const TempDir& dir) {
                   dir.Write("a.vqf", kOld);
                   Link(dir, "a.vqf", "b.vqf");
                 },
-                messages::kHardLinked, {"a.vqf", "b.vqf"}, {}, {"~temporary.vqf"}},
+                messages::kHardLinked,
+                {"a.vqf", "b.vqf"},
+                {},
+                {"~temporary.vqf"}},
         Refusal{"NotARegularFile",
                 [](const TempDir& dir) { ASSERT_EQ(::mkfifo(dir.File("a.vqf").c_str(), 0644), 0); },
-                messages::kNotRegularFile, {}, {}, {"~temporary.vqf"}},
+                messages::kNotRegularFile,
+                {},
+                {},
+                {"~temporary.vqf"}},
         Refusal{"TemporaryNameIsASymlink",
                 [](const TempDir& dir) {
                   dir.Write("a.vqf", kOld);
                   dir.Write("victim.vqf", kOld);
                   Symlink(dir, "victim.vqf", "~temporary.vqf");
                 },
-                messages::kTemporaryIsLink, {"a.vqf", "victim.vqf"}, {"~temporary.vqf"}, {}},
+                messages::kTemporaryIsLink,
+                {"a.vqf", "victim.vqf"},
+                {"~temporary.vqf"},
+                {}},
         Refusal{"TemporaryNameIsADanglingSymlink",
                 [](const TempDir& dir) {
                   dir.Write("a.vqf", kOld);
                   Symlink(dir, "created.vqf", "~temporary.vqf");
                 },
-                messages::kTemporaryIsLink, {"a.vqf"}, {"~temporary.vqf"}, {"created.vqf"}},
+                messages::kTemporaryIsLink,
+                {"a.vqf"},
+                {"~temporary.vqf"},
+                {"created.vqf"}},
         Refusal{"TemporaryNameHasASecondHardLink",
                 [](const TempDir& dir) {
                   dir.Write("a.vqf", kOld);
                   dir.Write("keep.vqf", kOld);
                   Link(dir, "keep.vqf", "~temporary.vqf");
                 },
-                messages::kTemporaryHardLinked, {"a.vqf", "keep.vqf", "~temporary.vqf"}, {}, {}}),
+                messages::kTemporaryHardLinked,
+                {"a.vqf", "keep.vqf", "~temporary.vqf"},
+                {},
+                {}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class BatchPermissionTest : public ::testing::TestWithParam<unsigned> {};

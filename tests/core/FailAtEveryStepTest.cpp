@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "io/SafeReplacement.h"
-#include "vqf/Batch.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/Batch.h"
 
 namespace belvane::testing {
 namespace {
@@ -86,10 +86,15 @@ const Setup kSetups[] = {
      },
      {"a.vqf", "b.vqf"},
      NewTitleWithoutFileName,
-     {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader}, {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
+     {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader},
+      {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
      {"a.vqf", "b.vqf"}},
-    {"OneFile", [](const TempDir& dir) { dir.Write("a.vqf", SampleVqf("Title")); }, {"a.vqf"}, NewTitle,
-     {{"a.vqf", "a.vqf", SampleVqf("Title"), SampleVqf("New")}}, {"a.vqf"}},
+    {"OneFile",
+     [](const TempDir& dir) { dir.Write("a.vqf", SampleVqf("Title")); },
+     {"a.vqf"},
+     NewTitle,
+     {{"a.vqf", "a.vqf", SampleVqf("Title"), SampleVqf("New")}},
+     {"a.vqf"}},
     {"TemporaryFileAsAnEntry",
      [](const TempDir& dir) {
        dir.Write("a.vqf", SampleVqf("Title"));
@@ -177,14 +182,16 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndReportsEveryFailure) {
     ASSERT_EQ(run.failed, failedInWrite ? 1 : 0);
     ASSERT_EQ(run.failures.size(), static_cast<std::size_t>(run.failed));
     if (!run.failures.empty()) {
-      const bool namesAnEntry = std::any_of(setup.entries.begin(), setup.entries.end(), [&](const std::string& entry) {
-        return run.failures[0] == "Error in " + entry + " - " + kind.message;
-      });
+      const bool namesAnEntry =
+          std::any_of(setup.entries.begin(), setup.entries.end(), [&](const std::string& entry) {
+            return run.failures[0] == "Error in " + entry + " - " + kind.message;
+          });
       EXPECT_TRUE(namesAnEntry) << run.failures[0];
     }
     for (const auto& file : setup.files) {
       const std::string version = Version(ReadWholeFile(dir.File(file.name)), file);
-      const bool ownFailure = !run.failures.empty() && run.failures[0] == "Error in " + file.entry + " - " + kind.message;
+      const bool ownFailure =
+          !run.failures.empty() && run.failures[0] == "Error in " + file.entry + " - " + kind.message;
       // Only a failure after the rename (making it durable) may find the failed file new.
       if (!ownFailure || fileSystem.FailedAfterRename()) {
         EXPECT_EQ(version, "new") << file.name;
@@ -204,7 +211,8 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndReportsEveryFailure) {
 INSTANTIATE_TEST_SUITE_P(SetupsAndKinds, FailAtEveryStep,
                          ::testing::Combine(::testing::ValuesIn(kSetups), ::testing::ValuesIn(kKinds)),
                          [](const auto& testInfo) {
-                           return std::string(std::get<0>(testInfo.param).name) + "_" + std::get<1>(testInfo.param).name;
+                           return std::string(std::get<0>(testInfo.param).name) + "_" +
+                                  std::get<1>(testInfo.param).name;
                          });
 
 }  // namespace

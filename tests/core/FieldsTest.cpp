@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <limits>
 
-#include "vqf/Fields.h"
 #include "io/IoError.h"
-#include "tests/support/MemoryFile.h"
 #include "io/PosixFileSystem.h"
+#include "tests/support/MemoryFile.h"
 #include "tests/support/TempDir.h"
+#include "vqf/Fields.h"
 
 namespace belvane {
 namespace {
@@ -48,13 +48,13 @@ TEST_P(LenTest, ReadsAndWritesBigEndianSigned) {
   EXPECT_EQ(out.Bytes(), GetParam().bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, LenTest,
-                         ::testing::Values(LenCase{Bytes({0, 0, 1, 0}), 256},
-                                           LenCase{Bytes({0, 0, 1, 2}), 258},
-                                           LenCase{Bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
-                                           LenCase{Bytes({0x80, 0, 0, 0}), std::numeric_limits<std::int32_t>::min()},
-                                           LenCase{Bytes({0x7F, 0xFF, 0xFF, 0xFF}), std::numeric_limits<std::int32_t>::max()},
-                                           LenCase{Bytes({0x12, 0x34, 0xAB, 0xCD}), 0x1234ABCD}));
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LenTest,
+    ::testing::Values(LenCase{Bytes({0, 0, 1, 0}), 256}, LenCase{Bytes({0, 0, 1, 2}), 258},
+                      LenCase{Bytes({0xFF, 0xFF, 0xFF, 0xFF}), -1},
+                      LenCase{Bytes({0x80, 0, 0, 0}), std::numeric_limits<std::int32_t>::min()},
+                      LenCase{Bytes({0x7F, 0xFF, 0xFF, 0xFF}), std::numeric_limits<std::int32_t>::max()},
+                      LenCase{Bytes({0x12, 0x34, 0xAB, 0xCD}), 0x1234ABCD}));
 
 TEST(Fields, ReadLineTakesEveryByteZeroesIncluded) {
   const std::string text("a\0b\xFF\r\n", 6);
@@ -119,10 +119,14 @@ struct ErrnoCase {
 
 TEST(IoErrorMessages, FollowTheErrno) {
   const ErrnoCase cases[] = {
-      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
-      {EACCES, "File access denied"},  {EPERM, "File access denied"},
-      {EROFS, "File access denied"},   {ENOSPC, "Disk full"},
-      {ENOTDIR, "Invalid filename"},   {EIO, "I/O error 5"},
+      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},
+      {EPERM, "File access denied"},
+      {EROFS, "File access denied"},
+      {ENOSPC, "Disk full"},
+      {ENOTDIR, "Invalid filename"},
+      {EIO, "I/O error 5"},
       {ENAMETOOLONG, "I/O error " + std::to_string(ENAMETOOLONG)},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageForErrno(c.error), c.message) << c.error;
@@ -161,7 +165,8 @@ TEST_F(PosixFiles, ReadingRefusesWhatIsNotARegularFile) {
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   const std::string linkToZero = dir.File("zero.vqf");
   ASSERT_EQ(::symlink("/dev/zero", linkToZero.c_str()), 0);
-  for (const std::string& path : {pipe, folder, linkToZero, std::string("/dev/zero"), std::string("/dev/null")}) {
+  for (const std::string& path :
+       {pipe, folder, linkToZero, std::string("/dev/zero"), std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(MessageOf([&] { files.OpenReadOnly(path); }), messages::kNotRegularFile);
   }

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "vqf/Fields.h"
 #include "io/IoError.h"
-#include "tests/support/MemoryFile.h"
 #include "io/PosixFileSystem.h"
+#include "tests/support/MemoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/Fields.h"
 
 namespace belvane {
 namespace {

@@ -7,11 +7,11 @@
 #include <optional>
 #include <ostream>
 
-#include "tests/support/MemoryFile.h"
 #include "io/PosixFileSystem.h"
-#include "vqf/HeaderSummary.h"
+#include "tests/support/MemoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane {
 
@@ -144,19 +144,17 @@ const WalkCase kWalkCases[] = {
     {"NegativeQuotientTruncatesTowardZero", Comm(1, -7, -1), Params("Stereo (2) ", "-3 ", "-1 "),
      std::nullopt},
     {"NegativeChannelCount", Comm(-3, 7, 8), Params("Multi (-2) ", "-3 ", "8 "), std::nullopt},
-    {"ChannelCountWraps", Comm(INT_MAX, 96, 44), Params("Multi (-2147483648) ", "0 ", "44 "),
-     std::nullopt},
+    {"ChannelCountWraps", Comm(INT_MAX, 96, 44), Params("Multi (-2147483648) ", "0 ", "44 "), std::nullopt},
     {"DivisionByZero", CommThenTitle(-1, 96), Params("Multi (0) ", "", "", ""), "Division by zero"},
-    {"QuotientOverflow", CommThenTitle(-2, INT_MIN), Params("Multi (-1) ", "", "", ""),
-     "Integer overflow"},
+    {"QuotientOverflow", CommThenTitle(-2, INT_MIN), Params("Multi (-1) ", "", "", ""), "Integer overflow"},
     {"LastCommWins", VqfBuilder().Comm(0, 20, 22).Comm(1, 96, 44).Data("").Build(),
      Params("Stereo (2) ", "48 ", "44 "), std::nullopt},
     // The three fields run into the next chunk; the walk then resumes after the declared 4 bytes.
     {"ShortCommReadsPastItsEnd",
      VqfBuilder().Add("COMM", BigEndian32(1)).Add("NAME", "abcd").Data("").Build(),
      WithTitle(Params("Stereo (2) ", std::to_string(0x4E414D45 / 2) + " ", "4 "), "abcd"), std::nullopt},
-    {"CommAtTheEndOfTheFile", VqfBuilder().Add("COMM", BigEndian32(1)).Build().substr(0, 28),
-     Pointer(""), kBeyondEnd},
+    {"CommAtTheEndOfTheFile", VqfBuilder().Add("COMM", BigEndian32(1)).Build().substr(0, 28), Pointer(""),
+     kBeyondEnd},
     {"LastTagWins", VqfBuilder().Add("NAME", "first").Add("NAME", "second").Data("").Build(),
      Titled("second"), std::nullopt},
     {"EmptyFileChunkStillGrantsPermission", VqfBuilder().Add("FILE", "").Data("").Build(),
@@ -166,21 +164,20 @@ const WalkCase kWalkCases[] = {
     {"IdsAreExactBytes",
      VqfBuilder().Add(std::string("(c)\0", 4), "x").Add("name", "y").Add("AUTH", "z").Data("").Build(),
      WithAuthor(Pointer("DATA"), "z"), std::nullopt},
-    {"UnknownChunksAreSkipped", VqfBuilder().Add("XTRA", std::string("NAME\0\0\0\1q", 9)).Add("NAME", "t").Data("").Build(),
-     Titled("t"), std::nullopt},
+    {"UnknownChunksAreSkipped",
+     VqfBuilder().Add("XTRA", std::string("NAME\0\0\0\1q", 9)).Add("NAME", "t").Data("").Build(), Titled("t"),
+     std::nullopt},
     {"NothingAfterDataIsRead",
      VqfBuilder().Add("NAME", "t").Data("NAME" + BigEndian32(1) + "x" + CommPayload(-1, 0, 0)).Build(),
      Titled("t"), std::nullopt},
-    {"HeaderSizeZeroDesignatesTheFirstChunk",
-     VqfBuilder().Add("NAME", "t").Data("").HeaderSize(0).Build(), Titled("t", "NAME"), std::nullopt},
+    {"HeaderSizeZeroDesignatesTheFirstChunk", VqfBuilder().Add("NAME", "t").Data("").HeaderSize(0).Build(),
+     Titled("t", "NAME"), std::nullopt},
     {"HeaderSizeInsideAChunkDesignatesNothing",
-     VqfBuilder().Add("NAME", "title").Data("").HeaderSize(10).Build(), Titled("title", ""),
-     std::nullopt},
+     VqfBuilder().Add("NAME", "title").Data("").HeaderSize(10).Build(), Titled("title", ""), std::nullopt},
     {"HeaderSizeBeyondTheChunksDesignatesNothing",
      VqfBuilder().Add("NAME", "t").Data("").HeaderSize(1000).Build(), Titled("t", ""), std::nullopt},
     {"NegativeHeaderSizeDesignatesNothing",
-     VqfBuilder().Add("NAME", "t").Data("").HeaderSize(0xFFFFFFF0u).Build(), Titled("t", ""),
-     std::nullopt},
+     VqfBuilder().Add("NAME", "t").Data("").HeaderSize(0xFFFFFFF0u).Build(), Titled("t", ""), std::nullopt},
     {"HeaderPtrIsCutAtItsZeroByte",
      VqfBuilder().Add(std::string("X\0YZ", 4), "").Data("").HeaderSize(0).Build(), Pointer("X"),
      std::nullopt},
@@ -236,8 +233,8 @@ TEST(ReadHeaderFromPath, ReadsTheFileAndClosesItOnEveryPath) {
 
 TEST(ReadHeaderFromPath, MissingFileAndDirectory) {
   testing::TempDir dir;
-  for (const auto& [name, message] : {std::pair{"gone.vqf", "File not found"},
-                                      std::pair{"gone/x.vqf", "Invalid filename"}}) {
+  for (const auto& [name, message] :
+       {std::pair{"gone.vqf", "File not found"}, std::pair{"gone/x.vqf", "Invalid filename"}}) {
     HeaderSummary summary;
     try {
       InspectHeader(dir.File(name), summary);

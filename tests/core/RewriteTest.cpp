@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "io/IoError.h"
-#include "tests/support/MemoryFile.h"
 #include "io/PosixFileSystem.h"
-#include "vqf/HeaderSummary.h"
+#include "tests/support/MemoryFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane {
 namespace {
@@ -93,68 +93,60 @@ struct LayoutCase {
 
 TEST(RewriteHeader, PlacesChangedTagsAndCopiesTheRest) {
   const std::vector<LayoutCase> cases = {
-      {"replaces in place and inserts before DATA",
-       Header().Add("NAME", "old title").Comm(1, 96, 44),
-       Edits().Title("T").Author("AB"),
-       Header().Add("NAME", "T").Comm(1, 96, 44).Add("AUTH", "AB")},
-      {"replaces every occurrence",
-       Header().Add("NAME", "a").Comm(1, 96, 44).Add("NAME", "bb"),
-       Edits().Title("new"),
-       Header().Add("NAME", "new").Comm(1, 96, 44).Add("NAME", "new")},
-      {"inserts missing tags in table order",
-       Header().Add("COMT", "kept comment").Comm(0, 48, 22),
+      {"replaces in place and inserts before DATA", Header().Add("NAME", "old title").Comm(1, 96, 44),
+       Edits().Title("T").Author("AB"), Header().Add("NAME", "T").Comm(1, 96, 44).Add("AUTH", "AB")},
+      {"replaces every occurrence", Header().Add("NAME", "a").Comm(1, 96, 44).Add("NAME", "bb"),
+       Edits().Title("new"), Header().Add("NAME", "new").Comm(1, 96, 44).Add("NAME", "new")},
+      {"inserts missing tags in table order", Header().Add("COMT", "kept comment").Comm(0, 48, 22),
        Edits().FileName("f.vqf", true).Copyright("C").Author("Au").Title("Ti"),
-       Header().Add("COMT", "kept comment").Comm(0, 48, 22).Add("NAME", "Ti").Add("AUTH", "Au")
-           .Add("(c) ", "C").Add("FILE", "f.vqf")},
+       Header()
+           .Add("COMT", "kept comment")
+           .Comm(0, 48, 22)
+           .Add("NAME", "Ti")
+           .Add("AUTH", "Au")
+           .Add("(c) ", "C")
+           .Add("FILE", "f.vqf")},
       {"drops every FILE without keep",
        Header().Comm(1, 96, 44).Add("FILE", "x").Add("NAME", "t").Add("FILE", "yy"),
-       Edits().FileName("ignored", false),
-       Header().Comm(1, 96, 44).Add("NAME", "t")},
-      {"writes nothing for a dropped FILE that was absent",
-       Header().Comm(1, 96, 44).Add("NAME", "t"),
-       Edits().FileName("ignored", false),
-       Header().Comm(1, 96, 44).Add("NAME", "t")},
-      {"keeps FILE with the new text",
-       Header().Add("FILE", "old.vqf").Comm(1, 96, 44),
-       Edits().FileName("new name.vqf", true),
-       Header().Add("FILE", "new name.vqf").Comm(1, 96, 44)},
-      {"writes an empty text as a zero-length chunk",
-       Header().Add("NAME", "old").Comm(1, 96, 44),
-       Edits().Title("").Comment(""),
-       Header().Add("NAME", "").Comm(1, 96, 44).Add("COMT", "")},
-      {"stores a comment's line breaks as they are",
-       Header().Comm(1, 96, 44),
-       Edits().Comment("a\r\nb"),
+       Edits().FileName("ignored", false), Header().Comm(1, 96, 44).Add("NAME", "t")},
+      {"writes nothing for a dropped FILE that was absent", Header().Comm(1, 96, 44).Add("NAME", "t"),
+       Edits().FileName("ignored", false), Header().Comm(1, 96, 44).Add("NAME", "t")},
+      {"keeps FILE with the new text", Header().Add("FILE", "old.vqf").Comm(1, 96, 44),
+       Edits().FileName("new name.vqf", true), Header().Add("FILE", "new name.vqf").Comm(1, 96, 44)},
+      {"writes an empty text as a zero-length chunk", Header().Add("NAME", "old").Comm(1, 96, 44),
+       Edits().Title("").Comment(""), Header().Add("NAME", "").Comm(1, 96, 44).Add("COMT", "")},
+      {"stores a comment's line breaks as they are", Header().Comm(1, 96, 44), Edits().Comment("a\r\nb"),
        Header().Comm(1, 96, 44).Add("COMT", "a\r\nb")},
-      {"carries text bytes unconverted",
-       Header().Comm(1, 96, 44),
+      {"carries text bytes unconverted", Header().Comm(1, 96, 44),
        Edits().Title(std::string("\xE9t\xE9\0x", 5)),
        Header().Comm(1, 96, 44).Add("NAME", std::string("\xE9t\xE9\0x", 5))},
       {"copies unknown and short chunks unchanged in place",
-       Header().Add("COMM", "short").Add("XYZW", PatternBytes(30)).Add(std::string("(c)\0", 4), "not copyright")
+       Header()
+           .Add("COMM", "short")
+           .Add("XYZW", PatternBytes(30))
+           .Add(std::string("(c)\0", 4), "not copyright")
            .Add("name", "case matters"),
        Edits().Title("T").Copyright("C"),
-       Header().Add("COMM", "short").Add("XYZW", PatternBytes(30)).Add(std::string("(c)\0", 4), "not copyright")
-           .Add("name", "case matters").Add("NAME", "T").Add("(c) ", "C")},
-      {"leaves unchanged tags as they stand",
-       Header().Add("NAME", "n").Add("AUTH", "a").Add("FILE", "f"),
-       Edits().Author("new author"),
-       Header().Add("NAME", "n").Add("AUTH", "new author").Add("FILE", "f")},
+       Header()
+           .Add("COMM", "short")
+           .Add("XYZW", PatternBytes(30))
+           .Add(std::string("(c)\0", 4), "not copyright")
+           .Add("name", "case matters")
+           .Add("NAME", "T")
+           .Add("(c) ", "C")},
+      {"leaves unchanged tags as they stand", Header().Add("NAME", "n").Add("AUTH", "a").Add("FILE", "f"),
+       Edits().Author("new author"), Header().Add("NAME", "n").Add("AUTH", "new author").Add("FILE", "f")},
       {"copies a text whose length has the top bit set as it stands, with no payload",
        Header().AddWithLength("NAME", "", 0x80000000).AddWithLength("FILE", "", 0xFFFFFFFF).Add("AUTH", "a"),
        Edits().Author("b"),
        Header().AddWithLength("NAME", "", 0x80000000).AddWithLength("FILE", "", 0xFFFFFFFF).Add("AUTH", "b")},
       {"replaces a text whose length has the top bit set, skipping no payload",
        Header().AddWithLength("NAME", "", 0xFFFFFFF0).Comm(1, 96, 44).AddWithLength("NAME", "", 0x80000000),
-       Edits().Title("new"),
-       Header().Add("NAME", "new").Comm(1, 96, 44).Add("NAME", "new")},
+       Edits().Title("new"), Header().Add("NAME", "new").Comm(1, 96, 44).Add("NAME", "new")},
       {"drops a file name whose length has the top bit set",
-       Header().AddWithLength("FILE", "", 0x80000000).Comm(1, 96, 44),
-       Edits().FileName("", false),
+       Header().AddWithLength("FILE", "", 0x80000000).Comm(1, 96, 44), Edits().FileName("", false),
        Header().Comm(1, 96, 44)},
-      {"keeps the DATA length as read",
-       Header(0xDEADBEEF).Comm(1, 96, 44),
-       Edits().Title("T"),
+      {"keeps the DATA length as read", Header(0xDEADBEEF).Comm(1, 96, 44), Edits().Title("T"),
        Header(0xDEADBEEF).Comm(1, 96, 44).Add("NAME", "T")},
   };
   for (const auto& test : cases) {
@@ -169,7 +161,11 @@ VqfBuilder PointerSource() {
 }
 
 VqfBuilder PointerResult() {
-  return Header().Comm(1, 96, 44).Add("NAME", "A longer title").Add("AUTH", "Au").Add("COMT", "c")
+  return Header()
+      .Comm(1, 96, 44)
+      .Add("NAME", "A longer title")
+      .Add("AUTH", "Au")
+      .Add("COMT", "c")
       .Add("FILE", "f.vqf");
 }
 
@@ -177,8 +173,12 @@ Edits LongerTitle(HeaderPtrChoice choice) { return Edits().Title("A longer title
 
 // Texts of every tag but the author with lengths whose top bit is set, ahead of COMM.
 VqfBuilder TopBitTexts() {
-  return Header().AddWithLength("COMT", "", 0xFFFFFFFF).AddWithLength("(c) ", "", 0x80000000)
-      .AddWithLength("FILE", "", 0xFFFFFFF0).Comm(1, 96, 44).Add("AUTH", "Au");
+  return Header()
+      .AddWithLength("COMT", "", 0xFFFFFFFF)
+      .AddWithLength("(c) ", "", 0x80000000)
+      .AddWithLength("FILE", "", 0xFFFFFFF0)
+      .Comm(1, 96, 44)
+      .Add("AUTH", "Au");
 }
 
 TEST(RewriteHeader, RecomputesTheHeaderSizeForEachChoice) {
@@ -197,7 +197,12 @@ TEST(RewriteHeader, RecomputesTheHeaderSizeForEachChoice) {
        PointerResult().HeaderSize(0)},
       {"default on a dropped FILE gives 0", PointerSource().HeaderPointsAt(4),
        LongerTitle(kPtrDefault).FileName("", false),
-       Header().Comm(1, 96, 44).Add("NAME", "A longer title").Add("AUTH", "Au").Add("COMT", "c").HeaderSize(0)},
+       Header()
+           .Comm(1, 96, 44)
+           .Add("NAME", "A longer title")
+           .Add("AUTH", "Au")
+           .Add("COMT", "c")
+           .HeaderSize(0)},
       {"default on the second of two takes the first",
        Header().Comm(1, 96, 44).Add("NAME", "x").Add("NAME", "y").HeaderPointsAt(2), Edits(),
        Header().Comm(1, 96, 44).Add("NAME", "x").Add("NAME", "y").HeaderPointsAt(1)},
@@ -244,15 +249,25 @@ TEST(RewriteHeader, LeavesAWellFormedFileAsItWasWhenNothingChanges) {
 
 TEST(RewriteHeader, ChangingTagsToTheirOwnTextsChangesNoByte) {
   const std::string source = testing::SampleVqf("Title", 25000);
-  const auto edits = Edits().Title("Title").Author("Author").Copyright("Copyright")
-      .Comment("Line one\r\nLine two").FileName("song.vqf", true).Pointer(kPtrData);
+  const auto edits = Edits()
+                         .Title("Title")
+                         .Author("Author")
+                         .Copyright("Copyright")
+                         .Comment("Line one\r\nLine two")
+                         .FileName("song.vqf", true)
+                         .Pointer(kPtrData);
   EXPECT_EQ(Rewrite(source, edits.value).bytes, source);
 }
 
 TEST(RewriteHeader, CopiesChunksLargerThanTheBufferInPieces) {
   const auto build = [](const std::string& title) {
-    return VqfBuilder().Comm(1, 96, 44).Add("XTRA", PatternBytes(25001, 3)).Add("NAME", title)
-        .Add("COMT", PatternBytes(10000, 4)).Data(PatternBytes(30000, 5), 30000).Build();
+    return VqfBuilder()
+        .Comm(1, 96, 44)
+        .Add("XTRA", PatternBytes(25001, 3))
+        .Add("NAME", title)
+        .Add("COMT", PatternBytes(10000, 4))
+        .Data(PatternBytes(30000, 5), 30000)
+        .Build();
   };
   EXPECT_EQ(Rewrite(build(PatternBytes(10001, 6)), Edits().Title("short").value).bytes, build("short"));
   EXPECT_EQ(Rewrite(build("short"), Edits().Title(PatternBytes(10001, 6)).value).bytes,
@@ -260,8 +275,12 @@ TEST(RewriteHeader, CopiesChunksLargerThanTheBufferInPieces) {
 }
 
 TEST(RewriteHeader, GivesTheSameBytesWhenReadsComeShort) {
-  const std::string source = VqfBuilder().Comm(1, 96, 44).Add("XTRA", PatternBytes(20011)).Add("NAME", "t")
-      .Data(PatternBytes(54321, 9), 54321).Build();
+  const std::string source = VqfBuilder()
+                                 .Comm(1, 96, 44)
+                                 .Add("XTRA", PatternBytes(20011))
+                                 .Add("NAME", "t")
+                                 .Data(PatternBytes(54321, 9), 54321)
+                                 .Build();
   const auto edits = Edits().Title("a new title").Author("someone").value;
   const std::string whole = Rewrite(source, edits).bytes;
   for (const std::size_t maxChunk : {1, 3, 4999, 10001}) {
@@ -296,7 +315,7 @@ TEST(RewriteHeader, FailsOnSourcesThatEndTooSoon) {
 // header size was set to designate.
 TEST(RewriteHeader, WritesAFileWhoseInspectionShowsTheChosenPointer) {
   const std::vector<std::pair<HeaderPtrChoice, const char*>> choices = {
-      {kPtrDefault, "AUTH"}, {kPtrComm, "COMM"}, {kPtrName, "NAME"}, {kPtrAuth, "AUTH"},
+      {kPtrDefault, "AUTH"},   {kPtrComm, "COMM"},    {kPtrName, "NAME"}, {kPtrAuth, "AUTH"},
       {kPtrCopyright, "(c) "}, {kPtrComment, "COMT"}, {kPtrData, "DATA"}};
   const std::string source = TopBitTexts().AddWithLength("NAME", "", 0x80000000).HeaderPointsAt(4).Build();
   for (const auto& [choice, shown] : choices) {
@@ -317,13 +336,16 @@ TEST(RewriteHeader, WritesAFileWhoseInspectionShowsTheChosenPointer) {
 TEST(RewriteHeader, RefusesAHostileKeptLengthBeforeCopyingAnything) {
   for (const std::uint32_t length : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(length);
-    const auto source = VqfBuilder().Comm(1, 96, 44).AddWithLength("XTRA", PatternBytes(20000), length)
-        .Data("stream").Build();
+    const auto source = VqfBuilder()
+                            .Comm(1, 96, 44)
+                            .AddWithLength("XTRA", PatternBytes(20000), length)
+                            .Data("stream")
+                            .Build();
     const Failure failure = RewriteFailure(source, TagEdits{});
     EXPECT_EQ(failure.message, messages::kReadBeyondEnd);
     // Preamble, placeholder, COMM, then the hostile head and nothing of its payload.
-    EXPECT_EQ(failure.written, VqfBuilder().Comm(1, 96, 44).HeaderSize(0).Build() + "XTRA" +
-                                   testing::BigEndian32(length));
+    EXPECT_EQ(failure.written,
+              VqfBuilder().Comm(1, 96, 44).HeaderSize(0).Build() + "XTRA" + testing::BigEndian32(length));
   }
 }
 
@@ -392,9 +414,15 @@ TEST(RewriteHeader, RewritesRealFiles) {
     source->Close();
     temp->Close();
   }
-  const std::string expected = VqfBuilder().Comm(1, 96, 44).Add("NAME", "New title").Add("AUTH", "Author")
-      .Add("(c) ", "Copyright").Add("COMT", "Line one\r\nLine two").HeaderPointsAt(2)
-      .Data(PatternBytes(123456), 123456).Build();
+  const std::string expected = VqfBuilder()
+                                   .Comm(1, 96, 44)
+                                   .Add("NAME", "New title")
+                                   .Add("AUTH", "Author")
+                                   .Add("(c) ", "Copyright")
+                                   .Add("COMT", "Line one\r\nLine two")
+                                   .HeaderPointsAt(2)
+                                   .Data(PatternBytes(123456), 123456)
+                                   .Build();
   EXPECT_EQ(testing::ReadWholeFile(dir.File("~temporary.vqf")), expected);
   EXPECT_EQ(testing::ReadWholeFile(path), original);
 }

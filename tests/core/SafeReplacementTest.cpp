@@ -3,8 +3,8 @@
 // the folder as it was.
 #include "io/SafeReplacement.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "io/IoError.h"
-#include "vqf/Batch.h"
 #include "tests/support/CaseFoldingFileSystem.h"
 #include "tests/support/FailingFileSystem.h"
 #include "tests/support/HeldTurn.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/Batch.h"
 
 namespace belvane::testing {
 namespace {
@@ -82,7 +82,8 @@ std::string AclOf(const std::string& path) {
 TEST(SafeReplacementTest, MakesTheFileDurableUnderItsNewNameThenTheFolder) {
   TempDir dir;
   const std::string path = dir.Write("a.vqf", kOld);
-  if (!SetAttribute(path, "user.xdg.tags", "kept")) GTEST_SKIP() << "this file system keeps no user attributes";
+  if (!SetAttribute(path, "user.xdg.tags", "kept"))
+    GTEST_SKIP() << "this file system keeps no user attributes";
   FailingFileSystem fileSystem(RealFileSystem(), 0);
 
   ASSERT_EQ(Replace(fileSystem, path), "");
@@ -132,10 +133,11 @@ TEST(SafeReplacementTest, AFailedWriteLeavesNoTemporaryFile) {
   TempDir dir;
   const std::string path = dir.Write("a.vqf", kOld);
 
-  EXPECT_EQ(Replace(RealFileSystem(), path, [](File&, File& temp) {
-              temp.WriteExact(kNew.data(), 10);
-              ThrowReadBeyondEnd();
-            }),
+  EXPECT_EQ(Replace(RealFileSystem(), path,
+                    [](File&, File& temp) {
+                      temp.WriteExact(kNew.data(), 10);
+                      ThrowReadBeyondEnd();
+                    }),
             messages::kReadBeyondEnd);
 
   EXPECT_EQ(ReadWholeFile(path), kOld);
@@ -245,15 +247,14 @@ TEST_P(SafeReplacementModeTest, ToleratesAModeItCannotSetOnlyWhenNothingWidens) 
 }
 
 // The temporary file is created 0644 under the umask 022.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SafeReplacementModeTest,
-    ::testing::Values(ModeCase{"RefusedButTheSame", 0644, EPERM, ""},
-                      ModeCase{"NotImplementedButNarrower", 0666, ENOSYS, ""},
-                      ModeCase{"NotSupportedButNarrower", 0664, EOPNOTSUPP, ""},
-                      ModeCase{"RefusedAndWider", 0600, EPERM, "File access denied"},
-                      ModeCase{"NotImplementedAndWider", 0640, ENOSYS, "I/O error 38"},
-                      ModeCase{"AnyOtherFailure", 0644, EIO, "I/O error 5"}),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SafeReplacementModeTest,
+                         ::testing::Values(ModeCase{"RefusedButTheSame", 0644, EPERM, ""},
+                                           ModeCase{"NotImplementedButNarrower", 0666, ENOSYS, ""},
+                                           ModeCase{"NotSupportedButNarrower", 0664, EOPNOTSUPP, ""},
+                                           ModeCase{"RefusedAndWider", 0600, EPERM, "File access denied"},
+                                           ModeCase{"NotImplementedAndWider", 0640, ENOSYS, "I/O error 38"},
+                                           ModeCase{"AnyOtherFailure", 0644, EIO, "I/O error 5"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SafeReplacementTest, KeepsTheAccessListTheAttributesAndTheMode) {
   if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";
@@ -348,7 +349,8 @@ TEST_P(SafeReplacementCaseFoldingTest, NeverTakesASongForTheTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SafeReplacementCaseFoldingTest,
     ::testing::Values(FoldCase{"SongNotWritten", {"a.vqf"}, kSong},
-                      FoldCase{"SongWrittenUnderAnotherCase", {"a.vqf", "~TEMPORARY.VQF"}, SampleVqf("New", 3000)},
+                      FoldCase{
+                          "SongWrittenUnderAnotherCase", {"a.vqf", "~TEMPORARY.VQF"}, SampleVqf("New", 3000)},
                       FoldCase{"SongWrittenFirst", {"~temporary.VQF", "a.vqf"}, SampleVqf("New", 3000)}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

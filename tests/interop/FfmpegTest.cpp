@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "io/PosixFileSystem.h"
-#include "vqf/Rewrite.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/Rewrite.h"
 
 namespace belvane {
 namespace {
@@ -47,11 +47,22 @@ struct InteropCase {
 
 std::vector<InteropCase> Cases() {
   return {
-      {"every tag replaced", StereoHeader().Add("NAME", "Old title").Add("AUTH", "Old author")
-           .Add("(c) ", "Old copyright").Add("COMT", "Old comment").Add("FILE", "old.vqf"), kPtrDefault},
+      {"every tag replaced",
+       StereoHeader()
+           .Add("NAME", "Old title")
+           .Add("AUTH", "Old author")
+           .Add("(c) ", "Old copyright")
+           .Add("COMT", "Old comment")
+           .Add("FILE", "old.vqf"),
+       kPtrDefault},
       {"every tag inserted", StereoHeader(), kPtrData},
-      {"tags among other chunks", StereoHeader().Add("COMT", "c").Add("XTRA", PatternBytes(20000, 2))
-           .Add("NAME", "n").Add("NAME", "second"), kPtrDefault},
+      {"tags among other chunks",
+       StereoHeader()
+           .Add("COMT", "c")
+           .Add("XTRA", PatternBytes(20000, 2))
+           .Add("NAME", "n")
+           .Add("NAME", "second"),
+       kPtrDefault},
   };
 }
 
@@ -86,7 +97,8 @@ class FfmpegTest : public ::testing::Test {
   }
 
   nlohmann::json Probe(const std::string& path) const {
-    const auto result = RunProcess(ffprobe_, {"-v", "error", "-show_format", "-show_streams", "-of", "json", path});
+    const auto result =
+        RunProcess(ffprobe_, {"-v", "error", "-show_format", "-show_streams", "-of", "json", path});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     return nlohmann::json::parse(result.out);
@@ -94,7 +106,8 @@ class FfmpegTest : public ::testing::Test {
 
   // The packet lines of a stream copy: size and hash of every packet, in order.
   std::vector<std::string> PacketHashes(const std::string& path) const {
-    const auto result = RunProcess(ffmpeg_, {"-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
+    const auto result =
+        RunProcess(ffmpeg_, {"-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "framemd5", "-"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     std::vector<std::string> packets;
     std::istringstream lines(result.out);
@@ -135,7 +148,8 @@ TEST_F(FfmpegTest, ReadsTheTagsWeWrite) {
 
 TEST_F(FfmpegTest, SeesNoFileNameOnceItIsDropped) {
   testing::TempDir dir;
-  const std::string source = dir.Write("song.vqf", StereoHeader().Add("NAME", "t").Add("FILE", "old.vqf").Build());
+  const std::string source =
+      dir.Write("song.vqf", StereoHeader().Add("NAME", "t").Add("FILE", "old.vqf").Build());
   TagEdits edits;
   edits.FileName = {true, false, "ignored"};
   RewriteInto(source, dir.File("rewritten.vqf"), edits);

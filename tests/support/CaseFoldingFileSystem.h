@@ -24,7 +24,9 @@ class CaseFoldingFileSystem final : public FileSystem {
   }
   void SyncDirectory(const std::string& directory) override { inner_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return inner_.Resolve(Fold(path)); }
-  std::optional<FileStatus> LinkStatus(const std::string& path) override { return inner_.LinkStatus(Fold(path)); }
+  std::optional<FileStatus> LinkStatus(const std::string& path) override {
+    return inner_.LinkStatus(Fold(path));
+  }
   std::vector<std::string> Names(const std::string& directory) override { return inner_.Names(directory); }
 
  private:

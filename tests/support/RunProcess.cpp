@@ -90,8 +90,10 @@ void Exchange(const std::string& input, int inWrite, int outRead, int errRead, P
     for (int i = 0; i < 2; ++i) {
       if (*reads[i] < 0 || fds[i].revents == 0) continue;
       const ssize_t got = ::read(*reads[i], buffer, sizeof buffer);
-      if (got > 0) sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      else if (got == 0 || errno != EINTR) CloseIfOpen(*reads[i]);
+      if (got > 0)
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      else if (got == 0 || errno != EINTR)
+        CloseIfOpen(*reads[i]);
     }
     if (inWrite >= 0 && fds[2].revents != 0) {
       const ssize_t put = ::write(inWrite, input.data() + written, input.size() - written);

@@ -64,7 +64,8 @@ std::string VqfBuilder::Build() const {
   if (headerSizeSet_) headerSize = headerSize_;
   std::string out = preamble_ + BigEndian32(headerSize);
   for (const auto& chunk : chunks_) {
-    const auto length = chunk.overrideLength ? chunk.length : static_cast<std::uint32_t>(chunk.payload.size());
+    const auto length =
+        chunk.overrideLength ? chunk.length : static_cast<std::uint32_t>(chunk.payload.size());
     out += chunk.id + BigEndian32(length) + chunk.payload;
   }
   if (hasData_) out += "DATA" + BigEndian32(dataLength_) + stream_;

@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "io/Paths.h"
-#include "vqf/HeaderSummary.h"
 #include "tests/support/LargeFiles.h"
 #include "tests/ui/WindowFixture.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane::ui::testing {
 namespace {
@@ -59,7 +59,8 @@ HeaderSummary Inspect(const std::string& path) {
 // What the window last put on the screen against what it would paint now, in `area`.
 void ExpectPaintedAsItStands(TForm1& form, const QRect& area) {
   ASSERT_FALSE(area.isEmpty());
-  const QImage onScreen = form.screen()->grabWindow(form.winId(), area.x(), area.y(), area.width(), area.height())
+  const QImage onScreen = form.screen()
+                              ->grabWindow(form.winId(), area.x(), area.y(), area.width(), area.height())
                               .toImage()
                               .convertToFormat(QImage::Format_RGB32);
   const QImage current = form.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
@@ -124,7 +125,8 @@ TEST_F(BatchInputTest, TheWindowTakesInputAgainOnceTheBatchAndTheDoubleClickTime
 
 TEST_F(BatchInputTest, ClicksDuringTheBatchAreDroppedAndNotCarriedOutAfterIt) {
   constexpr std::int64_t kSize = std::int64_t{32} << 20;
-  if (belvane::testing::FreeBytes(folder.Path()) < 4 * kSize) GTEST_SKIP() << "needs 128 MiB free in " << folder.Path();
+  if (belvane::testing::FreeBytes(folder.Path()) < 4 * kSize)
+    GTEST_SKIP() << "needs 128 MiB free in " << folder.Path();
   const std::string header = VqfBuilder().Comm(1, 96, 44).Add("NAME", "Old").Data("", 0).Build();
   for (const char* name : {"big1.vqf", "big2.vqf", "small.vqf"})
     belvane::testing::WriteSparseFile(folder.File(name), header, kSize, {{kSize - 4, "last"}});
@@ -152,8 +154,10 @@ TEST_F(BatchInputTest, ClicksDuringTheBatchAreDroppedAndNotCarriedOutAfterIt) {
       // Queued the way a window system delivers them, after this step.
       const QPoint row = list.visualItemRect(list.item(2)).center();
       for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QCoreApplication::postEvent(list.viewport(), new QMouseEvent(type, row, list.viewport()->mapToGlobal(row),
-                                                                     Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
+        QCoreApplication::postEvent(
+            list.viewport(),
+            new QMouseEvent(type, row, list.viewport()->mapToGlobal(row), Qt::LeftButton,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {}));
       }
       QCoreApplication::postEvent(form.get(), new QCloseEvent);
     });
@@ -186,7 +190,8 @@ TEST_F(BatchInputTest, TheWindowPaintsUnderAnErrorBoxAndAfterItCloses) {
   // The box a person sees, over the window, closed with its OK button.
   QRect underBox;
   recorder->OnShow = [&] {
-    QMessageBox box(QMessageBox::Critical, boxes.back().caption, boxes.back().text, QMessageBox::Ok, form.get());
+    QMessageBox box(QMessageBox::Critical, boxes.back().caption, boxes.back().text, QMessageBox::Ok,
+                    form.get());
     QMetaObject::invokeMethod(
         &box,
         [&] {

@@ -110,7 +110,8 @@ TEST_F(StartPlaceTest, AfterTheErrorBoxTheWindowOpensOnTheWorkingFolder) {
   bool windowShownBeforeTheBox = false;
   recorder->OnShow = [&] {
     for (const QWidget* window : QApplication::topLevelWidgets())
-      windowShownBeforeTheBox = windowShownBeforeTheBox || (window->objectName() == "Form1" && window->isVisible());
+      windowShownBeforeTheBox =
+          windowShownBeforeTheBox || (window->objectName() == "Form1" && window->isVisible());
   };
   form = ShowMainWindow(*application, folder.File("missing"));
   ASSERT_EQ(boxes.size(), 1u);

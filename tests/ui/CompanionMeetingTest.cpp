@@ -32,10 +32,12 @@ std::string Song(const std::string& title, const std::string& author, std::uint3
 class CompanionMeetingTest : public WindowTest {};
 
 TEST_F(CompanionMeetingTest, TheWindowAndTheCompanionWriteTheSameFolderInTurn) {
-  for (std::size_t i = 0; i < kSongs.size(); ++i) WriteVqf(kSongs[i], Song("Old", "Old", static_cast<std::uint32_t>(i + 1)));
+  for (std::size_t i = 0; i < kSongs.size(); ++i)
+    WriteVqf(kSongs[i], Song("Old", "Old", static_cast<std::uint32_t>(i + 1)));
   OpenWindow();
   QTest::mouseClick(form->Button1, Qt::LeftButton);
-  for (QCheckBox* box : {form->CheckBox_Author, form->CheckBox_Copyright, form->CheckBox_Comment}) box->click();
+  for (QCheckBox* box : {form->CheckBox_Author, form->CheckBox_Copyright, form->CheckBox_Comment})
+    box->click();
   form->Edit_Title->setText("Window");
 
   ProcessResult companion;
@@ -53,7 +55,8 @@ TEST_F(CompanionMeetingTest, TheWindowAndTheCompanionWriteTheSameFolderInTurn) {
   EXPECT_EQ(companion.exitCode, 0) << companion.err;
   EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
   for (std::size_t i = 0; i < kSongs.size(); ++i)
-    EXPECT_TRUE(ReadWholeFile(folder.File(kSongs[i])) == Song("Window", "Script", static_cast<std::uint32_t>(i + 1)))
+    EXPECT_TRUE(ReadWholeFile(folder.File(kSongs[i])) ==
+                Song("Window", "Script", static_cast<std::uint32_t>(i + 1)))
         << kSongs[i] << " lost a change or its stream";
   EXPECT_EQ(Names(folder.Path()), kSongs);
 }

@@ -164,14 +164,19 @@ TEST_F(FileListTest, ALongTextShowsItsBeginning) {
 }
 
 TEST_F(FileListTest, SortsNamesAsAPersonReadsThemAndKeepsTheirBytes) {
-  for (const char* name : {"zebra.vqf", "\xc3\xbc" "ber.vqf", "Ulm.vqf", "apple.vqf", "Apple.vqf", "caf\xe9.vqf", "Bach.vqf"})
+  for (const char* name : {"zebra.vqf",
+                           "\xc3\xbc"
+                           "ber.vqf",
+                           "Ulm.vqf", "apple.vqf", "Apple.vqf", "caf\xe9.vqf", "Bach.vqf"})
     WriteVqf(name, SampleVqf());
   OpenWindow();
   EXPECT_EQ(Texts(*form->FileListBox1),
-            (std::vector<QString>{"Apple.vqf", "apple.vqf", "Bach.vqf", "caf\\xE9.vqf", QString::fromUtf8("\u00fcber.vqf"),
-                                  "Ulm.vqf", "zebra.vqf"}));
+            (std::vector<QString>{"Apple.vqf", "apple.vqf", "Bach.vqf", "caf\\xE9.vqf",
+                                  QString::fromUtf8("\u00fcber.vqf"), "Ulm.vqf", "zebra.vqf"}));
   EXPECT_EQ(form->FileListBox1->NameAt(3), "caf\xe9.vqf");
-  EXPECT_EQ(form->FileListBox1->NameAt(4), "\xc3\xbc" "ber.vqf");
+  EXPECT_EQ(form->FileListBox1->NameAt(4),
+            "\xc3\xbc"
+            "ber.vqf");
 }
 
 TEST_F(FileListTest, ListsMatchingFilesOnlyInAlphabeticalOrder) {

@@ -29,14 +29,18 @@ constexpr Place kFixedPlaces[] = {
 // Labels and check boxes size themselves to their text from the edge their alignment
 // anchors; the listed size is their least.
 constexpr Place kLeftAnchored[] = {
-    {"Label4", 264, 180, 123, 16},          {"Label7", 192, 216, 14, 16},
-    {"Label8", 288, 216, 50, 16},           {"Label9", 424, 216, 23, 16},
-    {"CheckBox_Title", 424, 244, 73, 17},   {"CheckBox_Author", 424, 276, 73, 17},
-    {"CheckBox_Copyright", 424, 308, 73, 17}, {"CheckBox_Comment", 424, 340, 73, 17},
+    {"Label4", 264, 180, 123, 16},
+    {"Label7", 192, 216, 14, 16},
+    {"Label8", 288, 216, 50, 16},
+    {"Label9", 424, 216, 23, 16},
+    {"CheckBox_Title", 424, 244, 73, 17},
+    {"CheckBox_Author", 424, 276, 73, 17},
+    {"CheckBox_Copyright", 424, 308, 73, 17},
+    {"CheckBox_Comment", 424, 340, 73, 17},
     {"CheckBox_File", 424, 404, 73, 17},
 };
 constexpr Place kRightAnchored[] = {
-    {"Label1", 64, 244, 29, 16}, {"Label3", 52, 276, 41, 16}, {"Label2", 33, 308, 60, 16},
+    {"Label1", 64, 244, 29, 16},  {"Label3", 52, 276, 41, 16},  {"Label2", 33, 308, 60, 16},
     {"Label10", 33, 340, 60, 16}, {"Label6", 194, 404, 59, 16}, {"Label5", 28, 436, 65, 16},
 };
 
@@ -65,7 +69,8 @@ TEST_F(GeometryTest, ClientAreaAndFontAreTheDesignOnes) {
 TEST_F(GeometryTest, EveryControlIsAtItsListedPlace) {
   OpenWindow();
   for (const Place& place : kFixedPlaces)
-    EXPECT_EQ(Control(place.name).geometry(), QRect(place.x, place.y, place.width, place.height)) << place.name;
+    EXPECT_EQ(Control(place.name).geometry(), QRect(place.x, place.y, place.width, place.height))
+        << place.name;
   for (const Place& place : kLeftAnchored) {
     const QRect actual = Control(place.name).geometry();
     EXPECT_EQ(actual.topLeft(), QPoint(place.x, place.y)) << place.name;
@@ -99,9 +104,11 @@ TEST_F(GeometryTest, NoCaptionIsClippedOrCoversItsNeighbour) {
 }
 
 TEST_F(GeometryTest, ListRowsAreOneLineHighAndShowWholeRows) {
-  for (int i = 0; i < 12; ++i) WriteVqf("song" + std::to_string(10 + i) + ".vqf", belvane::testing::SampleVqf());
+  for (int i = 0; i < 12; ++i)
+    WriteVqf("song" + std::to_string(10 + i) + ".vqf", belvane::testing::SampleVqf());
   OpenWindow();
-  for (QListWidget* list : {static_cast<QListWidget*>(form->DirectoryListBox1), static_cast<QListWidget*>(form->FileListBox1)}) {
+  for (QListWidget* list :
+       {static_cast<QListWidget*>(form->DirectoryListBox1), static_cast<QListWidget*>(form->FileListBox1)}) {
     ASSERT_GT(list->count(), 0);
     const int rowHeight = list->visualItemRect(list->item(0)).height();
     EXPECT_EQ(rowHeight, 16);

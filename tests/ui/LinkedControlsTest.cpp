@@ -46,7 +46,8 @@ TEST_F(LinkedControlsTest, ShowsEveryLevelOfThePathThenTheSortedSubdirectories) 
   EXPECT_EQ(texts.back(), "other");
   EXPECT_EQ(directories->currentRow(), static_cast<int>(texts.size()) - 3);
   EXPECT_TRUE(directories->currentItem()->isSelected());
-  EXPECT_EQ(form->DriveComboBox1->currentText().toStdString(), MountPointOf(form->DriveComboBox1->Volumes(), root));
+  EXPECT_EQ(form->DriveComboBox1->currentText().toStdString(),
+            MountPointOf(form->DriveComboBox1->Volumes(), root));
 }
 
 TEST_F(LinkedControlsTest, OpeningADirectoryMovesTheFileListAndEmptiesTheDisplay) {
@@ -147,7 +148,8 @@ TEST(MountTableTest, KeepsTheVolumesAPersonBrowses) {
   std::vector<std::string> kept;
   for (const Volume& volume : ParseMounts(mounts))
     if (IsBrowsable(volume)) kept.push_back(volume.MountPoint);
-  EXPECT_EQ(kept, (std::vector<std::string>{"/", "/run/media/me/MY MUSIC", "/media/cdrom", "/mnt/nas", "/tmp"}));
+  EXPECT_EQ(kept,
+            (std::vector<std::string>{"/", "/run/media/me/MY MUSIC", "/media/cdrom", "/mnt/nas", "/tmp"}));
 
   const std::vector<Volume> volumes = ParseMounts(mounts);
   EXPECT_EQ(KindOf(volumes[7]), VolumeKind::Removable);

@@ -1,8 +1,8 @@
 // The window's Write while another writer has its turn on the folder: the window waits,
 // showing the file's name and painting as it stands, and goes on once the turn is free.
+#include <unistd.h>
 #include <QScreen>
 #include <QTimer>
-#include <unistd.h>
 
 #include <chrono>
 
@@ -41,7 +41,8 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
     poll.stop();
     sawTheWait = waiting;
     shownWhileWaiting = form->StaticText2->text();
-    const QImage onScreen = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage onScreen =
+        form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
     paintedAsItStands = onScreen == form->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(ReadWholeFile(temp), "another writer's");
     EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("Old"));

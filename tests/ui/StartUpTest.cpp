@@ -40,7 +40,8 @@ TEST_F(StartUpTest, StartedInARemovedFolderOpensOnTheNearestFolderAboveIt) {
   const std::string nearest = CanonicalDirectory(folder.Path());
   EXPECT_EQ(form->DirectoryListBox1->Directory(), nearest);
   EXPECT_EQ(Texts(*form->FileListBox1), std::vector<QString>{"here.vqf"});
-  EXPECT_EQ(form->DriveComboBox1->currentText().toStdString(), MountPointOf(form->DriveComboBox1->Volumes(), nearest));
+  EXPECT_EQ(form->DriveComboBox1->currentText().toStdString(),
+            MountPointOf(form->DriveComboBox1->Volumes(), nearest));
 }
 
 TEST_F(StartUpTest, AWorkingFolderRemovedBeforeStartOpensOnTheFolderAboveIt) {
@@ -60,7 +61,8 @@ TEST_F(StartUpTest, AWorkingFolderRemovedBeforeStartOpensOnTheFolderAboveIt) {
 
 TEST_F(StartUpTest, ChangeBoxesSelectorAndColoursStartAsDesigned) {
   OpenWindow();
-  for (QCheckBox* box : {form->CheckBox_Title, form->CheckBox_Author, form->CheckBox_Copyright, form->CheckBox_Comment})
+  for (QCheckBox* box :
+       {form->CheckBox_Title, form->CheckBox_Author, form->CheckBox_Copyright, form->CheckBox_Comment})
     EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
   EXPECT_FALSE(form->CheckBox_File->isChecked());
   EXPECT_FALSE(form->CheckBox_Perm->isChecked());
@@ -127,15 +129,15 @@ std::vector<QString> TabWalk(TForm1& form, int steps) {
 TEST_F(StartUpTest, TabFollowsTheDesignedOrderAndSkipsADisabledPermission) {
   OpenWindow();
   const std::vector<QString> withoutPermission{
-      "DirectoryListBox1", "FileListBox1",   "DriveComboBox1", "Button1",         "Edit_Title",
-      "Edit_Author",       "Edit_Copyright", "Edit_File",      "ComboBox1",       "CheckBox_Title",
-      "CheckBox_Author",   "CheckBox_Copyright", "CheckBox_File", "WriteButton",  "ExitButton",
-      "CheckBox_Comment",  "Memo_Comment",   "DirectoryListBox1"};
+      "DirectoryListBox1", "FileListBox1",       "DriveComboBox1",   "Button1",     "Edit_Title",
+      "Edit_Author",       "Edit_Copyright",     "Edit_File",        "ComboBox1",   "CheckBox_Title",
+      "CheckBox_Author",   "CheckBox_Copyright", "CheckBox_File",    "WriteButton", "ExitButton",
+      "CheckBox_Comment",  "Memo_Comment",       "DirectoryListBox1"};
   EXPECT_EQ(TabWalk(*form, 18), withoutPermission);
   form->CheckBox_File->click();
-  const std::vector<QString> withPermission{"DirectoryListBox1", "FileListBox1", "DriveComboBox1", "Button1",
-                                            "Edit_Title", "Edit_Author", "Edit_Copyright", "CheckBox_Perm",
-                                            "Edit_File"};
+  const std::vector<QString> withPermission{"DirectoryListBox1", "FileListBox1",  "DriveComboBox1",
+                                            "Button1",           "Edit_Title",    "Edit_Author",
+                                            "Edit_Copyright",    "CheckBox_Perm", "Edit_File"};
   EXPECT_EQ(TabWalk(*form, 9), withPermission);
 }
 

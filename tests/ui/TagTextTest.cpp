@@ -12,7 +12,8 @@ using belvane::testing::VqfBuilder;
 class TagTextTest : public WindowTest {
  protected:
   void ShowFile(const std::string& title, const std::string& comment) {
-    WriteVqf("tags.vqf", VqfBuilder().Add("NAME", title).Add("COMT", comment).Add("FILE", title).Data("x", 1).Build());
+    WriteVqf("tags.vqf",
+             VqfBuilder().Add("NAME", title).Add("COMT", comment).Add("FILE", title).Data("x", 1).Build());
     OpenWindow();
     ClickRow(*form->FileListBox1, 0);
     ASSERT_TRUE(boxes.empty());
@@ -21,7 +22,8 @@ class TagTextTest : public WindowTest {
 
 // Key by key as a keyboard with these characters would give them.
 void Type(QWidget* field, const QString& text) {
-  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  for (const QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 std::string EveryNonZeroByte() {
@@ -75,14 +77,16 @@ TEST_F(TagTextTest, TypingACharacterTheCodePageLacksIsRefused) {
   form->Memo_Comment->setFocus();
   Type(form->Memo_Comment, typed);
   EXPECT_EQ(form->Memo_Comment->toPlainText(), QString::fromUtf8("a\u20acb"));
-  EXPECT_EQ(form->GatherTagEdits().Title.Text, "a\x80"
-                                               "b");
+  EXPECT_EQ(form->GatherTagEdits().Title.Text,
+            "a\x80"
+            "b");
 }
 
 TEST_F(TagTextTest, PastingACharacterTheCodePageLacksIsRefused) {
   OpenWindow();
   QClipboard* clipboard = QApplication::clipboard();
-  for (QWidget* field : {static_cast<QWidget*>(form->Edit_Author), static_cast<QWidget*>(form->Memo_Comment)}) {
+  for (QWidget* field :
+       {static_cast<QWidget*>(form->Edit_Author), static_cast<QWidget*>(form->Memo_Comment)}) {
     field->setFocus();
     clipboard->setText(QString::fromUtf8("x\u4e2d"));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);

@@ -1,10 +1,10 @@
 #pragma once
 // What the window tests share: a QApplication made as the start-up makes it, an application
 // object whose boxes are recorded instead of shown, and a window over a temporary folder.
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -60,7 +60,8 @@ class WindowTest : public ::testing::Test {
 
   // A click on a row of a list, as the mouse gives it.
   static void ClickRow(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(list.item(row)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers,
+                      list.visualItemRect(list.item(row)).center());
   }
   static void DoubleClickRow(QListWidget& list, int row) {
     const QPoint at = list.visualItemRect(list.item(row)).center();

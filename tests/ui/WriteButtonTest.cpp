@@ -2,8 +2,8 @@
 // one message per failing file, the window held and then refreshed.
 #include <sys/stat.h>
 
-#include "vqf/HeaderSummary.h"
 #include "tests/ui/WindowFixture.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane::ui::testing {
 namespace {
