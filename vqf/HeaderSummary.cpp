@@ -21,8 +21,8 @@ std::string ChannelsText(std::int32_t channels) {
 }
 
 std::int32_t PerChannel(std::int32_t bitRate, std::int32_t channels) {
-  if (channels == 0) throw ArithmeticError(kDivisionByZero);
-  if (bitRate == INT32_MIN && channels == -1) throw ArithmeticError(kIntegerOverflow);
+  if (channels == 0) throw Error(kDivisionByZero);
+  if (bitRate == INT32_MIN && channels == -1) throw Error(kIntegerOverflow);
   return bitRate / channels;
 }
 

@@ -22,14 +22,10 @@ struct HeaderSummary {
   std::string SampleRate;
 };
 
-// Raised for the bit rate per channel: a channel count of 0, or a quotient that does not fit.
-class ArithmeticError : public Error {
- public:
-  using Error::Error;
-};
-
 // Fills `summary` field by field as the walk finds each value; on failure raises and keeps
-// what was filled. Opens `path` read-only and closes it on every path.
+// what was filled: an IoError, or an Error for a bit rate per channel that cannot be worked
+// out (a channel count of 0, or a quotient that does not fit). Opens `path` read-only and closes it on every
+// path.
 void InspectHeader(const std::string& path, HeaderSummary& summary,
                    FileSystem& fileSystem = RealFileSystem());
 // The walk itself over a file already open at any position.
