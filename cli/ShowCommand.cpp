@@ -8,9 +8,11 @@
 
 #include "cli/JsonText.h"
 #include "cli/Output.h"
+#include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::cli {
 namespace {
@@ -43,22 +45,35 @@ void AppendMember(std::string& out, const char* key, const std::string& utf8) {
   AppendJsonString(out, utf8);
 }
 
+std::string ChunkListJson(const std::vector<ChunkEntry>& chunks) {
+  std::string out = "[";
+  for (const ChunkEntry& chunk : chunks) {
+    out += out.size() > 1 ? ", {\"id\": " : "{\"id\": ";
+    AppendJsonString(out, DecodeCodePage(ToString(chunk.Id)));
+    out += ", \"offset\": " + std::to_string(chunk.Offset) + ", \"length\": " + std::to_string(chunk.Length);
+    if (chunk.Count > 1) out += ", \"count\": " + std::to_string(chunk.Count);
+    out += '}';
+  }
+  return out + ']';
+}
+
 // One object, keys in a fixed order, texts decoded from the code page and kept whole.
 std::string ToJson(const Inspection& inspection) {
   const HeaderSummary& summary = inspection.summary;
   std::string out = "  {\"file\": ";
   // A file argument need not be UTF-8; only its display is made lossy.
   AppendJsonBytes(out, inspection.file);
-  AppendMember(out, "title", DecodeCodePage(summary.Title));
-  AppendMember(out, "author", DecodeCodePage(summary.Author));
-  AppendMember(out, "copyright", DecodeCodePage(summary.Copyright));
-  AppendMember(out, "comment", DecodeCodePage(summary.Comment));
-  AppendMember(out, "filename", DecodeCodePage(summary.FileName));
-  out += summary.HasFileChunk ? ", \"has_file_chunk\": true" : ", \"has_file_chunk\": false";
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    if (!PrintsTag(summary, tag)) continue;
+    AppendMember(out, kTagTable[tag].Key, DecodeCodePage(summary.Text(tag)));
+    if (kTagTable[tag].Kind == TagKind::FileName)
+      out += summary.Holds(tag) ? ", \"has_file_chunk\": true" : ", \"has_file_chunk\": false";
+  }
   AppendMember(out, "header_ptr", DecodeCodePage(summary.HeaderPtr));
   AppendMember(out, "channels", summary.Channels);
   AppendMember(out, "kbps_per_channel", summary.KbpsPerChannel);
   AppendMember(out, "sample_rate", summary.SampleRate);
+  out += ", \"chunks\": " + ChunkListJson(summary.Chunks);
   if (inspection.error) {
     AppendMember(out, "error", *inspection.error);
   } else {
@@ -78,6 +93,25 @@ void PrintField(std::string& out, const std::string& label, const std::string& v
   out += '\n';
 }
 
+void PrintTag(std::string& out, const HeaderSummary& summary, TagIndex tag) {
+  const TagRow& row = kTagTable[tag];
+  const std::string& text = summary.Text(tag);
+  switch (row.Kind) {
+    case TagKind::Comment: {
+      const std::vector<std::string> lines = ShownLines(text);
+      PrintField(out, row.Label, lines.empty() ? std::string() : lines.front());
+      for (std::size_t i = 1; i < lines.size(); ++i) PrintField(out, "", lines[i]);
+      return;
+    }
+    case TagKind::FileName:
+      PrintField(out, "Permission to save:", summary.Holds(tag) ? "yes" : "no");
+      break;
+    case TagKind::Text:
+      break;
+  }
+  PrintField(out, row.Label, ShownText(text));
+}
+
 std::string ToHuman(const Inspection& inspection) {
   const HeaderSummary& summary = inspection.summary;
   std::string out = ShownPath(inspection.file);
@@ -85,14 +119,8 @@ std::string ToHuman(const Inspection& inspection) {
   PrintField(out, "ch:", ShownText(summary.Channels));
   PrintField(out, "kbps/ch:", ShownText(summary.KbpsPerChannel));
   PrintField(out, "kHz:", ShownText(summary.SampleRate));
-  PrintField(out, "Title:", ShownText(summary.Title));
-  PrintField(out, "Author:", ShownText(summary.Author));
-  PrintField(out, "Copyright:", ShownText(summary.Copyright));
-  const std::vector<std::string> lines = ShownLines(summary.Comment);
-  PrintField(out, "Comment:", lines.empty() ? std::string() : lines.front());
-  for (std::size_t i = 1; i < lines.size(); ++i) PrintField(out, "", lines[i]);
-  PrintField(out, "Permission to save:", summary.HasFileChunk ? "yes" : "no");
-  PrintField(out, "Filename:", ShownText(summary.FileName));
+  for (TagIndex tag = 0; tag < kTagCount; ++tag)
+    if (PrintsTag(summary, tag)) PrintTag(out, summary, tag);
   PrintField(out, "HeaderPtr:", ShownText(summary.HeaderPtr));
   return out;
 }
