@@ -1,5 +1,9 @@
 #include "cli/ShowCommand.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,16 +49,33 @@ void AppendMember(std::string& out, const char* key, const std::string& utf8) {
   AppendJsonString(out, utf8);
 }
 
-std::string ChunkListJson(const std::vector<ChunkEntry>& chunks) {
-  std::string out = "[";
-  for (const ChunkEntry& chunk : chunks) {
-    out += out.size() > 1 ? ", {\"id\": " : "{\"id\": ";
-    AppendJsonString(out, DecodeCodePage(ToString(chunk.Id)));
-    out += ", \"offset\": " + std::to_string(chunk.Offset) + ", \"length\": " + std::to_string(chunk.Length);
-    if (chunk.Count > 1) out += ", \"count\": " + std::to_string(chunk.Count);
+void AppendNumber(std::string& out, const char* key, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  out += key;
+  out.append(digits, end);
+}
+
+// An ID is decoded from the code page like a text; most are ASCII and need no decoding.
+void AppendChunkId(std::string& out, const ChunkId& id) {
+  const bool ascii =
+      std::all_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return AppendJsonString(out, std::string_view(id.data(), id.size()));
+  AppendJsonString(out, DecodeCodePage(ToString(id)));
+}
+
+// Each entry as {"id", "offset", "length"}, with "count" for a run of empty chunks.
+void AppendChunkList(std::string& out, const std::vector<ChunkEntry>& chunks) {
+  out += ", \"chunks\": [";
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    out += i == 0 ? "{\"id\": " : ", {\"id\": ";
+    AppendChunkId(out, chunks[i].Id);
+    AppendNumber(out, ", \"offset\": ", chunks[i].Offset);
+    AppendNumber(out, ", \"length\": ", chunks[i].Length);
+    if (chunks[i].Count > 1) AppendNumber(out, ", \"count\": ", static_cast<std::int64_t>(chunks[i].Count));
     out += '}';
   }
-  return out + ']';
+  out += ']';
 }
 
 // One object, keys in a fixed order, texts decoded from the code page and kept whole.
@@ -73,7 +94,7 @@ std::string ToJson(const Inspection& inspection) {
   AppendMember(out, "channels", summary.Channels);
   AppendMember(out, "kbps_per_channel", summary.KbpsPerChannel);
   AppendMember(out, "sample_rate", summary.SampleRate);
-  out += ", \"chunks\": " + ChunkListJson(summary.Chunks);
+  AppendChunkList(out, summary.Chunks);
   if (inspection.error) {
     AppendMember(out, "error", *inspection.error);
   } else {

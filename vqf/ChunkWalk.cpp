@@ -98,7 +98,10 @@ std::string_view ChunkWalk::From(std::int64_t offset, std::size_t block) {
 }
 
 std::int64_t ChunkWalk::FileSize() {
-  if (!size_) size_ = file_.Size();
+  if (size_) return *size_;
+  // The first block tells the size of a file no longer than it without asking the file.
+  if (fills_ == 0) Fill(0, kFirstBlock);
+  size_ = end_ ? *end_ : file_.Size();
   return *size_;
 }
 
