@@ -82,10 +82,10 @@ class Planner {
     const bool removed = wanted && !*wanted;
     const bool renamed = wanted && *wanted && **wanted != held_.Text(tag);
     if (removed && object_.hasFileChunk == true) {
-      Problem("filename", "null removes the stored name, but has_file_chunk true keeps it");
+      Problem(kTagTable[tag].Key, "null removes the stored name, but has_file_chunk true keeps it");
     } else if (object_.hasFileChunk == false || removed) {
       if (renamed)
-        Problem("filename", "differs from the stored name, but has_file_chunk false drops it");
+        Problem(kTagTable[tag].Key, "differs from the stored name, but has_file_chunk false drops it");
       else if (held_.Holds(tag))
         edits.Remove(tag);
     } else if (renamed) {
