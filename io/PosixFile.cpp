@@ -15,7 +15,7 @@
 
 namespace belvane {
 
-PosixFile::PosixFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+PosixFile::PosixFile(int descriptor) : descriptor_(descriptor) {}
 
 PosixFile::~PosixFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
@@ -25,7 +25,7 @@ void PosixFile::RequireOpen() const {
   if (descriptor_ < 0) Fail(EBADF);
 }
 
-void PosixFile::Fail(int error) const { ThrowErrno(error, path_); }
+void PosixFile::Fail(int error) const { ThrowErrno(error); }
 
 void PosixFile::Seek(std::int64_t position) {
   RequireOpen();

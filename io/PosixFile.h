@@ -13,7 +13,7 @@ namespace belvane {
 
 class PosixFile final : public File {
  public:
-  PosixFile(int descriptor, std::string path);
+  explicit PosixFile(int descriptor);
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -52,7 +52,6 @@ class PosixFile final : public File {
   static constexpr std::size_t kReadAhead = 4096;
   static constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
   int descriptor_;
-  std::string path_;
   std::int64_t position_ = 0;
   // The file is at least this long: the last fstat, or the furthest byte read or written.
   std::int64_t knownSize_ = 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
 
@@ -137,7 +138,7 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
       turn_->Close();
       turn_.reset();
     }
-    if (const int error = fileSystem_.Rename(tempPath_, target_)) ThrowErrno(error, target_);
+    if (const int error = fileSystem_.Rename(tempPath_, target_)) ThrowLookupError(error, target_);
   } catch (const std::exception& error) {
     CloseQuietly(source_);
     // Removed while the turn is still ours, so the next writer never finds it half gone.
@@ -158,7 +159,7 @@ void SafeReplacement::TakeTemporary() {
   for (int attempt = 0; attempt < kTurnAttempts; ++attempt) {
     if (TakeTemporaryOnce(path)) return;
   }
-  ThrowErrno(EAGAIN, path);
+  ThrowErrno(EAGAIN);
 }
 
 // False when the name no longer reaches the file whose turn came: the writer before us

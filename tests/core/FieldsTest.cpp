@@ -118,7 +118,10 @@ struct ErrnoCase {
 };
 
 TEST(IoErrorMessages, FollowTheErrno) {
+  // Whether a missing file was in fact a missing folder is decided where the path was looked
+  // up, not from the number.
   const ErrnoCase cases[] = {
+      {ENOENT, "File not found"},
       {EMFILE, "Too many open files"},
       {ENFILE, "Too many open files"},
       {EACCES, "File access denied"},
