@@ -1,5 +1,5 @@
 #pragma once
-// A File over a POSIX descriptor. Small reads are served from a read-ahead block, so a
+// A DiskFile over a POSIX descriptor. Small reads are served from a read-ahead block, so a
 // header walk costs a handful of system calls instead of one per field. What has been read
 // or written shows where the end lies at least, so most end checks need no fstat, and a
 // copy between two of them stays in the kernel.
@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "io/File.h"
+#include "io/DiskFile.h"
 
 namespace belvane {
 
-class PosixFile final : public File {
+class PosixFile final : public DiskFile {
  public:
   explicit PosixFile(int descriptor);
   ~PosixFile() override;

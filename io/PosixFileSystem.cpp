@@ -52,7 +52,7 @@ void RefuseIrregular(int descriptor) {
 
 bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-FilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
+DiskFilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
   // Without O_NONBLOCK a named pipe would hold the open until a writer came; regular files
   // ignore the flag, and the pipe is then refused like any other file that is not regular.
   const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
@@ -60,24 +60,13 @@ FilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
   return std::make_unique<PosixFile>(descriptor);
 }
 
-FilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {
+DiskFilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {
   const int descriptor = OpenDescriptor(path, O_RDWR);
   RefuseReadOnly(descriptor);
   return std::make_unique<PosixFile>(descriptor);
 }
 
-FilePtr PosixFileSystem::Create(const std::string& path) {
-  // Truncate only after the read-only check, so a refused leftover keeps its bytes.
-  const int descriptor = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW);
-  RefuseReadOnly(descriptor);
-  auto file = std::make_unique<PosixFile>(descriptor);
-  while (::ftruncate(descriptor, 0) != 0) {
-    if (errno != EINTR) ThrowErrno(errno);
-  }
-  return file;
-}
-
-FilePtr PosixFileSystem::OpenOrCreate(const std::string& path) {
+DiskFilePtr PosixFileSystem::OpenOrCreate(const std::string& path) {
   const int descriptor = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
   RefuseReadOnly(descriptor);
   return std::make_unique<PosixFile>(descriptor);
@@ -101,14 +90,16 @@ std::vector<std::string> PosixFileSystem::Names(const std::string& directory) {
   return names;
 }
 
-FilePtr PosixFileSystem::CreateNew(const std::string& path) {
+DiskFilePtr PosixFileSystem::CreateNew(const std::string& path) {
   return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW));
 }
 
-int PosixFileSystem::Delete(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+void PosixFileSystem::Delete(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) ThrowLookupError(errno, path);
+}
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowLookupError(errno, to);
 }
 
 void PosixFileSystem::SyncDirectory(const std::string& directory) {

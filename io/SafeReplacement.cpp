@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
 
@@ -33,7 +32,7 @@ void RequireUsableLeftover(const FileStatus& status) {
   if (status.Links > 1) throw IoError(messages::kTemporaryHardLinked);
 }
 
-void CloseQuietly(FilePtr& file) {
+void CloseQuietly(DiskFilePtr& file) {
   if (!file) return;
   try {
     file->Close();
@@ -41,6 +40,14 @@ void CloseQuietly(FilePtr& file) {
     // Already failing, or already done; the error worth reporting is elsewhere.
   }
   file.reset();
+}
+
+// Only tidies up after another failure, which is the one to report.
+void DeleteQuietly(FileSystem& fileSystem, const std::string& path) {
+  try {
+    fileSystem.Delete(path);
+  } catch (const std::exception&) {
+  }
 }
 
 bool Holds(const Names& names, const std::string& name) {
@@ -86,7 +93,7 @@ void OnAttribute(const std::string& name, Step step) {
 
 // A reused leftover keeps the attributes of the file it was made for, and a new file may
 // inherit a folder's default ACL; neither may reach the new version.
-void ClearOtherAttributes(File& temp, const Names& wanted) {
+void ClearOtherAttributes(DiskFile& temp, const Names& wanted) {
   const Names present = temp.AttributeNames();
   if (!present) return;
   for (const auto& name : *present) {
@@ -94,7 +101,7 @@ void ClearOtherAttributes(File& temp, const Names& wanted) {
   }
 }
 
-void CopyAttributes(File& source, File& temp, const Names& wanted) {
+void CopyAttributes(DiskFile& source, DiskFile& temp, const Names& wanted) {
   if (!wanted) return;
   for (const auto& name : *wanted) {
     const std::optional<std::string> value = source.Attribute(name);
@@ -102,7 +109,7 @@ void CopyAttributes(File& source, File& temp, const Names& wanted) {
   }
 }
 
-void KeepOwnerAndPermissions(File& temp, const FileStatus& like) {
+void KeepOwnerAndPermissions(DiskFile& temp, const FileStatus& like) {
   try {
     temp.CopyOwnerAndPermissions(like);
   } catch (const SystemError& error) {
@@ -138,7 +145,7 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
       turn_->Close();
       turn_.reset();
     }
-    if (const int error = fileSystem_.Rename(tempPath_, target_)) ThrowLookupError(error, target_);
+    fileSystem_.Rename(tempPath_, target_);
   } catch (const std::exception& error) {
     CloseQuietly(source_);
     // Removed while the turn is still ours, so the next writer never finds it half gone.
@@ -168,7 +175,7 @@ bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
   // Looked at before it is opened, so a link, a pipe or a device is never opened at all.
   const std::optional<FileStatus> before = fileSystem_.LinkStatus(path);
   if (before) RequireUsableLeftover(*before);
-  FilePtr file = fileSystem_.OpenOrCreate(path);
+  DiskFilePtr file = fileSystem_.OpenOrCreate(path);
   bool locked = false;
   std::optional<FileStatus> found;
   std::optional<FileStatus> named;
@@ -178,7 +185,7 @@ bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
     named = fileSystem_.LinkStatus(path);
   } catch (...) {
     // A file this writer created and holds the turn on is nobody else's yet.
-    if (!before && locked) fileSystem_.Delete(path);
+    if (!before && locked) DeleteQuietly(fileSystem_, path);
     CloseQuietly(file);
     throw;
   }
@@ -275,9 +282,14 @@ void SafeReplacement::FinishAfterRename() {
 std::string SafeReplacement::RemoveTemporary() {
   if (!ownsTemp_) return {};
   ownsTemp_ = false;
-  const int error = fileSystem_.Delete(tempPath_);
-  if (error == 0 || error == ENOENT) return {};
-  return MessageForErrno(error);
+  try {
+    fileSystem_.Delete(tempPath_);
+  } catch (const SystemError& error) {
+    if (error.Number() != ENOENT) return error.what();
+  } catch (const IoError& error) {
+    return error.what();
+  }
+  return {};
 }
 
 }  // namespace belvane

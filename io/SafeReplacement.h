@@ -64,10 +64,10 @@ class SafeReplacement {
   FileIdentity tempIdentity_;
   // Whether the file at tempPath_ is ours to remove after a failure.
   bool ownsTemp_ = false;
-  FilePtr temp_;
-  FilePtr source_;
+  DiskFilePtr temp_;
+  DiskFilePtr source_;
   // The turn on "~temporary.vqf", held while a fresh name serves instead.
-  FilePtr turn_;
+  DiskFilePtr turn_;
 };
 
 }  // namespace belvane
