@@ -14,6 +14,16 @@
 namespace belvane {
 namespace {
 
+// Whether `name` is the temporary name but for the case of its letters, as a folder that
+// ignores case would take it.
+bool FoldsToTemporaryName(const std::string& name) {
+  const std::string_view temporary = kTemporaryName;
+  return name.size() == temporary.size() &&
+         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
 constexpr int kFreshNameAttempts = 1000;
 // Each new attempt means the writer before us has finished with the name meanwhile.
 constexpr int kTurnAttempts = 10000;
@@ -119,21 +129,60 @@ void KeepOwnerAndPermissions(DiskFile& temp, const FileStatus& like) {
 
 }  // namespace
 
-bool FoldsToTemporaryName(const std::string& name) {
-  const std::string_view temporary = kTemporaryName;
-  return name.size() == temporary.size() &&
-         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
+FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<std::string>& paths)
+    : fileSystem_(fileSystem) {
+  for (const auto& path : paths) {
+    if (Learn(path) == Look::Unknown) unknown_.push_back(path);
+  }
 }
 
-SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, IsEntry isEntry)
+bool FilesToWrite::NamedLikeTheTemporaryIn(const std::string& directory) const {
+  return foldingDirectories_.count(directory) > 0;
+}
+
+bool FilesToWrite::Holds(const FileIdentity& file) {
+  std::vector<std::string> stillUnknown;
+  for (const auto& path : unknown_) {
+    if (Learn(path) == Look::Unknown) stillUnknown.push_back(path);
+  }
+  unknown_ = std::move(stillUnknown);
+  return !unknown_.empty() || identities_.count(file) > 0;
+}
+
+void FilesToWrite::Replaced(const std::string& target, const FileIdentity& now) {
+  const auto known = targets_.find(target);
+  if (known == targets_.end()) {
+    targets_.emplace(target, now);
+  } else {
+    identities_.erase(identities_.find(known->second));
+    known->second = now;
+  }
+  identities_.insert(now);
+}
+
+FilesToWrite::Look FilesToWrite::Learn(const std::string& path) {
+  if (FoldsToTemporaryName(BaseNameOf(path))) foldingDirectories_.insert(DirectoryOf(path));
+  try {
+    const std::string target = fileSystem_.Resolve(path);
+    if (FoldsToTemporaryName(BaseNameOf(target))) foldingDirectories_.insert(DirectoryOf(target));
+    const std::optional<FileStatus> status = fileSystem_.LinkStatus(target);
+    if (!status) return Look::Absent;
+    if (targets_.emplace(target, status->Identity).second) identities_.insert(status->Identity);
+    return Look::Known;
+  } catch (const SystemError& error) {
+    return error.Number() == ENOENT || error.Number() == ENOTDIR ? Look::Absent : Look::Unknown;
+  } catch (const Error&) {
+    return Look::Unknown;
+  }
+}
+
+SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others)
     : fileSystem_(fileSystem),
       target_(std::move(target)),
       directory_(DirectoryOf(target_)),
-      isEntry_(std::move(isEntry)) {}
+      others_(others) {}
 
-FileIdentity SafeReplacement::Replace(const Writer& write) {
+void SafeReplacement::Replace(const Writer& write) {
   try {
     TakeTemporary();
     WriteTemporary(write);
@@ -157,8 +206,8 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
                   " could not be removed: " + stays);
   }
   ownsTemp_ = false;
+  if (others_) others_->Replaced(target_, tempIdentity_);
   FinishAfterRename();
-  return tempIdentity_;
 }
 
 void SafeReplacement::TakeTemporary() {
@@ -220,7 +269,7 @@ bool SafeReplacement::NotALeftover(const FileIdentity& found) {
   if (FoldsToTemporaryName(BaseNameOf(target_))) return true;
   const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
   if (target && target->Identity == found) return true;
-  if (isEntry_ && isEntry_(found)) return true;
+  if (others_ && (others_->NamedLikeTheTemporaryIn(directory_) || others_->Holds(found))) return true;
   return !StoredUnderItsOwnName();
 }
 

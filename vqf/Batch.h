@@ -30,11 +30,9 @@ struct BatchEntry {
 // `entries` are bare names (the directory's bytes) in the order they are to be written; with
 // an empty `directory` they are paths as given. An entry that is a symbolic link has its
 // target rewritten, the temporary file beside the target. A file with more than one hard
-// link is refused, since the other names would keep the old content. When an entry is the
-// same file as its directory's "~temporary.vqf" (by device and inode, so whatever case the
-// name has there), that directory's files go through a fresh, exclusively created name
-// instead, so the entry keeps its bytes. Each file waits, blocking, for its turn on its
-// directory's temporary file while another writer has it.
+// link is refused, since the other names would keep the old content. No entry ever serves as
+// a temporary file, whatever case its name has (FilesToWrite). Each file waits, blocking, for
+// its turn on its directory's temporary file while another writer has it.
 // Returns how many failed. Every callback may be empty.
 int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
                const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());
