@@ -37,9 +37,11 @@ class DiskFile : public File {
   virtual void Sync() = 0;
 
   virtual FileStatus Status() = 0;
-  // Takes the owner and group of `like` where the process may (silently keeping its own
-  // otherwise), then its permission bits; any other failure raises.
-  virtual void CopyOwnerAndPermissions(const FileStatus& like) = 0;
+  // Raises SystemError where the system refuses: only root may give a file away, and only
+  // a member may pick a group.
+  virtual void SetOwner(unsigned owner, unsigned group) = 0;
+  // The mode's low twelve bits: set-id, sticky and rwx.
+  virtual void SetPermissions(unsigned permissions) = 0;
 
   // Waits, blocking, until this process alone holds the file's advisory lock, which the
   // kernel releases when the handle is closed or the process dies. False, holding nothing,

@@ -30,7 +30,8 @@ class PosixFile final : public DiskFile {
   void Sync() override;
   void Close() override;
   FileStatus Status() override;
-  void CopyOwnerAndPermissions(const FileStatus& like) override;
+  void SetOwner(unsigned owner, unsigned group) override;
+  void SetPermissions(unsigned permissions) override;
   bool LockExclusive() override;
   void Truncate() override;
   std::optional<std::vector<std::string>> AttributeNames() override;
@@ -43,7 +44,6 @@ class PosixFile final : public DiskFile {
   std::size_t ReadFromCache(char* out, std::size_t count);
   std::size_t ReadFromDisk(char* out, std::size_t count);
   [[noreturn]] void Fail(int error) const;
-  void TryChangeOwner(const FileStatus& like);
   void StartWriteBehind();
   void NoteExtent(std::int64_t end) { knownSize_ = end > knownSize_ ? end : knownSize_; }
   // One copy_file_range; nothing when the kernel refuses it for these two files.

@@ -119,9 +119,28 @@ void CopyAttributes(DiskFile& source, DiskFile& temp, const Names& wanted) {
   }
 }
 
-void KeepOwnerAndPermissions(DiskFile& temp, const FileStatus& like) {
+// How the system refuses a change of owner: not root, not a member of the group, or no
+// owners to change at all.
+bool CannotKeepOwner(int error) { return RefusedForLackOfPrivilege(error) || error == ENOSYS; }
+
+// A new version that belonged to its writer would lock the owner out of their own file, the
+// more so as its ACL's owner entry would then mean the writer. Where every file shows the
+// mount's owner (vfat, exfat), the new one shows it too, and nothing has to change.
+void KeepOwner(DiskFile& temp, const FileStatus& like) {
+  const FileStatus shown = temp.Status();
+  if (shown.Owner == like.Owner && shown.Group == like.Group) return;
   try {
-    temp.CopyOwnerAndPermissions(like);
+    temp.SetOwner(like.Owner, like.Group);
+  } catch (const SystemError& error) {
+    if (CannotKeepOwner(error.Number())) throw IoError(messages::kCannotKeepOwner);
+    throw;
+  }
+}
+
+// After the owner, because a change of owner clears the set-id bits.
+void KeepPermissions(DiskFile& temp, const FileStatus& like) {
+  try {
+    temp.SetPermissions(like.Permissions);
   } catch (const SystemError& error) {
     if (!CannotKeepMode(error.Number()) || Widens(temp.Status().Permissions, like.Permissions)) throw;
   }
@@ -300,11 +319,13 @@ void SafeReplacement::WriteTemporary(const Writer& write) {
   source_ = fileSystem_.OpenReadWrite(target_);
   const FileStatus status = source_->Status();
   RequireReplaceableSource(status);
+  // Before the new version is written, so a refusal costs no copy.
+  KeepOwner(*temp_, status);
   write(*source_, *temp_);
   const Names wanted = source_->AttributeNames();
   ClearOtherAttributes(*temp_, wanted);
   // The mode before the ACL, so the ACL's mask stands.
-  KeepOwnerAndPermissions(*temp_, status);
+  KeepPermissions(*temp_, status);
   CopyAttributes(*source_, *temp_, wanted);
   temp_->Sync();
   source_->Close();

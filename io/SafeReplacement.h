@@ -22,6 +22,7 @@ inline constexpr const char* kTemporaryNotRegular = "~temporary.vqf is not a reg
 inline constexpr const char* kTemporaryHardLinked = "~temporary.vqf has more than one hard link";
 inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
 inline constexpr const char* kCannotKeepAccessList = "Cannot keep the file's access list";
+inline constexpr const char* kCannotKeepOwner = "Cannot keep the file's owner";
 }  // namespace messages
 
 // The files a caller means to write one after another, each through its own SafeReplacement:

@@ -62,9 +62,13 @@ class FailingFile final : public DiskFile {
     counter_->Check("File::Status");
     return inner_->Status();
   }
-  void CopyOwnerAndPermissions(const FileStatus& like) override {
-    counter_->Check("File::CopyOwnerAndPermissions");
-    inner_->CopyOwnerAndPermissions(like);
+  void SetOwner(unsigned owner, unsigned group) override {
+    counter_->Check("File::SetOwner");
+    inner_->SetOwner(owner, group);
+  }
+  void SetPermissions(unsigned permissions) override {
+    counter_->Check("File::SetPermissions");
+    inner_->SetPermissions(permissions);
   }
   bool LockExclusive() override {
     counter_->Check("File::LockExclusive");

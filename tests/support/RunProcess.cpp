@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
+
+#include "tests/support/TempDir.h"
 
 namespace belvane::testing {
 namespace {
@@ -156,6 +159,19 @@ int WaitForProcess(pid_t child) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+const std::string& RunnableByAnyone(const std::string& executable) {
+  static const TempDir folder("/tmp");
+  static std::map<std::string, std::string> copies;
+  const auto known = copies.find(executable);
+  if (known != copies.end()) return known->second;
+  const std::string copy = folder.File(std::to_string(copies.size()) + "-" +
+                                       std::filesystem::path(executable).filename().string());
+  std::filesystem::copy_file(executable, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+  return copies.emplace(executable, copy).first->second;
 }
 
 }  // namespace belvane::testing

@@ -39,4 +39,8 @@ pid_t StartProcess(const std::string& executable, const std::vector<std::string>
 // The exit status, or 128 + the signal number when a signal ended the process.
 int WaitForProcess(pid_t child);
 
+// A copy of `executable` that any user may run, for `options.user`: the build folder may lie
+// where only root can reach it. Made once per process and executable.
+const std::string& RunnableByAnyone(const std::string& executable);
+
 }  // namespace belvane::testing
