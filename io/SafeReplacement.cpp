@@ -226,7 +226,11 @@ void SafeReplacement::Replace(const Writer& write) {
   }
   ownsTemp_ = false;
   if (others_) others_->Replaced(target_, tempIdentity_);
-  FinishAfterRename();
+  try {
+    FinishAfterRename();
+  } catch (const std::exception& error) {
+    throw FailureAfterReplacement(error.what() + std::string(messages::kAfterReplacement));
+  }
 }
 
 void SafeReplacement::TakeTemporary() {

@@ -23,7 +23,16 @@ inline constexpr const char* kTemporaryHardLinked = "~temporary.vqf has more tha
 inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
 inline constexpr const char* kCannotKeepAccessList = "Cannot keep the file's access list";
 inline constexpr const char* kCannotKeepOwner = "Cannot keep the file's owner";
+// Follows the error's own message when it came after the rename.
+inline constexpr const char* kAfterReplacement = " after the new version took the file's place";
 }  // namespace messages
+
+// A failure once the new version had taken the file's place: the file holds the new version,
+// which may not be durable yet.
+class FailureAfterReplacement : public IoError {
+ public:
+  using IoError::IoError;
+};
 
 // The files a caller means to write one after another, each through its own SafeReplacement:
 // none of them may ever serve as another's temporary file, whatever case its name has. Each
@@ -71,7 +80,7 @@ class SafeReplacement {
 
   // Raises on any failure. Before the rename the target is then as it was, and the
   // temporary file is gone (the message says so when it could not be removed); after it,
-  // the new version is in place but may not be durable.
+  // the new version is in place but may not be durable, and FailureAfterReplacement says so.
   void Replace(const Writer& write);
 
  private:

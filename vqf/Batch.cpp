@@ -28,14 +28,18 @@ int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entr
     const BatchEntry& entry = entries[i];
     if (callbacks.FileStarted) callbacks.FileStarted(entry.Name);
     std::optional<std::string> failure;
+    FileAfterFailure kind = FileAfterFailure::Kept;
     try {
       WriteEntry(fileSystem, paths[i], files, entry.Edits, progress);
+    } catch (const FailureAfterReplacement& error) {
+      failure = error.what();
+      kind = FileAfterFailure::Replaced;
     } catch (const std::exception& error) {
       failure = error.what();
     }
     if (failure) {
       ++failed;
-      if (callbacks.FileFailed) callbacks.FileFailed(entry.Name, *failure);
+      if (callbacks.FileFailed) callbacks.FileFailed(entry.Name, *failure, kind);
     }
     if (callbacks.FileFinished) callbacks.FileFinished(entry.Name);
   }

@@ -11,12 +11,21 @@
 
 namespace belvane {
 
+// What a failed file holds.
+enum class FileAfterFailure {
+  // Its old version, exactly as it was.
+  Kept,
+  // Its new version, which took its place before a later step failed, so it may not be durable.
+  Replaced,
+};
+
 struct BatchCallbacks {
   // Before the file waits for its turn on the temporary file, so the name shows meanwhile.
   std::function<void(const std::string& name)> FileStarted;
   ProgressSink Progress;
-  // `reason` is the error's message as it stands; FailureMessage spells the sentence to show.
-  std::function<void(const std::string& name, const std::string& reason)> FileFailed;
+  // `reason` is the error's message as it stands, which says so for a file replaced;
+  // FailureMessage spells the sentence to show.
+  std::function<void(const std::string& name, const std::string& reason, FileAfterFailure kind)> FileFailed;
   // After each file, failed or not, once any failure has been reported.
   std::function<void(const std::string& name)> FileFinished;
 };

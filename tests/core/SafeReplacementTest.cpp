@@ -122,7 +122,8 @@ TEST(SafeReplacementTest, AFailureAtTheRenameOrAfterItIsReported) {
     FailingFileSystem fileSystem(RealFileSystem(), failAt);
     SCOPED_TRACE(log[failAt - 1]);
 
-    EXPECT_EQ(Replace(fileSystem, path), "I/O error 5");
+    EXPECT_EQ(Replace(fileSystem, path),
+              failAt == rename ? "I/O error 5" : "I/O error 5 after the new version took the file's place");
 
     EXPECT_EQ(ReadWholeFile(path), failAt == rename ? kOld : kNew);
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
