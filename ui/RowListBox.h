@@ -1,6 +1,6 @@
 #pragma once
-// What the directory and file lists share: rows one line of the font high and only whole
-// rows in view, as the original list boxes showed them.
+// What the directory and file lists share: rows one line of the font high, and only whole
+// rows in view, so the last row on show is never cut off.
 #include <QListWidget>
 
 namespace belvane::ui {
