@@ -3,7 +3,6 @@
 // companion runs with every opening of a directory refused, which only that sync asks for.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,9 +43,6 @@ TEST_P(LateFailureTest, SaysTheNewVersionTookTheFilesPlace) {
   options.cwd = dir.Path();
   options.input = lateCase.input;
   options.failDirectoryOpens = true;
-  // LeakSanitizer lists the process's threads through a directory of /proc at exit.
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  options.env["ASAN_OPTIONS"] = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
 
   const ProcessResult result = RunProcess(kCli, lateCase.args, options);
 
