@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
@@ -26,7 +27,7 @@ bool IsOption(const std::string& argument) { return argument.size() > 1 && argum
 std::string ReadableDirectory(const std::string& path) {
   std::string directory = CanonicalDirectory(path);
   DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) ThrowErrno(errno, directory);
+  if (dir == nullptr) ThrowLookupError(errno, directory);
   ::closedir(dir);
   return directory;
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "io/Directories.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "ui/TagText.h"
@@ -52,14 +53,14 @@ QCollator PersonsCollator() {
 std::string CanonicalDirectory(const std::string& path) {
   const std::string resolved = RealFileSystem().Resolve(path);
   struct stat info {};
-  if (::stat(resolved.c_str(), &info) != 0) ThrowErrno(errno, resolved);
-  if (!S_ISDIR(info.st_mode)) ThrowErrno(ENOTDIR, resolved);
+  if (::stat(resolved.c_str(), &info) != 0) ThrowLookupError(errno, resolved);
+  if (!S_ISDIR(info.st_mode)) ThrowErrno(ENOTDIR);
   return resolved;
 }
 
 DirectoryContents ReadDirectory(const std::string& path) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-  if (!dir) ThrowErrno(errno, path);
+  if (!dir) ThrowLookupError(errno, path);
   DirectoryContents contents;
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -77,7 +78,7 @@ DirectoryContents ReadDirectory(const std::string& path) {
     }
     errno = 0;
   }
-  if (errno != 0) ThrowErrno(errno, path);
+  if (errno != 0) ThrowErrno(errno);
   SortNames(contents.Subdirectories);
   SortNames(contents.VqfFiles);
   return contents;
