@@ -3,6 +3,7 @@
 // nulls, with the bytes each file holds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -26,19 +27,42 @@ ProcessResult Cli(const TempDir& dir, const std::vector<std::string>& args, cons
 
 const std::string kStream = PatternBytes(600, 4);
 
+// The chunks before DATA, by ID and payload.
+using Chunks = std::vector<std::pair<std::string, std::string>>;
+
 // A header with some of the further tags, one of them twice.
-VqfBuilder Tagged() {
-  return VqfBuilder()
-      .Comm(1, 96, 44)
-      .Add("NAME", "Title")
-      .Add("GENR", "Jazz")
-      .Add("ALBM", "Old")
-      .Add("ALBM", "Album")
-      .Add("TRCK", "")
-      .Add("NOTE", "a\nb");
+const Chunks kTagged = {{"COMM", CommPayload(1, 96, 44)},
+                        {"NAME", "Title"},
+                        {"GENR", "Jazz"},
+                        {"ALBM", "Old"},
+                        {"ALBM", "Album"},
+                        {"TRCK", ""},
+                        {"NOTE", "a\nb"}};
+
+std::string FileOf(const Chunks& chunks) {
+  VqfBuilder builder;
+  for (const auto& [id, payload] : chunks) builder.Add(id, payload);
+  return builder.Data(kStream, 600).Build();
 }
 
-std::string TaggedFile() { return Tagged().Data(kStream, 600).Build(); }
+std::string TaggedFile() { return FileOf(kTagged); }
+
+Chunks Replaced(Chunks chunks, const std::string& id, const std::string& text) {
+  for (auto& chunk : chunks)
+    if (chunk.first == id) chunk.second = text;
+  return chunks;
+}
+
+Chunks Without(Chunks chunks, const std::vector<std::string>& ids) {
+  std::erase_if(
+      chunks, [&](const auto& chunk) { return std::find(ids.begin(), ids.end(), chunk.first) != ids.end(); });
+  return chunks;
+}
+
+Chunks Appended(Chunks chunks, const std::string& id, const std::string& text) {
+  chunks.emplace_back(id, text);
+  return chunks;
+}
 
 TEST(FurtherTags, ShowPrintsALineForEachOneTheFileHolds) {
   TempDir dir;
@@ -102,49 +126,30 @@ TEST(FurtherTags, ShowJsonHasAKeyForEachOneTheFileHoldsAndListsTheChunks) {
 struct WriteCase {
   std::string name;
   std::vector<std::string> options;
-  VqfBuilder expected;
+  Chunks expected;
 };
 
 void PrintTo(const WriteCase& test, std::ostream* out) { *out << test.name; }
 
 std::vector<WriteCase> WriteCases() {
   std::vector<WriteCase> cases = {
-      {"ReplacesInPlace", {"--album=New"}, Tagged().Add("ALBM", "New")},
-      {"RemovesEveryChunk", {"--drop=album"}, VqfBuilder()},
-      {"RemovesSeveral", {"--drop=album", "--drop", "genre", "--drop=title"}, VqfBuilder()},
-      {"EmptyTextWritesAnEmptyChunk", {"--words="}, Tagged().Add("WORD", "")},
-      {"NoteKeepsItsLineBreaks",
-       {"--note=x\ny"},
-       VqfBuilder()
-           .Comm(1, 96, 44)
-           .Add("NAME", "Title")
-           .Add("GENR", "Jazz")
-           .Add("ALBM", "Old")
-           .Add("ALBM", "Album")
-           .Add("TRCK", "")
-           .Add("NOTE", "x\ny")},
-      {"CodePageText", {"--composer=\xc3\xa9t\xc3\xa9 \xe2\x82\xac"}, Tagged().Add("MUSC", "\xe9t\xe9 \x80")},
+      {"ReplacesInPlace", {"--album=New"}, Replaced(kTagged, "ALBM", "New")},
+      {"RemovesEveryChunk", {"--drop=album"}, Without(kTagged, {"ALBM"})},
+      {"RemovesSeveral",
+       {"--drop=album", "--drop", "genre", "--drop=title"},
+       Without(kTagged, {"ALBM", "GENR", "NAME"})},
+      {"EmptyTextWritesAnEmptyChunk", {"--words="}, Appended(kTagged, "WORD", "")},
+      {"NoteKeepsItsLineBreaks", {"--note=x\ny"}, Replaced(kTagged, "NOTE", "x\ny")},
+      {"CodePageText",
+       {"--composer=\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
+       Appended(kTagged, "MUSC", "\xe9t\xe9 \x80")},
   };
-  cases[0].expected = VqfBuilder()
-                          .Comm(1, 96, 44)
-                          .Add("NAME", "Title")
-                          .Add("GENR", "Jazz")
-                          .Add("ALBM", "New")
-                          .Add("ALBM", "New")
-                          .Add("TRCK", "")
-                          .Add("NOTE", "a\nb");
-  cases[1].expected = VqfBuilder()
-                          .Comm(1, 96, 44)
-                          .Add("NAME", "Title")
-                          .Add("GENR", "Jazz")
-                          .Add("TRCK", "")
-                          .Add("NOTE", "a\nb");
-  cases[2].expected = VqfBuilder().Comm(1, 96, 44).Add("TRCK", "").Add("NOTE", "a\nb");
   // Every option of a further tag the file lacks inserts that tag before DATA.
   for (const char* key :
        {"arranger", "band", "conductor", "publisher", "producer", "personnel", "remixer", "singer"}) {
     const std::string id = ToString(kTagTable[*TagIndexNamed(key)].Id);
-    cases.push_back({std::string("Inserts_") + key, {std::string("--") + key + "=v"}, Tagged().Add(id, "v")});
+    cases.push_back(
+        {std::string("Inserts_") + key, {std::string("--") + key + "=v"}, Appended(kTagged, id, "v")});
   }
   return cases;
 }
@@ -160,7 +165,7 @@ TEST_P(FurtherTagsWrite, WritesWhatTheOptionsSay) {
   const ProcessResult result = Cli(dir, args);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), VqfBuilder(GetParam().expected).Data(kStream, 600).Build());
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileOf(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FurtherTagsWrite, ::testing::ValuesIn(WriteCases()),
@@ -244,15 +249,10 @@ TEST(FurtherTags, ApplyRoundTripsTextsAndNulls) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, "written a.vqf\nunchanged b.vqf\n");
-  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), VqfBuilder()
-                                                  .Comm(1, 96, 44)
-                                                  .Add("ALBM", "New album")
-                                                  .Add("ALBM", "New album")
-                                                  .Add("TRCK", "")
-                                                  .Add("NOTE", "")
-                                                  .Add("MUSC", "Someone")
-                                                  .Data(kStream, 600)
-                                                  .Build());
+  EXPECT_EQ(
+      ReadWholeFile(dir.File("a.vqf")),
+      FileOf(Appended(Replaced(Replaced(Without(kTagged, {"NAME", "GENR"}), "ALBM", "New album"), "NOTE", ""),
+                      "MUSC", "Someone")));
   EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), TaggedFile());
 
   const Json shown = Json::parse(Cli(dir, {"show", "--json", "a.vqf"}).out);
