@@ -48,13 +48,13 @@ std::string HelpFor(const TagRow& row) {
   const std::string noun = row.Noun;
   switch (row.Kind) {
     case TagKind::Comment:
-      return "Write this " + noun + "; every line break is stored as CR LF";
+      return "Write TEXT as the " + noun + "; every line break is stored as CR LF";
     case TagKind::FileName:
-      return "Write this stored " + noun + " and keep a FILE chunk";
+      return "Write TEXT as the stored " + noun + " and keep a FILE chunk";
     case TagKind::Text:
       break;
   }
-  return "Write this " + noun;
+  return "Write TEXT as the " + noun;
 }
 
 std::vector<std::string> TagKeys() {

@@ -62,7 +62,8 @@ class ChunkWalk {
   // before writing anything when the file ends first.
   void CopyRange(std::int64_t offset, std::int64_t count, File& to, std::span<char> buffer);
 
-  // The file's size, asked of the file once.
+  // The file's size: what the first block showed of a file no longer than it, else asked of
+  // the file once.
   std::int64_t FileSize();
 
  private:
