@@ -1,10 +1,7 @@
 #include "ui/CommandLine.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "io/IoError.h"
 #include "io/Paths.h"
@@ -23,12 +20,22 @@ bool IsOption(const std::string& argument) { return argument.size() > 1 && argum
 
 // The folder list reads the folder only once the window shows; one it could not read would
 // leave the window empty rather than on the working folder.
-std::string ReadableDirectory(const std::string& path) {
-  std::string directory = CanonicalDirectory(path);
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) ThrowErrno(errno, directory);
-  ::closedir(dir);
+std::string ReadableDirectory(const std::string& path, FileSystem& fileSystem) {
+  std::string directory = CanonicalDirectory(path, fileSystem);
+  fileSystem.List(directory);
   return directory;
+}
+
+StartPlace StartPlaceOf(const std::string& path, FileSystem& fileSystem) {
+  std::optional<FileStatus> target;
+  try {
+    target = fileSystem.LinkStatus(fileSystem.Resolve(path));
+  } catch (const Error&) {
+    // Whatever stops the look stops the folder too, with the message the folder list gives.
+  }
+  if (target && target->Type != FileStatus::Kind::Directory)
+    return {ReadableDirectory(DirectoryOf(path), fileSystem), BaseNameOf(path)};
+  return {ReadableDirectory(path, fileSystem), {}};
 }
 
 }  // namespace
@@ -92,23 +99,15 @@ int Answer(const CommandLine& line) {
   return 0;
 }
 
-StartPlace ResolveStartPlace(Application& application, const std::string& path) {
+StartPlace ResolveStartPlace(Application& application, const std::string& path, FileSystem& fileSystem) {
   if (path.empty()) return {};
   StartPlace place;
-  const bool opened = application.Guarded([&] {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-      place = {ReadableDirectory(DirectoryOf(path)), BaseNameOf(path)};
-    } else {
-      // Whatever stops stat stops the folder too, with the message the folder list gives.
-      place = {ReadableDirectory(path), {}};
-    }
-  });
+  const bool opened = application.Guarded([&] { place = StartPlaceOf(path, fileSystem); });
   return opened ? place : StartPlace{};
 }
 
 std::unique_ptr<TForm1> ShowMainWindow(Application& application, const std::string& path) {
-  const StartPlace start = ResolveStartPlace(application, path);
+  const StartPlace start = ResolveStartPlace(application, path, RealFileSystem());
   auto form = std::make_unique<TForm1>(application, start.Directory);
   form->show();
   form->ShowFile(start.File);

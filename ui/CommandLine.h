@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "io/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 
@@ -37,7 +38,8 @@ struct StartPlace {
 // A folder opens as itself, anything else on its folder with its name to show. A path that
 // cannot be opened goes to the standard error box, as a folder that cannot be entered does,
 // and the window opens on the working folder.
-StartPlace ResolveStartPlace(Application& application, const std::string& path);
+StartPlace ResolveStartPlace(Application& application, const std::string& path,
+                             FileSystem& fileSystem = RealFileSystem());
 
 // The main window on the start place of `path`, shown, with the file it names shown as if
 // clicked.

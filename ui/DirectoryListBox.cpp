@@ -45,12 +45,11 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : RowListBox(parent) {
 }
 
 void DirectoryListBox::Open(const std::string& path) {
-  const std::string target = CanonicalDirectory(path);
-  if (target == directory_) return;
-  const DirectoryContents contents = ReadDirectory(target);
-  directory_ = target;
-  Fill(contents.Subdirectories);
-  if (Moved) Moved(directory_, contents.VqfFiles);
+  const DirectoryMove move = ReadMove(path, directory_, *fileSystem_);
+  if (!move.Contents) return;
+  directory_ = move.Directory;
+  Fill(move.Contents->Subdirectories);
+  if (Moved) Moved(directory_, move.Contents->VqfFiles);
 }
 
 void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {

@@ -58,6 +58,11 @@ void TForm1::ConnectHandlers() {
           [this] { application_.Guarded([this] { WriteButtonClick(); }); });
 }
 
+void TForm1::SetFileSystem(FileSystem& fileSystem) {
+  fileSystem_ = &fileSystem;
+  DirectoryListBox1->SetFileSystem(fileSystem);
+}
+
 bool TForm1::OpenDirectory(const std::string& path) {
   return application_.Guarded([&] { DirectoryListBox1->Open(path); });
 }
@@ -101,7 +106,7 @@ void TForm1::FileListBox1Change() {
   }
   HeaderSummary summary;
   try {
-    InspectHeader(JoinPath(FileListBox1->Directory(), *name), summary);
+    InspectHeader(JoinPath(FileListBox1->Directory(), *name), summary, *fileSystem_);
   } catch (...) {
     // What the walk found before the failure stays on show.
     ShowSummary(summary);
