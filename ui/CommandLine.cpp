@@ -6,6 +6,7 @@
 #include "io/IoError.h"
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
+#include "ui/TimeLimit.h"
 
 namespace belvane::ui {
 namespace {
@@ -102,7 +103,10 @@ int Answer(const CommandLine& line) {
 StartPlace ResolveStartPlace(Application& application, const std::string& path, FileSystem& fileSystem) {
   if (path.empty()) return {};
   StartPlace place;
-  const bool opened = application.Guarded([&] { place = StartPlaceOf(path, fileSystem); });
+  const bool opened = application.Guarded([&] {
+    place = WithinTimeLimit<StartPlace>(kAnswerLimit,
+                                        [path, &fileSystem] { return StartPlaceOf(path, fileSystem); });
+  });
   return opened ? place : StartPlace{};
 }
 

@@ -36,8 +36,9 @@ struct StartPlace {
 };
 
 // A folder opens as itself, anything else on its folder with its name to show. A path that
-// cannot be opened goes to the standard error box, as a folder that cannot be entered does,
-// and the window opens on the working folder.
+// cannot be opened, or whose file system does not answer within the time limit, goes to the
+// standard error box, as a folder that cannot be entered does, and the window opens on the
+// working folder.
 StartPlace ResolveStartPlace(Application& application, const std::string& path,
                              FileSystem& fileSystem = RealFileSystem());
 

@@ -7,6 +7,7 @@
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
+#include "ui/TimeLimit.h"
 
 namespace belvane::ui {
 namespace {
@@ -45,7 +46,9 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : RowListBox(parent) {
 }
 
 void DirectoryListBox::Open(const std::string& path) {
-  const DirectoryMove move = ReadMove(path, directory_, *fileSystem_);
+  FileSystem& fileSystem = *fileSystem_;
+  const DirectoryMove move = WithinTimeLimit<DirectoryMove>(
+      kAnswerLimit, [&fileSystem, path, shown = directory_] { return ReadMove(path, shown, fileSystem); });
   if (!move.Contents) return;
   directory_ = move.Directory;
   Fill(move.Contents->Subdirectories);

@@ -17,10 +17,11 @@ class DirectoryListBox : public RowListBox {
   explicit DirectoryListBox(QWidget* parent = nullptr);
 
   const std::string& Directory() const { return directory_; }
-  // Moves to `path`; raises the I/O error when it cannot be entered, keeping what is shown.
-  // The directory already shown reads nothing.
+  // Moves to `path`; raises the I/O error when it cannot be entered, keeping what is shown,
+  // and NoAnswer when its file system has not answered within the time limit. The directory
+  // already shown reads nothing.
   void Open(const std::string& path);
-  // What Open reads through.
+  // What Open reads through; it must outlive every Open, also one that found no answer.
   void SetFileSystem(FileSystem& fileSystem) { fileSystem_ = &fileSystem; }
 
   // A person opened a row; the owner calls Open and shows any error.

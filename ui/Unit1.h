@@ -130,6 +130,7 @@ class TForm1 : public QWidget {
   void SetFieldBackground(QWidget* field, bool changing);
   void CentreOnScreen();
   void OpenStartDirectory();
+  void ChooseDrive(const std::string& directory);
   void CentreOnceFramed();
   bool InspectGuarded();
   void ShowWriting(const QString& name);
