@@ -75,7 +75,7 @@ void DirectoryListBox::AddRow(const QString& text, const std::string& path, int 
       style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text);
   row->setData(kPathRole, Bytes(path));
   row->setData(kLevelRole, level);
-  row->setSizeHint(QSize(0, RowHeight()));
+  ShapeRow(*row);
   addItem(row);
 }
 
