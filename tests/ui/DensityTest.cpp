@@ -1,6 +1,7 @@
 // What must look right at every screen density (run at 96, 120 and 144 ppi): list rows one
 // line of their font high, whichever font the system gives them, with nothing of a line cut
-// off; the lists' borders whole beside the strip below their last whole row.
+// off; the lists' borders whole beside the strip below their last whole row; the error box
+// wide enough for its caption.
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -135,6 +136,27 @@ TEST_F(DensityTest, TheRightBorderRunsStraightPastTheLastWholeRow) {
     for (int y = from; y < qRound((inside.bottom() + 1) * ratio); ++y)
       EXPECT_EQ(RightEdge(picture, y), beside) << NameOf(list) << " at pixel row " << y;
   }
+}
+
+// The window manager draws the caption between its own buttons, in a bold font of its own.
+TEST_F(DensityTest, TheErrorBoxIsWideEnoughForItsWholeCaption) {
+  const QString caption = QString::fromLatin1(kApplicationTitle);
+  int width = 0;
+  int needed = 0;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QFont bold = box->font();
+    bold.setBold(true);
+    // Three buttons on either side, each as wide as the title bar is high.
+    needed = QFontMetrics(bold).horizontalAdvance(caption) +
+             6 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+    width = box->width();
+    box->close();
+  });
+  ModalDialogs().Show(caption, QStringLiteral("File not found."), MessageIcon::Error);
+  ASSERT_GT(needed, 0);
+  EXPECT_GE(width, needed);
 }
 
 }  // namespace
