@@ -1,7 +1,10 @@
 #include "ui/CommandLine.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "io/IoError.h"
 #include "io/Paths.h"
@@ -18,6 +21,44 @@ CommandLine UsageError(std::string problem) {
 }
 
 bool IsOption(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
+
+// The options Qt takes out of the command line when the application object is made, by the
+// name Qt gives them: those that take the next argument as their value, and those that stand
+// alone. Qt also takes them with two dashes, and "-name=value" for the last three.
+constexpr std::array<std::string_view, 19> kToolkitOptionsWithValue{"platform",
+                                                                    "platformpluginpath",
+                                                                    "platformtheme",
+                                                                    "plugin",
+                                                                    "qwindowgeometry",
+                                                                    "qwindowicon",
+                                                                    "qwindowtitle",
+                                                                    "session",
+                                                                    "display",
+                                                                    "geometry",
+                                                                    "title",
+                                                                    "icon",
+                                                                    "name",
+                                                                    "visual",
+                                                                    "style",
+                                                                    "stylesheet",
+                                                                    "qmljsdebugger",
+                                                                    "fn",
+                                                                    "font"};
+constexpr std::array<std::string_view, 6> kToolkitFlags{"reverse", "widgetcount", "testability",
+                                                        "nograb",  "dograb",      "sync"};
+constexpr std::array<std::string_view, 3> kToolkitJoined{"style=", "stylesheet=", "qmljsdebugger="};
+
+// The option's name without its dashes; empty when `argument` is no option of the toolkit's form.
+std::string_view ToolkitName(const std::string& argument) {
+  std::string_view name = argument;
+  if (name.size() < 2 || name.front() != '-') return {};
+  name.remove_prefix(name.starts_with("--") ? 2 : 1);
+  return name;
+}
+
+bool Among(const auto& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 // The folder list reads the folder only once the window shows; one it could not read would
 // leave the window empty rather than on the working folder.
@@ -64,6 +105,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   // An empty argument names no folder; it is not taken for the working folder.
   if (pathGiven && line.Path.empty()) return UsageError("the path is empty");
   return line;
+}
+
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& arguments) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view name = ToolkitName(arguments[i]);
+    if (Among(kToolkitOptionsWithValue, name)) {
+      ++i;
+    } else if (!Among(kToolkitFlags, name) &&
+               std::none_of(kToolkitJoined.begin(), kToolkitJoined.end(),
+                            [&](std::string_view joined) { return name.starts_with(joined); })) {
+      kept.push_back(arguments[i]);
+    }
+  }
+  return kept;
 }
 
 std::vector<std::string> ArgumentsOf(int argc, const char* const* argv) {

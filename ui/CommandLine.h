@@ -1,6 +1,7 @@
 #pragma once
 // The window's command line: one folder or file to open on, --help and --version. It is read
-// before any window exists, so --help and --version work without a display.
+// before any window exists, so --help, --version and a wrong command line are answered
+// without a display.
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct CommandLine {
 
 // `arguments` are those after the program name. After "--" everything is a path.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// `arguments` without the options Qt takes for itself (-platform offscreen, -style fusion and
+// the like), as Qt would leave them, also after "--": what the command line says once the
+// application object is made, known before that, without a display.
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& arguments);
 std::vector<std::string> ArgumentsOf(int argc, const char* const* argv);
 
 std::string UsageText();
