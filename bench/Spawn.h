@@ -1,5 +1,6 @@
 #pragma once
-// Runs an executable the way a person's shell would, its output thrown away.
+// Runs an executable in a process of its own (fork and exec, no shell), its output thrown
+// away.
 #include <string>
 #include <vector>
 

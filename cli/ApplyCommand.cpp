@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "cli/ApplyPlan.h"
 #include "cli/Arguments.h"
 #include "cli/EditPreview.h"
+#include "cli/Output.h"
 #include "cli/TextDisplay.h"
 #include "cli/WriteProgress.h"
 #include "vqf/Batch.h"
@@ -31,9 +31,7 @@ struct ApplyOptions {
   std::string input = "-";
 };
 
-void PrintProblem(const std::string& problem) {
-  std::fprintf(stderr, "belvane-cli: apply: %s\n", problem.c_str());
-}
+void PrintProblem(const std::string& problem) { ReportProblem("apply: " + problem); }
 
 std::optional<std::string> ReadAll(int descriptor) {
   std::string text;
@@ -112,9 +110,11 @@ std::vector<PlannedFile> PlanAll(const std::vector<ApplyObject>& objects,
   return planned;
 }
 
+// Each line goes out at once, so whoever reads it learns of a file as soon as it is done.
 void PrintStatus(const char* status, const std::string& file) {
-  std::fprintf(stdout, "%s %s\n", status, ShownPath(file).c_str());
-  std::fflush(stdout);
+  Output& out = StandardOutput();
+  out.Write(std::string(status) + " " + ShownPath(file) + "\n");
+  out.Flush();
 }
 
 // The files that are not written, reported in the array's order between the written ones.
@@ -149,29 +149,30 @@ class Reporter {
 };
 
 int WritePlanned(const std::vector<PlannedFile>& planned) {
-  WriteProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
+  WriteProgress progress(::isatty(STDERR_FILENO) == 1);
   Reporter reporter(planned, progress);
   std::vector<BatchEntry> entries;
   for (const auto& file : planned)
     if (file.plan.kind == FilePlan::Kind::Write) entries.push_back({file.object->file, file.plan.edits});
 
   BatchCallbacks callbacks = progress.Callbacks();
-  bool failed = false;
+  // "written?": the file holds its new version, but a step after that failed.
+  const char* status = "written";
   const auto started = callbacks.FileStarted;
   callbacks.FileStarted = [&](const std::string& name) {
     reporter.UpToNextWrite();
-    failed = false;
+    status = "written";
     started(name);
   };
   const auto fileFailed = callbacks.FileFailed;
-  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
-    failed = true;
-    fileFailed(name, reason);
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
+    status = kind == FileAfterFailure::Replaced ? "written?" : "failed";
+    fileFailed(name, reason, kind);
   };
   const auto finished = callbacks.FileFinished;
   callbacks.FileFinished = [&](const std::string& name) {
     finished(name);
-    PrintStatus(failed ? "failed" : "written", name);
+    PrintStatus(status, name);
   };
   const int failures = WriteBatch("", entries, callbacks);
   reporter.UpToNextWrite();
@@ -179,7 +180,7 @@ int WritePlanned(const std::vector<PlannedFile>& planned) {
 }
 
 int PreviewPlanned(const std::vector<PlannedFile>& planned) {
-  WriteProgress progress(stderr, false);
+  WriteProgress progress(false);
   bool anyRefused = false;
   for (const auto& file : planned) {
     switch (file.plan.kind) {
@@ -192,7 +193,7 @@ int PreviewPlanned(const std::vector<PlannedFile>& planned) {
         anyRefused = true;
         break;
       case FilePlan::Kind::Write:
-        PrintPreview(stdout, file.object->file, ChangesOf(file.held, file.plan.edits));
+        PrintPreview(StandardOutput(), file.object->file, ChangesOf(file.held, file.plan.edits));
         break;
     }
   }
@@ -201,7 +202,7 @@ int PreviewPlanned(const std::vector<PlannedFile>& planned) {
 
 int Refuse(const std::vector<std::string>& problems) {
   for (const auto& problem : problems) PrintProblem(problem);
-  std::fprintf(stderr, "belvane-cli: apply: nothing was written\n");
+  ReportProblem("apply: nothing was written");
   return kUsageError;
 }
 
@@ -216,12 +217,7 @@ int RunApply(const ApplyOptions& options) {
   const std::vector<PlannedFile> planned = PlanAll(input.objects, problems);
   if (!problems.empty()) return Refuse(problems);
 
-  const int status = options.dryRun ? PreviewPlanned(planned) : WritePlanned(planned);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "belvane-cli: the output could not be written\n");
-    return 1;
-  }
-  return status;
+  return options.dryRun ? PreviewPlanned(planned) : WritePlanned(planned);
 }
 
 }  // namespace

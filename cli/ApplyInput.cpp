@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "cli/Output.h"
 #include "cli/TextDisplay.h"
 #include "vqf/CodePage.h"
 
@@ -98,7 +99,7 @@ class ObjectReader {
       case Kind::CodePageText: {
         if (!value.is_string()) return Problem(rule.key, "must be a string");
         const auto encoded = EncodeCodePage(value.get<std::string>());
-        if (!encoded) return Problem(rule.key, "the text has a character that Windows-1252 cannot hold");
+        if (!encoded) return Problem(rule.key, std::string(kCodePageRefusal));
         object_.*rule.text = *encoded;
         return;
       }

@@ -48,10 +48,11 @@ std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& e
   return changes;
 }
 
-void PrintPreview(std::FILE* out, const std::string& name, const std::vector<TagChange>& changes) {
-  std::fprintf(out, "would write %s\n", ShownPath(name).c_str());
+void PrintPreview(Output& out, const std::string& name, const std::vector<TagChange>& changes) {
+  std::string text = "would write " + ShownPath(name) + "\n";
   for (const auto& change : changes)
-    std::fprintf(out, "  %s: %s -> %s\n", change.key.c_str(), change.before.c_str(), change.after.c_str());
+    text += "  " + change.key + ": " + change.before + " -> " + change.after + "\n";
+  out.Write(text);
 }
 
 }  // namespace belvane::cli

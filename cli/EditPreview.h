@@ -1,9 +1,9 @@
 #pragma once
 // What a write would change in one file, key by key, as `--dry-run` prints it.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/Output.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
 
@@ -25,6 +25,6 @@ std::string HeaderPtrTarget(HeaderPtrChoice choice);
 std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& edits);
 
 // "would write NAME", then one indented line per change: `  key: "old" -> "new"`.
-void PrintPreview(std::FILE* out, const std::string& name, const std::vector<TagChange>& changes);
+void PrintPreview(Output& out, const std::string& name, const std::vector<TagChange>& changes);
 
 }  // namespace belvane::cli

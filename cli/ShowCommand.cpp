@@ -1,6 +1,5 @@
 #include "cli/ShowCommand.h"
 
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "cli/JsonText.h"
+#include "cli/Output.h"
 #include "cli/TextDisplay.h"
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
@@ -68,15 +68,20 @@ std::string ToJson(const Inspection& inspection) {
   return out;
 }
 
-void PrintField(std::ostream& out, const std::string& label, const std::string& value) {
-  out << "  " << label;
-  if (!value.empty()) out << std::string(kLabelWidth - label.size(), ' ') << value;
-  out << '\n';
+void PrintField(std::string& out, const std::string& label, const std::string& value) {
+  out += "  ";
+  out += label;
+  if (!value.empty()) {
+    out.append(kLabelWidth - label.size(), ' ');
+    out += value;
+  }
+  out += '\n';
 }
 
-void PrintHuman(std::ostream& out, const Inspection& inspection) {
+std::string ToHuman(const Inspection& inspection) {
   const HeaderSummary& summary = inspection.summary;
-  out << ShownPath(inspection.file) << '\n';
+  std::string out = ShownPath(inspection.file);
+  out += '\n';
   PrintField(out, "ch:", ShownText(summary.Channels));
   PrintField(out, "kbps/ch:", ShownText(summary.KbpsPerChannel));
   PrintField(out, "kHz:", ShownText(summary.SampleRate));
@@ -89,44 +94,41 @@ void PrintHuman(std::ostream& out, const Inspection& inspection) {
   PrintField(out, "Permission to save:", summary.HasFileChunk ? "yes" : "no");
   PrintField(out, "Filename:", ShownText(summary.FileName));
   PrintField(out, "HeaderPtr:", ShownText(summary.HeaderPtr));
+  return out;
 }
 
 // One JSON array, one object a line, printed as each file is inspected.
-bool PrintJson(std::ostream& out, const std::vector<std::string>& files) {
+bool PrintJson(Output& out, const std::vector<std::string>& files) {
   bool anyFailed = false;
   const char* separator = "\n";
-  out << '[';
+  out.Write("[");
   for (const auto& file : files) {
     const Inspection inspection = Inspect(file);
     anyFailed = anyFailed || inspection.error.has_value();
-    out << separator << ToJson(inspection);
+    out.Write(separator);
+    out.Write(ToJson(inspection));
     separator = ",\n";
   }
-  out << (files.empty() ? "]" : "\n]") << '\n';
+  out.Write(files.empty() ? "]\n" : "\n]\n");
   return anyFailed;
 }
 
-bool PrintAllHuman(const std::vector<std::string>& files) {
+bool PrintAllHuman(Output& out, const std::vector<std::string>& files) {
   bool anyFailed = false;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const Inspection inspection = Inspect(files[i]);
-    if (i > 0) std::cout << '\n';
-    PrintHuman(std::cout, inspection);
+    if (i > 0) out.Write("\n");
+    out.Write(ToHuman(inspection));
     if (!inspection.error) continue;
     anyFailed = true;
-    std::cout.flush();
-    std::cerr << ShownPath(inspection.file) << ": " << *inspection.error << '\n';
+    WriteError(ShownPath(inspection.file) + ": " + *inspection.error + "\n");
   }
   return anyFailed;
 }
 
 int RunShow(const ShowOptions& options) {
-  const bool anyFailed = options.json ? PrintJson(std::cout, options.files) : PrintAllHuman(options.files);
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "belvane-cli: the output could not be written\n";
-    return 1;
-  }
+  Output& out = StandardOutput();
+  const bool anyFailed = options.json ? PrintJson(out, options.files) : PrintAllHuman(out, options.files);
   return anyFailed ? 1 : 0;
 }
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/EditPreview.h"
+#include "cli/Output.h"
 #include "cli/WriteProgress.h"
 #include "vqf/Batch.h"
 #include "vqf/CodePage.h"
@@ -68,8 +68,7 @@ bool GatherText(const TextOption& source, bool& change, std::string& bytes) {
   if (source.option->count() == 0) return true;
   const auto encoded = EncodeCodePage(source.text);
   if (!encoded) {
-    std::fprintf(stderr, "belvane-cli: %s: the text has a character that Windows-1252 cannot hold\n",
-                 source.name);
+    ReportProblem(std::string(source.name) + ": " + std::string(kCodePageRefusal));
     return false;
   }
   change = true;
@@ -96,23 +95,18 @@ std::optional<TagEdits> GatherEdits(WriteOptions& options) {
 // Every file would be rewritten; the preview lists the tags whose value would differ. A
 // file that cannot be read is reported as the write would report it.
 int PreviewWrite(const std::vector<std::string>& files, const TagEdits& edits) {
-  WriteProgress progress(stderr, false);
+  WriteProgress progress(false);
   bool anyFailed = false;
   for (const auto& file : files) {
     HeaderSummary held;
     try {
       InspectHeader(file, held);
     } catch (const std::exception& error) {
-      std::fflush(stdout);
       progress.ReportRefusal(file, error.what());
       anyFailed = true;
       continue;
     }
-    PrintPreview(stdout, file, ChangesOf(held, edits));
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "belvane-cli: the output could not be written\n");
-    return 1;
+    PrintPreview(StandardOutput(), file, ChangesOf(held, edits));
   }
   return anyFailed ? 1 : 0;
 }
@@ -121,7 +115,7 @@ int RunWrite(WriteOptions& options) {
   const std::optional<TagEdits> edits = GatherEdits(options);
   if (!edits) return kUsageError;
   if (options.dryRun) return PreviewWrite(options.files, *edits);
-  WriteProgress progress(stderr, ::isatty(STDERR_FILENO) == 1);
+  WriteProgress progress(::isatty(STDERR_FILENO) == 1);
   const int failed = WriteBatch("", options.files, *edits, progress.Callbacks());
   return failed == 0 ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #include "cli/WriteProgress.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "cli/Output.h"
 #include "cli/TextDisplay.h"
 
 namespace belvane::cli {
@@ -15,7 +17,9 @@ BatchCallbacks WriteProgress::Callbacks() {
   BatchCallbacks callbacks;
   callbacks.FileStarted = [this](const std::string& name) { Start(name); };
   callbacks.Progress = [this](int percent) { Draw(percent); };
-  callbacks.FileFailed = [this](const std::string& name, const std::string& reason) { Fail(name, reason); };
+  callbacks.FileFailed = [this](const std::string& name, const std::string& reason, FileAfterFailure) {
+    Fail(name, reason);
+  };
   callbacks.FileFinished = [this](const std::string&) { Finish(); };
   return callbacks;
 }
@@ -35,9 +39,10 @@ void WriteProgress::Draw(int percent) {
   if (barOnLine_ && shown == lastShown_) return;
   lastShown_ = shown;
   const int filled = shown * kBarWidth / 100;
-  std::fprintf(out_, "\r%s [%s%s] %3d%%", shownName_.c_str(), std::string(filled, '#').c_str(),
-               std::string(kBarWidth - filled, ' ').c_str(), shown);
-  std::fflush(out_);
+  char percentText[8];
+  std::snprintf(percentText, sizeof percentText, "%3d%%", shown);
+  WriteError("\r" + shownName_ + " [" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') +
+             "] " + percentText);
   barOnLine_ = true;
 }
 
@@ -45,8 +50,7 @@ void WriteProgress::Fail(const std::string& name, const std::string& reason) {
   EndBarLine();
   failed_ = true;
   // The name's controls are spelled out on the terminal; the reason stands as the core gave it.
-  std::fprintf(out_, "%s\n", FailureMessage(ShownPath(name), reason).c_str());
-  std::fflush(out_);
+  WriteError(FailureMessage(ShownPath(name), reason) + "\n");
 }
 
 void WriteProgress::Finish() {
@@ -56,7 +60,7 @@ void WriteProgress::Finish() {
 
 void WriteProgress::EndBarLine() {
   if (!barOnLine_) return;
-  std::fputc('\n', out_);
+  WriteError("\n");
   barOnLine_ = false;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // What `write` tells a person about each file on standard error: a bar on a terminal,
 // the failures always.
-#include <cstdio>
 #include <string>
 
 #include "vqf/Batch.h"
@@ -11,7 +10,7 @@ namespace belvane::cli {
 class WriteProgress {
  public:
   // `showBar`: draw a progress bar per file (only sensible on a terminal).
-  WriteProgress(std::FILE* out, bool showBar) : out_(out), showBar_(showBar) {}
+  explicit WriteProgress(bool showBar) : showBar_(showBar) {}
 
   BatchCallbacks Callbacks();
   // A file refused before the batch ran, reported as the batch reports a failure.
@@ -24,7 +23,6 @@ class WriteProgress {
   void Finish();
   void EndBarLine();
 
-  std::FILE* out_;
   bool showBar_;
   std::string shownName_;
   bool barOnLine_ = false;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <utility>
 
+#include "io/Directories.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "ui/TagText.h"
@@ -34,8 +35,8 @@ std::string CanonicalDirectory(const std::string& path, FileSystem& fileSystem) 
   const std::string resolved = fileSystem.Resolve(path);
   // The resolved path holds no symbolic link, so the entry itself is what it names.
   const std::optional<FileStatus> status = fileSystem.LinkStatus(resolved);
-  if (!status) ThrowErrno(ENOENT, resolved);
-  if (status->Type != FileStatus::Kind::Directory) ThrowErrno(ENOTDIR, resolved);
+  if (!status) ThrowLookupError(ENOENT, resolved);
+  if (status->Type != FileStatus::Kind::Directory) ThrowErrno(ENOTDIR);
   return resolved;
 }
 

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace belvane::ui {
 
+// A QObject only to filter the application's events and to be owned by the window. It has no
+// signals, slots or properties, so it needs no Q_OBJECT and the build no moc.
 class InputHold : public QObject {
  public:
   explicit InputHold(QWidget& window);

@@ -1,6 +1,7 @@
 #pragma once
 // What the directory and file lists share: rows one line of their font high, as that font
-// lays a line out at this screen's density, accents included, and only whole rows in view.
+// lays a line out at this screen's density, accents included, and only whole rows in view, so
+// the last row on show is never cut off.
 #include <QFontMetricsF>
 #include <QListWidget>
 

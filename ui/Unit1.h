@@ -1,6 +1,8 @@
 #pragma once
 // The main window, Form1: drive, directory and file lists, the inspection display, the tag
-// fields with their "Change" boxes, the header pointer selector and the batch write.
+// fields with their "Change" boxes, the header pointer selector and the batch write. Unit1 is
+// the window's source: Unit1.cpp its handlers, Unit1Layout.cpp its controls and their places,
+// Unit1Write.cpp its "Write".
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -26,6 +28,7 @@
 
 namespace belvane::ui {
 
+// The class of the main window.
 class TForm1 : public QWidget {
  public:
   // Showing the window fills the file controls with `startDirectory`, the working
@@ -47,7 +50,9 @@ class TForm1 : public QWidget {
   // Design pixels of a 120 ppi screen to this screen's logical pixels.
   int Scaled(int design) const;
 
+  // The controls' first values once they all exist: the selector on "(default)".
   void FormCreate();
+  // "Select all": every listed file selected.
   void Button1Click();
   void CheckBox_TitleClick();
   void CheckBox_AuthorClick();
@@ -55,42 +60,43 @@ class TForm1 : public QWidget {
   void CheckBox_CommentClick();
   void CheckBox_FileClick();
   void ExitButtonClick();
+  // A click in the file list: the clicked file inspected and shown.
   void FileListBox1Change();
   void WriteButtonClick();
 
   DirectoryListBox* DirectoryListBox1;
   FileListBox* FileListBox1;
   DriveComboBox* DriveComboBox1;
-  QPushButton* Button1;
-  QLabel* Label4;
-  QFrame* Bevel1;
-  QLabel* StaticText3;
-  QLabel* Label7;
-  QLabel* StaticText4;
-  QLabel* Label8;
-  QLabel* StaticText5;
-  QLabel* Label9;
-  QLabel* Label1;
+  QPushButton* Button1;  // "Select all"
+  QLabel* Label4;        // the release number
+  QFrame* Bevel1;        // the frame around the inspection and the tag fields
+  QLabel* StaticText3;   // channels
+  QLabel* Label7;        // "ch"
+  QLabel* StaticText4;   // bit rate per channel
+  QLabel* Label8;        // "kbps/ch"
+  QLabel* StaticText5;   // sampling rate
+  QLabel* Label9;        // "kHz"
+  QLabel* Label1;        // "Title:"
   QLineEdit* Edit_Title;
   QCheckBox* CheckBox_Title;
-  QLabel* Label3;
+  QLabel* Label3;  // "Author:"
   QLineEdit* Edit_Author;
   QCheckBox* CheckBox_Author;
-  QLabel* Label2;
+  QLabel* Label2;  // "Copyright:"
   QLineEdit* Edit_Copyright;
   QCheckBox* CheckBox_Copyright;
-  QLabel* Label10;
+  QLabel* Label10;  // "Comment:"
   CommentMemo* Memo_Comment;
   QCheckBox* CheckBox_Comment;
-  QCheckBox* CheckBox_Perm;
-  QLabel* Label6;
+  QCheckBox* CheckBox_Perm;  // "Permission to save": keep a stored file name, or remove it
+  QLabel* Label6;            // "Filename:"
   QLineEdit* Edit_File;
   QCheckBox* CheckBox_File;
-  QLabel* Label5;
-  QComboBox* ComboBox1;
-  QLabel* StaticText1;
-  QLabel* StaticText2;
-  QProgressBar* ProgressBar1;
+  QLabel* Label5;              // "HeaderPtr:"
+  QComboBox* ComboBox1;        // the chunk the header size will point at
+  QLabel* StaticText1;         // the chunk the header size points at now
+  QLabel* StaticText2;         // the name of the file being written
+  QProgressBar* ProgressBar1;  // how far that file's write has come
   QPushButton* WriteButton;
   QPushButton* ExitButton;
 
