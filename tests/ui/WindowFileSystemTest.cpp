@@ -24,6 +24,8 @@ struct FailureCase {
   const char* box;
 };
 
+void PrintTo(const FailureCase& test, std::ostream* out) { *out << test.what; }
+
 class WindowFileSystemTest : public WindowTest, public ::testing::WithParamInterface<FailureCase> {
  protected:
   // folder: a.vqf, music/ (b.vqf)
