@@ -192,4 +192,9 @@ std::vector<std::string> FailingFileSystem::Names(const std::string& directory) 
   return inner_.Names(directory);
 }
 
+std::vector<ListedEntry> FailingFileSystem::List(const std::string& directory) {
+  counter_->Check("List");
+  return inner_.List(directory);
+}
+
 }  // namespace belvane::testing
