@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +48,27 @@ void RefuseIrregular(int descriptor) {
   if (S_ISREG(ModeOrClose(descriptor))) return;
   ::close(descriptor);
   throw IoError(messages::kNotRegularFile);
+}
+
+// File systems whose directory locks each machine keeps to itself, while a file's lock reaches
+// the server (with a lock manager) and so the writers of every machine.
+bool LocksFoldersPerMachine(const struct statfs& info) {
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case 0x01161970:  // GFS2
+    case 0x7461636f:  // OCFS2
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -123,6 +146,20 @@ std::optional<FileStatus> PosixFileSystem::LinkStatus(const std::string& path) {
   ThrowLookupError(errno, path);
 }
 
+DiskFilePtr PosixFileSystem::OpenFolder(const std::string& directory) {
+  const std::string path = directory.empty() ? "." : directory;
+  int descriptor = -1;
+  while ((descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+    if (errno != EINTR) ThrowLookupError(errno, path);
+  }
+  struct statfs info {};
+  if (::fstatfs(descriptor, &info) != 0 || LocksFoldersPerMachine(info)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(descriptor);
+}
+
 FileStatus StatusFromStat(const struct stat& info) {
   FileStatus status;
   if (S_ISREG(info.st_mode)) {
@@ -139,6 +176,8 @@ FileStatus StatusFromStat(const struct stat& info) {
   status.Group = info.st_gid;
   status.Links = info.st_nlink;
   status.Identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  status.Modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
   return status;
 }
 

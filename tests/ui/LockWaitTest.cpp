@@ -28,7 +28,7 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
   form->Edit_Title->setText("New");
   // Made after the folder was listed, as another writer would make it.
   const std::string temp = folder.Write(kTemporaryName, "another writer's");
-  HeldTurn other(temp);
+  HeldTurn other(folder.Path());
 
   bool sawTheWait = false;
   QString shownWhileWaiting;
