@@ -25,6 +25,11 @@ class FileSystem {
   virtual void Delete(const std::string& path) = 0;
   // Takes `to`'s place in one step where `to` exists.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` only where no entry has it, in a way nothing can come between:
+  // raises "A file of the new name exists" when one has it (also one that differs only in case
+  // where the folder ignores case), and "Cannot rename here without risk of replacing a file"
+  // where the file system can neither refuse a replacement nor make a second link.
+  virtual void RenameNoReplace(const std::string& from, const std::string& to) = 0;
 
   // Makes renames and creations in `directory` durable.
   virtual void SyncDirectory(const std::string& directory) = 0;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -48,6 +49,17 @@ void RefuseIrregular(int descriptor) {
   if (S_ISREG(ModeOrClose(descriptor))) return;
   ::close(descriptor);
   throw IoError(messages::kNotRegularFile);
+}
+
+// A link, unlike a rename, never takes an existing name's place. These say that the file
+// system makes no second links at all (vfat, exfat).
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+}
+
+[[noreturn]] void ThrowRenameError(int error, const std::string& to) {
+  if (error == EEXIST) throw SystemError(error, messages::kNameTaken);
+  ThrowLookupError(error, to);
 }
 
 // File systems whose directory locks each machine keeps to itself, while a file's lock reaches
@@ -123,6 +135,20 @@ void PosixFileSystem::Delete(const std::string& path) {
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) ThrowLookupError(errno, to);
+}
+
+void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) ThrowRenameError(errno, to);
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+    if (LinksRefused(errno)) throw SystemError(errno, messages::kCannotRenameSafely);
+    ThrowRenameError(errno, to);
+  }
+  if (::unlink(from.c_str()) == 0) return;
+  const int error = errno;
+  // Back to the one name it had, so a failure changes nothing.
+  ::unlink(to.c_str());
+  ThrowLookupError(error, from);
 }
 
 void PosixFileSystem::SyncDirectory(const std::string& directory) {

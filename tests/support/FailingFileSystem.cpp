@@ -157,6 +157,11 @@ void FailingFileSystem::Rename(const std::string& from, const std::string& to) {
   inner_.Rename(from, to);
 }
 
+void FailingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  counter_->Check("RenameNoReplace");
+  inner_.RenameNoReplace(from, to);
+}
+
 void FailingFileSystem::SyncDirectory(const std::string& directory) {
   counter_->Check("SyncDirectory");
   inner_.SyncDirectory(directory);

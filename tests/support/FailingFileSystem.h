@@ -65,6 +65,7 @@ class FailingFileSystem final : public FileSystem {
   DiskFilePtr CreateNew(const std::string& path) override;
   void Delete(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void RenameNoReplace(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;

@@ -30,6 +30,9 @@ class WaitingFileSystem final : public FileSystem {
   DiskFilePtr CreateNew(const std::string& path) override { return real_.CreateNew(path); }
   void Delete(const std::string& path) override { real_.Delete(path); }
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
+  void RenameNoReplace(const std::string& from, const std::string& to) override {
+    real_.RenameNoReplace(from, to);
+  }
   void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return real_.Resolve(path); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
