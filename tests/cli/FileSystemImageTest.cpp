@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/RenameWithoutReplacing.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -413,6 +414,30 @@ TEST(FileSystemImageTest, ASongNamedLikeTheTemporaryFileKeepsItsNameWhileAnother
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"a.vqf", "~TEMPORARY.VQF"}));
     EXPECT_EQ(VersionOf(folder + "/a.vqf"), "new");
     EXPECT_TRUE(ReadWholeFile(folder + "/~TEMPORARY.VQF") == newSong) << "the song lost its content";
+  }
+}
+
+// exFAT through FUSE can neither refuse to replace a file in a rename nor make a second link:
+// a free name is refused there, a taken one is still seen as taken, and no file is touched.
+TEST(FileSystemImageTest, ARenameThatCouldReplaceAFileIsRefusedWhereNothingPreventsIt) {
+  MountedImage image(kExFatThroughFuse, kShared);
+  if (!image.Mounted()) GTEST_SKIP() << image.WhyNot();
+  const std::string folder = image.Path();
+  WriteWholeFile(folder + "/a.vqf", kOld);
+  WriteWholeFile(folder + "/b.vqf", kSong);
+
+  for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+           {"b.vqf", messages::kNameTaken}, {"c.vqf", messages::kCannotRenameSafely}}) {
+    SCOPED_TRACE(name);
+    try {
+      RenameWithoutReplacing(RealFileSystem(), folder + "/a.vqf", name);
+      ADD_FAILURE() << "renamed";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+    EXPECT_EQ(VersionOf(folder + "/a.vqf"), "old");
+    EXPECT_EQ(VersionOf(folder + "/b.vqf"), "song");
   }
 }
 

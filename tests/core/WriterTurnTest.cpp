@@ -77,6 +77,31 @@ TEST(WriterTurnTest, IsRefusedToAThreadThatHoldsItWhileOtherThreadsWait) {
   EXPECT_EQ(TakeTurn(RealFileSystem(), dir.Path(), Within(milliseconds(0))), "taken");
 }
 
+// A reader that finds a file missing (ntfs-3g shows a file being replaced as briefly missing)
+// looks once more in the folder's turn, and then sees what the writer before it left.
+TEST(WriterTurnTest, ALookInTheTurnSeesWhatTheWriterBeforeItLeft) {
+  TempDir dir;
+  const std::string path = dir.File("a.vqf");
+  std::atomic<bool> replacing{false};
+  std::thread writer([&] {
+    const WriterTurn turn(RealFileSystem(), dir.Path());
+    replacing = true;
+    std::this_thread::sleep_for(milliseconds(100));
+    WriteWholeFile(path, "the new version");
+  });
+  while (!replacing) std::this_thread::yield();
+  ASSERT_FALSE(RealFileSystem().LinkStatus(path));
+
+  std::optional<FileStatus> seen;
+  {
+    const WriterTurn turn(RealFileSystem(), dir.Path());
+    seen = RealFileSystem().LinkStatus(path);
+  }
+  writer.join();
+
+  EXPECT_TRUE(seen);
+}
+
 // What a wait for a writer stopped in its turn comes to.
 struct StoppedCase {
   const char* name;
