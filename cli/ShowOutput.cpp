@@ -19,10 +19,11 @@ void AppendDigits(std::string& out, std::int64_t value) {
   out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
 }
 
-// The fewest digits that read back as the same number.
+// The fewest digits that read back as the same number, without an exponent, as a person
+// reads a duration.
 void AppendSeconds(std::string& out, double value) {
-  char digits[32];
-  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+  char digits[400];
+  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed).ptr);
 }
 
 // An ID is decoded from the code page like a text; most are ASCII and need no decoding.
