@@ -94,6 +94,17 @@ std::optional<std::string> EncodeCodePage(const std::string& utf8) {
   return bytes;
 }
 
+bool IsUtf8(const std::string& text) {
+  for (std::size_t index = 0; index < text.size();) {
+    if (static_cast<unsigned char>(text[index]) < 0x80) {
+      ++index;
+    } else if (!NextCodePoint(text, index)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string CutAtZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 }  // namespace belvane

@@ -11,6 +11,10 @@ std::string DecodeCodePage(const std::string& bytes);
 // UTF-8 to bytes of the code page; nothing when a character has no byte (or the UTF-8 is bad).
 std::optional<std::string> EncodeCodePage(const std::string& utf8);
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool IsUtf8(const std::string& text);
+
 // Up to the first zero byte, as every text of a header is shown.
 std::string CutAtZero(const std::string& bytes);
 

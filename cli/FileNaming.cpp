@@ -1,0 +1,206 @@
+#include "cli/FileNaming.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "cli/Messages.h"
+#include "io/Directories.h"
+#include "io/IoError.h"
+#include "io/Paths.h"
+#include "io/SafeReplacement.h"
+#include "order/NameOrder.h"
+#include "vqf/Mask.h"
+
+namespace belvane::cli {
+namespace {
+
+// The whole list; raises the I/O error it met. A pipe is read as well as a file, so the list
+// may come from a process substitution.
+std::string ReadList(const std::string& source) {
+  const bool standardInput = source == "-";
+  const int descriptor = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) ThrowLookupError(errno, source);
+  std::string list;
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = errno;
+      if (!standardInput) ::close(descriptor);
+      if (got < 0) ThrowErrno(error);
+      return list;
+    }
+    list.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+constexpr std::string_view kFreshStart = "~temporary-";
+constexpr std::string_view kFreshEnd = ".vqf";
+
+std::vector<std::string> SplitList(const std::string& list, char separator) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find(separator, start);
+    if (end == std::string::npos) end = list.size();
+    // No file has an empty name; an empty line or two separators in a row name nothing.
+    if (end > start) names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+class FolderWalk {
+ public:
+  FolderWalk(FileSystem& fileSystem, const std::function<void(const std::string&)>& each)
+      : fileSystem_(fileSystem), each_(each) {}
+
+  void Name(const std::string& path, bool recursive) {
+    struct stat info {};
+    // A link named by the user is followed: it is the user's choice of folder.
+    if (!recursive || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return each_(path);
+    Walk(path, FileIdentity{info.st_dev, info.st_ino});
+  }
+
+  bool AnyFailed() const { return anyFailed_; }
+
+ private:
+  struct Pending {
+    std::string Path;
+    FileIdentity Identity;
+  };
+
+  // Depth first without recursion, so no depth of folders can exhaust the stack.
+  void Walk(const std::string& root, const FileIdentity& identity) {
+    std::vector<Pending> pending{{root, identity}};
+    while (!pending.empty()) {
+      const Pending folder = std::move(pending.back());
+      pending.pop_back();
+      if (!visited_.insert(folder.Identity).second) continue;
+      std::vector<Pending> subfolders = TakeFolder(folder.Path);
+      std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(pending));
+    }
+  }
+
+  // Hands out the folder's files and returns its sub-folders, both in the window's order.
+  std::vector<Pending> TakeFolder(const std::string& folder) {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    try {
+      for (ListedEntry& entry : fileSystem_.List(folder)) {
+        if (entry.Name.empty() || entry.Name.front() == '.' || IsWritersTemporaryName(entry.Name)) continue;
+        if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
+          files.push_back(std::move(entry.Name));
+        } else if (entry.Type == FileStatus::Kind::Directory) {
+          folders.push_back(std::move(entry.Name));
+        }
+      }
+    } catch (const Error& error) {
+      anyFailed_ = true;
+      ReportAbout(folder, error.what());
+      return {};
+    }
+    SortNames(files);
+    for (const std::string& name : files) each_(JoinPath(folder, name));
+    SortNames(folders);
+    std::vector<Pending> subfolders;
+    for (const std::string& name : folders) {
+      const std::string path = JoinPath(folder, name);
+      try {
+        // The listing followed links; the entry itself tells a link from a folder.
+        const std::optional<FileStatus> status = fileSystem_.LinkStatus(path);
+        if (status && status->Type == FileStatus::Kind::Directory)
+          subfolders.push_back({path, status->Identity});
+      } catch (const Error& error) {
+        anyFailed_ = true;
+        ReportAbout(path, error.what());
+      }
+    }
+    return subfolders;
+  }
+
+  FileSystem& fileSystem_;
+  const std::function<void(const std::string&)>& each_;
+  std::set<FileIdentity> visited_;
+  bool anyFailed_ = false;
+};
+
+}  // namespace
+
+bool IsWritersTemporaryName(std::string_view name) {
+  if (name == kTemporaryName) return true;
+  if (name.size() <= kFreshStart.size() + kFreshEnd.size() || !name.starts_with(kFreshStart) ||
+      !name.ends_with(kFreshEnd))
+    return false;
+  const std::string_view number =
+      name.substr(kFreshStart.size(), name.size() - kFreshStart.size() - kFreshEnd.size());
+  // Numbered as the replacement numbers them: 1, 2, ... with no sign and no leading zero.
+  return number.front() != '0' &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void AddFileNaming(CLI::App& command, FileNaming& naming, const std::string& fileHelp) {
+  command.add_option("FILE", naming.Arguments, fileHelp);
+  command.add_flag("-r,--recursive", naming.Recursive,
+                   "Walk each folder named: its VQF files in the window's order, then its sub-folders.");
+  CLI::Option* list =
+      command.add_option("--files-from", naming.FilesFrom,
+                         "Take the files named in FILE, or on standard input for -, one a line.");
+  command
+      .add_flag("-0,--null", naming.Null, "The names of --files-from end with a zero byte, not a line break.")
+      ->needs(list);
+}
+
+void RequireSomeFile(const FileNaming& naming) {
+  if (naming.Arguments.empty() && !naming.FilesFrom) throw CLI::RequiredError("FILE or --files-from");
+}
+
+NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
+                              FileSystem& fileSystem) {
+  NamingResult result;
+  std::vector<std::string> listed;
+  if (naming.FilesFrom) {
+    try {
+      listed = SplitList(ReadList(*naming.FilesFrom), naming.Null ? '\0' : '\n');
+    } catch (const Error& error) {
+      ReportAbout(*naming.FilesFrom, error.what());
+      result.ListRefused = true;
+      return result;
+    }
+  }
+  FolderWalk walk(fileSystem, each);
+  for (const std::string& name : naming.Arguments) walk.Name(name, naming.Recursive);
+  for (const std::string& name : listed) walk.Name(name, naming.Recursive);
+  result.AnyFailed = walk.AnyFailed();
+  return result;
+}
+
+TemporaryFileGuard::TemporaryFileGuard(const std::string& path) {
+  if (!IsWritersTemporaryName(BaseNameOf(path))) return;
+  // The turn is the lock on the folder's "~temporary.vqf", whichever name the writer writes
+  // through. A link there is not followed, and a pipe not waited for.
+  const std::string turn = JoinPath(DirectoryOf(path), kTemporaryName);
+  descriptor_ = ::open(turn.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor_ < 0) return;
+  struct stat info {};
+  if (::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::flock(descriptor_, LOCK_SH | LOCK_NB) == 0) return;
+    // Where the file system has no locks there is no turn to see.
+    heldByAnother_ = errno == EWOULDBLOCK;
+  }
+  ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+TemporaryFileGuard::~TemporaryFileGuard() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+}  // namespace belvane::cli
