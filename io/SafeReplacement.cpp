@@ -92,9 +92,9 @@ void CopyAttributes(DiskFile& source, DiskFile& temp, const Names& wanted) {
   }
 }
 
-// How the system refuses a change of owner: not root, not a member of the group, or no
-// owners to change at all.
-bool CannotKeepOwner(int error) { return RefusedForLackOfPrivilege(error) || error == ENOSYS; }
+// How the system refuses a change that only the owner or root may make (a time) or only root
+// (an owner): not privileged, not a member of the group, or nothing of the kind to change.
+bool MayNotChange(int error) { return RefusedForLackOfPrivilege(error) || error == ENOSYS; }
 
 // A new version that belonged to its writer would lock the owner out of their own file, the
 // more so as its ACL's owner entry would then mean the writer. Where every file shows the
@@ -105,7 +105,7 @@ void KeepOwner(DiskFile& temp, const FileStatus& like) {
   try {
     temp.SetOwner(like.Owner, like.Group);
   } catch (const SystemError& error) {
-    if (CannotKeepOwner(error.Number())) throw IoError(messages::kCannotKeepOwner);
+    if (MayNotChange(error.Number())) throw IoError(messages::kCannotKeepOwner);
     throw;
   }
 }
@@ -116,7 +116,7 @@ void KeepModificationTime(DiskFile& temp, const FileStatus& like) {
   try {
     temp.SetModificationTime(like.Modified);
   } catch (const SystemError& error) {
-    if (CannotKeepOwner(error.Number())) throw IoError(messages::kCannotKeepModificationTime);
+    if (MayNotChange(error.Number())) throw IoError(messages::kCannotKeepModificationTime);
     throw;
   }
 }
