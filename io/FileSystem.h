@@ -10,6 +10,14 @@
 
 namespace belvane {
 
+// One entry of a directory as a listing gives it.
+struct ListedEntry {
+  std::string Name;  // the directory's bytes
+  // What the entry is, a symbolic link followed to what it names: Regular, Directory, or
+  // Other (anything else, and a link that names nothing that can be looked at).
+  FileStatus::Kind Type = FileStatus::Kind::Other;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -52,6 +60,9 @@ class FileSystem {
   // raises, as for every writer alike: one writer locking the folder while another locks
   // its temporary file would not take turns at all.
   virtual DiskFilePtr OpenFolder(const std::string& directory) = 0;
+
+  // The entries of the directory with what each is, without "." and "..".
+  virtual std::vector<ListedEntry> List(const std::string& directory) = 0;
 };
 
 // The process-wide POSIX implementation.

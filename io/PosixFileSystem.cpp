@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "io/Directories.h"
 #include "io/IoError.h"
@@ -83,6 +84,36 @@ bool LocksFoldersPerMachine(const struct statfs& info) {
   }
 }
 
+// Calls `visit` with the directory's descriptor and each entry but "." and "..".
+template <class Visit>
+void ReadEntries(const std::string& directory, Visit visit) {
+  struct CloseListing {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+  };
+  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!listing) ThrowLookupError(errno, directory);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(::dirfd(listing.get()), *entry);
+  }
+  if (errno != 0) ThrowErrno(errno);
+}
+
+// Most file systems tell the kind in the entry itself; a link, or an entry of unknown kind,
+// is looked at, and one that cannot be is neither a file nor a directory.
+FileStatus::Kind KindOf(int directoryDescriptor, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return FileStatus::Kind::Directory;
+  if (entry.d_type == DT_REG) return FileStatus::Kind::Regular;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return FileStatus::Kind::Other;
+  struct stat info {};
+  if (::fstatat(directoryDescriptor, entry.d_name, &info, 0) != 0) return FileStatus::Kind::Other;
+  if (S_ISDIR(info.st_mode)) return FileStatus::Kind::Directory;
+  return S_ISREG(info.st_mode) ? FileStatus::Kind::Regular : FileStatus::Kind::Other;
+}
+
 }  // namespace
 
 bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
@@ -108,21 +139,17 @@ DiskFilePtr PosixFileSystem::OpenOrCreate(const std::string& path) {
 }
 
 std::vector<std::string> PosixFileSystem::Names(const std::string& directory) {
-  struct CloseListing {
-    void operator()(DIR* listing) const { ::closedir(listing); }
-  };
-  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!listing) ThrowLookupError(errno, directory);
   std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing.get());
-    if (!entry) break;
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (errno != 0) ThrowErrno(errno);
+  ReadEntries(directory, [&](int, const dirent& entry) { names.emplace_back(entry.d_name); });
   return names;
+}
+
+std::vector<ListedEntry> PosixFileSystem::List(const std::string& directory) {
+  std::vector<ListedEntry> entries;
+  ReadEntries(directory, [&](int descriptor, const dirent& entry) {
+    entries.push_back({entry.d_name, KindOf(descriptor, entry)});
+  });
+  return entries;
 }
 
 DiskFilePtr PosixFileSystem::CreateNew(const std::string& path) {

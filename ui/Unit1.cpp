@@ -6,6 +6,7 @@
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
+#include "ui/TimeLimit.h"
 #include "vqf/Batch.h"
 
 namespace belvane::ui {
@@ -17,10 +18,11 @@ void ShowInEdit(QLineEdit& edit, const std::string& tag) {
   edit.setCursorPosition(0);
 }
 
-TagEdit EditFrom(const QCheckBox& change, const QLineEdit& field, const char* what) {
+// The field's text in the code page; a character it cannot store refuses the write.
+std::string TagBytes(const QLineEdit& field, const TagRow& row) {
   const auto text = DisplayToTag(field.text());
-  if (!text) throw Error(std::string("The ") + what + " holds a character the code page cannot store");
-  return {change.isChecked(), *text};
+  if (!text) throw Error(std::string("The ") + row.Noun + " holds a character the code page cannot store");
+  return *text;
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ void TForm1::LinkFileControls() {
     DriveComboBox1->ShowDirectory(directory);
     FileListBox1->SetDirectory(directory, files);
   };
-  DriveComboBox1->DriveChosen = [this](const std::string& directory) { OpenDirectory(directory); };
+  DriveComboBox1->DriveChosen = [this](const std::string& directory) { ChooseDrive(directory); };
   FileListBox1->Inspect = [this] { return InspectGuarded(); };
 }
 
@@ -58,8 +60,26 @@ void TForm1::ConnectHandlers() {
           [this] { application_.Guarded([this] { WriteButtonClick(); }); });
 }
 
+void TForm1::SetFileSystem(FileSystem& fileSystem) {
+  fileSystem_ = &fileSystem;
+  DirectoryListBox1->SetFileSystem(fileSystem);
+}
+
 bool TForm1::OpenDirectory(const std::string& path) {
   return application_.Guarded([&] { DirectoryListBox1->Open(path); });
+}
+
+// A drive that does not answer is not taken: the box goes back to the drive shown, so the
+// same drive can be chosen again.
+void TForm1::ChooseDrive(const std::string& directory) {
+  application_.Guarded([&] {
+    try {
+      DirectoryListBox1->Open(directory);
+    } catch (const NoAnswer&) {
+      DriveComboBox1->ShowDirectory(DirectoryListBox1->Directory());
+      throw;
+    }
+  });
 }
 
 void TForm1::FormCreate() { ComboBox1->setCurrentIndex(0); }
@@ -101,7 +121,7 @@ void TForm1::FileListBox1Change() {
   }
   HeaderSummary summary;
   try {
-    InspectHeader(JoinPath(FileListBox1->Directory(), *name), summary);
+    InspectHeader(JoinPath(FileListBox1->Directory(), *name), summary, *fileSystem_);
   } catch (...) {
     // What the walk found before the failure stays on show.
     ShowSummary(summary);
@@ -110,20 +130,33 @@ void TForm1::FileListBox1Change() {
   ShowSummary(summary);
 }
 
+void TForm1::FindTagFields() {
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const TagRow& row = kTagTable[tag];
+    if (!row.Control) continue;
+    auto* field = findChild<QWidget*>(QString::fromLatin1(row.Control));
+    auto* memo = row.Kind == TagKind::Comment ? dynamic_cast<CommentMemo*>(field) : nullptr;
+    auto* edit = row.Kind == TagKind::Comment ? nullptr : dynamic_cast<QLineEdit*>(field);
+    auto* change = findChild<QCheckBox*>(QString::fromLatin1(row.ChangeBox));
+    if ((memo || edit) && change) tagFields_.push_back({tag, edit, memo, change});
+  }
+}
+
 void TForm1::ClearDisplay() {
-  for (QLineEdit* edit : {Edit_Title, Edit_Author, Edit_Copyright, Edit_File}) edit->clear();
+  for (const TagField& tag : tagFields_) {
+    if (tag.edit) tag.edit->clear();
+    if (tag.memo) tag.memo->clear();
+  }
   for (QLabel* display : {StaticText1, StaticText3, StaticText4, StaticText5}) display->clear();
-  Memo_Comment->clear();
   CheckBox_Perm->setChecked(false);
 }
 
 void TForm1::ShowSummary(const HeaderSummary& summary) {
-  ShowInEdit(*Edit_Title, summary.Title);
-  ShowInEdit(*Edit_Author, summary.Author);
-  ShowInEdit(*Edit_Copyright, summary.Copyright);
-  Memo_Comment->ShowComment(summary.Comment);
-  ShowInEdit(*Edit_File, summary.FileName);
-  CheckBox_Perm->setChecked(summary.HasFileChunk);
+  for (const TagField& tag : tagFields_) {
+    if (tag.edit) ShowInEdit(*tag.edit, summary.Text(tag.tag));
+    if (tag.memo) tag.memo->ShowComment(summary.Text(tag.tag));
+    if (kTagTable[tag.tag].Kind == TagKind::FileName) CheckBox_Perm->setChecked(summary.Holds(tag.tag));
+  }
   StaticText1->setText(TagToDisplay(summary.HeaderPtr));
   StaticText3->setText(TagToDisplay(summary.Channels));
   StaticText4->setText(TagToDisplay(summary.KbpsPerChannel));
@@ -132,12 +165,12 @@ void TForm1::ShowSummary(const HeaderSummary& summary) {
 
 TagEdits TForm1::GatherTagEdits() const {
   TagEdits edits;
-  edits.Title = EditFrom(*CheckBox_Title, *Edit_Title, "title");
-  edits.Author = EditFrom(*CheckBox_Author, *Edit_Author, "author");
-  edits.Copyright = EditFrom(*CheckBox_Copyright, *Edit_Copyright, "copyright");
-  edits.Comment = {CheckBox_Comment->isChecked(), Memo_Comment->CommentBytes()};
-  const TagEdit fileName = EditFrom(*CheckBox_File, *Edit_File, "file name");
-  edits.FileName = {fileName.Change, CheckBox_Perm->isChecked(), fileName.Text};
+  for (const TagField& tag : tagFields_) {
+    const TagRow& row = kTagTable[tag.tag];
+    std::string text = tag.memo ? tag.memo->CommentBytes() : TagBytes(*tag.edit, row);
+    const bool keep = row.Kind != TagKind::FileName || CheckBox_Perm->isChecked();
+    edits.Set(tag.tag, tag.change->isChecked(), std::move(text), keep);
+  }
   edits.HeaderPtr = HeaderPtrChoiceAt(ComboBox1->currentIndex());
   return edits;
 }
@@ -151,15 +184,28 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 // A start folder that cannot be entered is reported once; the window then opens on the
-// nearest folder above it that can be, its drive chosen with it.
+// nearest folder above it that can be, its drive chosen with it. Below a mount that does not
+// answer no folder would, so the search goes on above that mount.
 void TForm1::OpenStartDirectory() {
   std::string path = startDirectory_.empty() ? LastWorkingDirectory() : startDirectory_;
-  if (OpenDirectory(path)) return;
-  if (path.empty() || path.front() != '/') path = JoinPath(LastWorkingDirectory(), path);
-  for (std::string above = DirectoryOf(path); above != path; above = DirectoryOf(path)) {
-    path = above;
+  bool answered = true;
+  const auto open = [&](const std::string& folder) {
     try {
-      DirectoryListBox1->Open(path);
+      DirectoryListBox1->Open(folder);
+    } catch (const NoAnswer&) {
+      answered = false;
+      throw;
+    }
+  };
+  if (application_.Guarded([&] { open(path); })) return;
+  if (path.empty() || path.front() != '/') path = JoinPath(LastWorkingDirectory(), path);
+  for (;;) {
+    const std::string above = DirectoryOf(answered ? path : MountPointOf(DriveComboBox1->Volumes(), path));
+    if (above == path) return;
+    path = above;
+    answered = true;
+    try {
+      open(path);
       return;
     } catch (const Error&) {
       // Already reported for the start folder; try the next one up.

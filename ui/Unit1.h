@@ -26,6 +26,7 @@
 #include "ui/InputHold.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::ui {
 
@@ -45,8 +46,9 @@ class TForm1 : public QWidget {
   // What a write applies, taken from the controls as they stand.
   TagEdits GatherTagEdits() const;
   bool BatchRunning() const { return batchRunning_; }
-  // What the batch writes through; tests give one that fails or waits on demand.
-  void SetFileSystem(FileSystem& fileSystem) { fileSystem_ = &fileSystem; }
+  // What the window reads and the batch writes through; tests give one that fails or waits
+  // on demand. It must outlive the window.
+  void SetFileSystem(FileSystem& fileSystem);
   // Design pixels of a 120 ppi screen to this screen's logical pixels.
   int Scaled(int design) const;
 
@@ -140,11 +142,23 @@ class TForm1 : public QWidget {
   void KeepCaptionsClear();
   std::pair<int, int> RoomOf(const QWidget& caption, const std::vector<const QWidget*>& placed) const;
 
+  // The field and "Change" box of each tag the window shows, by the names the tag table gives.
+  // A comment has its memo, every other kind a one-line edit.
+  struct TagField {
+    TagIndex tag;
+    QLineEdit* edit;
+    CommentMemo* memo;
+    QCheckBox* change;
+    QWidget* Field() const { return memo ? static_cast<QWidget*>(memo) : edit; }
+  };
+  void FindTagFields();
+
   void ClearDisplay();
   void ShowSummary(const HeaderSummary& summary);
   void SetFieldBackground(QWidget* field, bool changing);
   void CentreOnScreen();
   void OpenStartDirectory();
+  void ChooseDrive(const std::string& directory);
   void CentreOnceFramed();
   bool InspectGuarded();
   void ShowWriting(const QString& name);
@@ -163,6 +177,7 @@ class TForm1 : public QWidget {
   std::atomic<WriteStage> writeStage_{WriteStage::Busy};
   FileSystem* fileSystem_ = &RealFileSystem();
   InputHold* inputHold_ = nullptr;
+  std::vector<TagField> tagFields_;
 };
 
 }  // namespace belvane::ui

@@ -48,6 +48,10 @@ class FailingFile final : public DiskFile {
     }
     return inner_->CopyFrom(*from->inner_, count, buffer);
   }
+  std::int64_t HoleEnd(std::int64_t position) override {
+    counter_->Check("File::HoleEnd");
+    return inner_->HoleEnd(position);
+  }
   void Sync() override {
     counter_->Check("File::Sync");
     inner_->Sync();
@@ -202,6 +206,11 @@ DiskFilePtr FailingFileSystem::OpenFolder(const std::string& directory) {
   if (counter_->FolderLocksRefused()) return nullptr;
   DiskFilePtr folder = inner_.OpenFolder(directory);
   return folder ? Wrap(std::move(folder)) : nullptr;
+}
+
+std::vector<ListedEntry> FailingFileSystem::List(const std::string& directory) {
+  counter_->Check("List");
+  return inner_.List(directory);
 }
 
 }  // namespace belvane::testing
