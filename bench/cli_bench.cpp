@@ -26,22 +26,10 @@ void RunCli(const Settings& settings, const std::vector<std::string>& args, cons
   RunOrFail(settings.cli, args, folder);
 }
 
-std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names) {
-  args.insert(args.end(), names.begin(), names.end());
-  return args;
-}
-
 std::vector<std::string> PathsOf(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<std::string> paths;
   for (const auto& name : names) paths.push_back(folder + "/" + name);
   return paths;
-}
-
-void PrintRatioRow(const std::string& benchmark, const std::string& subjectLabel,
-                   const std::string& limitLabel, const Pairing& pairing, double goal) {
-  PrintRow({benchmark, subjectLabel + " " + FormatSeconds(pairing.SubjectMedian()),
-            limitLabel + " " + FormatSeconds(pairing.LimitMedian()), "ratio " + FormatRatio(pairing.Ratio()),
-            "ratio <= " + FormatRatio(goal), pairing.Ratio() <= goal});
 }
 
 void RewriteOneBigFile(const Settings& settings, const WorkDir& work) {
