@@ -156,22 +156,23 @@ int WritePlanned(const std::vector<PlannedFile>& planned) {
     if (file.plan.kind == FilePlan::Kind::Write) entries.push_back({file.object->file, file.plan.edits});
 
   BatchCallbacks callbacks = progress.Callbacks();
-  bool failed = false;
+  // "written?": the file holds its new version, but a step after that failed.
+  const char* status = "written";
   const auto started = callbacks.FileStarted;
   callbacks.FileStarted = [&](const std::string& name) {
     reporter.UpToNextWrite();
-    failed = false;
+    status = "written";
     started(name);
   };
   const auto fileFailed = callbacks.FileFailed;
-  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
-    failed = true;
-    fileFailed(name, reason);
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
+    status = kind == FileAfterFailure::Replaced ? "written?" : "failed";
+    fileFailed(name, reason, kind);
   };
   const auto finished = callbacks.FileFinished;
   callbacks.FileFinished = [&](const std::string& name) {
     finished(name);
-    PrintStatus(failed ? "failed" : "written", name);
+    PrintStatus(status, name);
   };
   const int failures = WriteBatch("", entries, callbacks);
   reporter.UpToNextWrite();

@@ -17,7 +17,9 @@ BatchCallbacks WriteProgress::Callbacks() {
   BatchCallbacks callbacks;
   callbacks.FileStarted = [this](const std::string& name) { Start(name); };
   callbacks.Progress = [this](int percent) { Draw(percent); };
-  callbacks.FileFailed = [this](const std::string& name, const std::string& reason) { Fail(name, reason); };
+  callbacks.FileFailed = [this](const std::string& name, const std::string& reason, FileAfterFailure) {
+    Fail(name, reason);
+  };
   callbacks.FileFinished = [this](const std::string&) { Finish(); };
   return callbacks;
 }

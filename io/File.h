@@ -1,34 +1,12 @@
 #pragma once
-// The file services the walks use: one open file with a byte position. Every operation
-// either succeeds or raises IoError; nothing fails silently.
+// The file services the walks and the rewrite use: one open file with a byte position.
+// Every operation either succeeds or raises IoError; nothing fails silently.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
-#include <vector>
 
 namespace belvane {
-
-// Which file a name or a handle reaches, whatever the name's bytes: two names of one folder
-// that a case-insensitive file system folds together give the same identity.
-struct FileIdentity {
-  std::uint64_t Device = 0;
-  std::uint64_t Inode = 0;
-  auto operator<=>(const FileIdentity&) const = default;
-};
-
-// What the batch needs to know of a file before it takes the file's place.
-struct FileStatus {
-  enum class Kind { Regular, Directory, SymbolicLink, Other };
-  Kind Type = Kind::Regular;
-  unsigned Permissions = 0644;  // the mode's low twelve bits: set-id, sticky and rwx
-  unsigned Owner = 0;
-  unsigned Group = 0;
-  std::uint64_t Links = 1;
-  FileIdentity Identity;
-};
 
 class File {
  public:
@@ -57,30 +35,8 @@ class File {
   // it, at most its size at a time.
   virtual std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer);
 
-  // Makes what was written durable.
-  virtual void Sync() = 0;
   // Releases the handle; a second call does nothing. Destruction closes without raising.
   virtual void Close() = 0;
-
-  virtual FileStatus Status() = 0;
-  // Takes the owner and group of `like` where the process may (silently keeping its own
-  // otherwise), then its permission bits; any other failure raises.
-  virtual void CopyOwnerAndPermissions(const FileStatus& like) = 0;
-
-  // Waits, blocking, until this process alone holds the file's advisory lock, which the
-  // kernel releases when the handle is closed or the process dies. False, holding nothing,
-  // where the file system has no locks.
-  virtual bool LockExclusive() = 0;
-  // Empties the file and moves the position back to 0.
-  virtual void Truncate() = 0;
-
-  // Extended attributes (the ACL among them). The names; nothing where the file system has
-  // no extended attributes at all.
-  virtual std::optional<std::vector<std::string>> AttributeNames() = 0;
-  // The value; nothing when the attribute has gone meanwhile.
-  virtual std::optional<std::string> Attribute(const std::string& name) = 0;
-  virtual void SetAttribute(const std::string& name, const std::string& value) = 0;
-  virtual void RemoveAttribute(const std::string& name) = 0;
 };
 
 using FilePtr = std::unique_ptr<File>;

@@ -1,31 +1,38 @@
 #pragma once
 // The openings and directory operations the program uses. Tests swap in a version that
-// fails on demand; the walks and the batch only see this interface.
+// fails on demand; the walks and the batch only see this interface. Every member raises
+// IoError on failure (SystemError when the system gave a number).
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "io/File.h"
+#include "io/DiskFile.h"
 
 namespace belvane {
+
+// One entry of a directory as a listing gives it.
+struct ListedEntry {
+  std::string Name;  // the directory's bytes
+  // What the entry is, a symbolic link followed to what it names: Regular, Directory, or
+  // Other (anything else, and a link that names nothing that can be looked at).
+  FileStatus::Kind Type = FileStatus::Kind::Other;
+};
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Others may read and write the file meanwhile; nothing is locked.
-  virtual FilePtr OpenReadOnly(const std::string& path) = 0;
+  virtual DiskFilePtr OpenReadOnly(const std::string& path) = 0;
   // A file with no write bit in its mode is refused with "File access denied", even for root.
-  virtual FilePtr OpenReadWrite(const std::string& path) = 0;
-  // Creates or truncates; a symbolic link at `path` is never followed.
-  virtual FilePtr Create(const std::string& path) = 0;
+  virtual DiskFilePtr OpenReadWrite(const std::string& path) = 0;
 
   // Creates a file that must not exist yet; any entry at `path`, link or not, is an error.
-  virtual FilePtr CreateNew(const std::string& path) = 0;
+  virtual DiskFilePtr CreateNew(const std::string& path) = 0;
 
-  // These two raise nothing: they return 0, or the errno value that tells why they failed.
-  virtual int Delete(const std::string& path) = 0;
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual void Delete(const std::string& path) = 0;
+  // Takes `to`'s place in one step where `to` exists.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
 
   // Makes renames and creations in `directory` durable.
   virtual void SyncDirectory(const std::string& directory) = 0;
@@ -38,9 +45,11 @@ class FileSystem {
   // Opens the file read-write, creating it when missing, and never truncates it, so a file
   // found at `path` keeps its bytes until its user has decided. A symbolic link is never
   // followed, a named pipe never waited for, and a file with no write bit is refused.
-  virtual FilePtr OpenOrCreate(const std::string& path) = 0;
+  virtual DiskFilePtr OpenOrCreate(const std::string& path) = 0;
   // The names the directory holds, as its bytes, without "." and "..".
   virtual std::vector<std::string> Names(const std::string& directory) = 0;
+  // The entries of the directory with what each is, without "." and "..".
+  virtual std::vector<ListedEntry> List(const std::string& directory) = 0;
 };
 
 // The process-wide POSIX implementation.

@@ -1,16 +1,12 @@
 #include "io/IoError.h"
 
-#include "io/Directories.h"
-#include "io/Paths.h"
-
 #include <cerrno>
 
 namespace belvane {
 
-std::string MessageForErrno(int error, const std::string& path) {
+std::string MessageForErrno(int error) {
   switch (error) {
     case ENOENT:
-      if (!path.empty() && !IsDirectory(DirectoryOf(path))) return messages::kInvalidFilename;
       return messages::kFileNotFound;
     case ENOTDIR:
       return messages::kInvalidFilename;
@@ -28,9 +24,7 @@ std::string MessageForErrno(int error, const std::string& path) {
   }
 }
 
-void ThrowErrno(int error, const std::string& path) {
-  throw SystemError(error, MessageForErrno(error, path));
-}
+void ThrowErrno(int error) { throw SystemError(error, MessageForErrno(error)); }
 
 void ThrowReadBeyondEnd() { throw IoError(messages::kReadBeyondEnd); }
 

@@ -37,10 +37,11 @@ inline constexpr const char* kDiskFull = "Disk full";
 inline constexpr const char* kNotRegularFile = "Not a regular file";
 }  // namespace messages
 
-// The message for an errno. `path` lets ENOENT tell a missing file from a missing directory.
-std::string MessageForErrno(int error, const std::string& path = {});
+// The message for an errno, from its number alone: whether a missing file was in fact a
+// missing folder is for the caller that looked the path up to say (ThrowLookupError).
+std::string MessageForErrno(int error);
 
-[[noreturn]] void ThrowErrno(int error, const std::string& path = {});
+[[noreturn]] void ThrowErrno(int error);
 [[noreturn]] void ThrowReadBeyondEnd();
 [[noreturn]] void ThrowDiskFull();
 

@@ -15,7 +15,7 @@
 
 namespace belvane {
 
-PosixFile::PosixFile(int descriptor, std::string path) : descriptor_(descriptor), path_(std::move(path)) {}
+PosixFile::PosixFile(int descriptor) : descriptor_(descriptor) {}
 
 PosixFile::~PosixFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
@@ -25,7 +25,7 @@ void PosixFile::RequireOpen() const {
   if (descriptor_ < 0) Fail(EBADF);
 }
 
-void PosixFile::Fail(int error) const { ThrowErrno(error, path_); }
+void PosixFile::Fail(int error) const { ThrowErrno(error); }
 
 void PosixFile::Seek(std::int64_t position) {
   RequireOpen();
@@ -184,30 +184,14 @@ FileStatus PosixFile::Status() {
   return StatusFromStat(info);
 }
 
-namespace {
-
-// Some FUSE file systems have no owners to change at all; the file then stays as it is.
-bool OwnerRefused(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
-
-}  // namespace
-
-// Only root may give a file away, and only a member may pick a group; either refusal just
-// leaves the file ours, which is all an ordinary user can have.
-void PosixFile::TryChangeOwner(const FileStatus& like) {
-  const auto owner = static_cast<uid_t>(like.Owner);
-  const auto group = static_cast<gid_t>(like.Group);
-  if (::fchown(descriptor_, owner, group) == 0) return;
-  if (!OwnerRefused(errno)) Fail(errno);
-  if (::fchown(descriptor_, static_cast<uid_t>(-1), group) == 0) return;
-  if (!OwnerRefused(errno)) Fail(errno);
+void PosixFile::SetOwner(unsigned owner, unsigned group) {
+  RequireOpen();
+  if (::fchown(descriptor_, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) Fail(errno);
 }
 
-void PosixFile::CopyOwnerAndPermissions(const FileStatus& like) {
+void PosixFile::SetPermissions(unsigned permissions) {
   RequireOpen();
-  const FileStatus current = Status();
-  if (current.Owner != like.Owner || current.Group != like.Group) TryChangeOwner(like);
-  // After the owner, because a change of owner clears the set-id bits.
-  if (::fchmod(descriptor_, static_cast<mode_t>(like.Permissions & 07777)) != 0) Fail(errno);
+  if (::fchmod(descriptor_, static_cast<mode_t>(permissions & 07777)) != 0) Fail(errno);
 }
 
 namespace {

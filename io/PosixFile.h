@@ -1,5 +1,5 @@
 #pragma once
-// A File over a POSIX descriptor. Small reads are served from a read-ahead block, so a
+// A DiskFile over a POSIX descriptor. Small reads are served from a read-ahead block, so a
 // header walk costs a handful of system calls instead of one per field. What has been read
 // or written shows where the end lies at least, so most end checks need no fstat, and a
 // copy between two of them stays in the kernel.
@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "io/File.h"
+#include "io/DiskFile.h"
 
 namespace belvane {
 
-class PosixFile final : public File {
+class PosixFile final : public DiskFile {
  public:
-  PosixFile(int descriptor, std::string path);
+  explicit PosixFile(int descriptor);
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -30,7 +30,8 @@ class PosixFile final : public File {
   void Sync() override;
   void Close() override;
   FileStatus Status() override;
-  void CopyOwnerAndPermissions(const FileStatus& like) override;
+  void SetOwner(unsigned owner, unsigned group) override;
+  void SetPermissions(unsigned permissions) override;
   bool LockExclusive() override;
   void Truncate() override;
   std::optional<std::vector<std::string>> AttributeNames() override;
@@ -43,7 +44,6 @@ class PosixFile final : public File {
   std::size_t ReadFromCache(char* out, std::size_t count);
   std::size_t ReadFromDisk(char* out, std::size_t count);
   [[noreturn]] void Fail(int error) const;
-  void TryChangeOwner(const FileStatus& like);
   void StartWriteBehind();
   void NoteExtent(std::int64_t end) { knownSize_ = end > knownSize_ ? end : knownSize_; }
   // One copy_file_range; nothing when the kernel refuses it for these two files.
@@ -52,7 +52,6 @@ class PosixFile final : public File {
   static constexpr std::size_t kReadAhead = 4096;
   static constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;
   int descriptor_;
-  std::string path_;
   std::int64_t position_ = 0;
   // The file is at least this long: the last fstat, or the furthest byte read or written.
   std::int64_t knownSize_ = 0;

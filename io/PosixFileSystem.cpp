@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
+#include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/PosixFile.h"
 
@@ -19,95 +21,112 @@ int OpenDescriptor(const std::string& path, int flags) {
   for (;;) {
     const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (descriptor >= 0) return descriptor;
-    if (errno != EINTR) ThrowErrno(errno, path);
+    if (errno != EINTR) ThrowLookupError(errno, path);
   }
 }
 
 // The mode of the descriptor's file; on failure the descriptor is closed and the error raised.
-mode_t ModeOrClose(int descriptor, const std::string& path) {
+mode_t ModeOrClose(int descriptor) {
   struct stat info {};
   if (::fstat(descriptor, &info) == 0) return info.st_mode;
   const int error = errno;
   ::close(descriptor);
-  ThrowErrno(error, path);
+  ThrowErrno(error);
 }
 
 // Closes the descriptor and raises when its file is read-only by its mode.
-void RefuseReadOnly(int descriptor, const std::string& path) {
-  if (!HasNoWriteBit(ModeOrClose(descriptor, path))) return;
+void RefuseReadOnly(int descriptor) {
+  if (!HasNoWriteBit(ModeOrClose(descriptor))) return;
   ::close(descriptor);
-  ThrowErrno(EACCES, path);
+  ThrowErrno(EACCES);
 }
 
 // Closes the descriptor and raises unless it is a regular file. A device such as /dev/zero
 // never ends, a pipe cannot be read at a position, and a directory holds no header.
-void RefuseIrregular(int descriptor, const std::string& path) {
-  if (S_ISREG(ModeOrClose(descriptor, path))) return;
+void RefuseIrregular(int descriptor) {
+  if (S_ISREG(ModeOrClose(descriptor))) return;
   ::close(descriptor);
   throw IoError(messages::kNotRegularFile);
+}
+
+// Calls `visit` with the directory's descriptor and each entry but "." and "..".
+template <class Visit>
+void ReadEntries(const std::string& directory, Visit visit) {
+  struct CloseListing {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+  };
+  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!listing) ThrowLookupError(errno, directory);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(::dirfd(listing.get()), *entry);
+  }
+  if (errno != 0) ThrowErrno(errno);
+}
+
+// Most file systems tell the kind in the entry itself; a link, or an entry of unknown kind,
+// is looked at, and one that cannot be is neither a file nor a directory.
+FileStatus::Kind KindOf(int directoryDescriptor, const dirent& entry) {
+  if (entry.d_type == DT_DIR) return FileStatus::Kind::Directory;
+  if (entry.d_type == DT_REG) return FileStatus::Kind::Regular;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return FileStatus::Kind::Other;
+  struct stat info {};
+  if (::fstatat(directoryDescriptor, entry.d_name, &info, 0) != 0) return FileStatus::Kind::Other;
+  if (S_ISDIR(info.st_mode)) return FileStatus::Kind::Directory;
+  return S_ISREG(info.st_mode) ? FileStatus::Kind::Regular : FileStatus::Kind::Other;
 }
 
 }  // namespace
 
 bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-FilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
+DiskFilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
   // Without O_NONBLOCK a named pipe would hold the open until a writer came; regular files
   // ignore the flag, and the pipe is then refused like any other file that is not regular.
   const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
-  RefuseIrregular(descriptor, path);
-  return std::make_unique<PosixFile>(descriptor, path);
+  RefuseIrregular(descriptor);
+  return std::make_unique<PosixFile>(descriptor);
 }
 
-FilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {
+DiskFilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {
   const int descriptor = OpenDescriptor(path, O_RDWR);
-  RefuseReadOnly(descriptor, path);
-  return std::make_unique<PosixFile>(descriptor, path);
+  RefuseReadOnly(descriptor);
+  return std::make_unique<PosixFile>(descriptor);
 }
 
-FilePtr PosixFileSystem::Create(const std::string& path) {
-  // Truncate only after the read-only check, so a refused leftover keeps its bytes.
-  const int descriptor = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW);
-  RefuseReadOnly(descriptor, path);
-  auto file = std::make_unique<PosixFile>(descriptor, path);
-  while (::ftruncate(descriptor, 0) != 0) {
-    if (errno != EINTR) ThrowErrno(errno, path);
-  }
-  return file;
-}
-
-FilePtr PosixFileSystem::OpenOrCreate(const std::string& path) {
+DiskFilePtr PosixFileSystem::OpenOrCreate(const std::string& path) {
   const int descriptor = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
-  RefuseReadOnly(descriptor, path);
-  return std::make_unique<PosixFile>(descriptor, path);
+  RefuseReadOnly(descriptor);
+  return std::make_unique<PosixFile>(descriptor);
 }
 
 std::vector<std::string> PosixFileSystem::Names(const std::string& directory) {
-  struct CloseListing {
-    void operator()(DIR* listing) const { ::closedir(listing); }
-  };
-  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!listing) ThrowErrno(errno, directory);
   std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing.get());
-    if (!entry) break;
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (errno != 0) ThrowErrno(errno, directory);
+  ReadEntries(directory, [&](int, const dirent& entry) { names.emplace_back(entry.d_name); });
   return names;
 }
 
-FilePtr PosixFileSystem::CreateNew(const std::string& path) {
-  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW), path);
+std::vector<ListedEntry> PosixFileSystem::List(const std::string& directory) {
+  std::vector<ListedEntry> entries;
+  ReadEntries(directory, [&](int descriptor, const dirent& entry) {
+    entries.push_back({entry.d_name, KindOf(descriptor, entry)});
+  });
+  return entries;
 }
 
-int PosixFileSystem::Delete(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+DiskFilePtr PosixFileSystem::CreateNew(const std::string& path) {
+  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW));
+}
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+void PosixFileSystem::Delete(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) ThrowLookupError(errno, path);
+}
+
+void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) ThrowLookupError(errno, to);
 }
 
 void PosixFileSystem::SyncDirectory(const std::string& directory) {
@@ -115,12 +134,12 @@ void PosixFileSystem::SyncDirectory(const std::string& directory) {
   const bool synced = ::fsync(descriptor) == 0;
   const int error = errno;
   ::close(descriptor);
-  if (!synced) ThrowErrno(error, directory);
+  if (!synced) ThrowErrno(error);
 }
 
 std::string PosixFileSystem::Resolve(const std::string& path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) ThrowErrno(errno, path);
+  if (!resolved) ThrowLookupError(errno, path);
   return resolved.get();
 }
 
@@ -128,7 +147,7 @@ std::optional<FileStatus> PosixFileSystem::LinkStatus(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return StatusFromStat(info);
   if (errno == ENOENT) return std::nullopt;
-  ThrowErrno(errno, path);
+  ThrowLookupError(errno, path);
 }
 
 FileStatus StatusFromStat(const struct stat& info) {

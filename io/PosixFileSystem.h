@@ -7,17 +7,17 @@ namespace belvane {
 
 class PosixFileSystem : public FileSystem {
  public:
-  FilePtr OpenReadOnly(const std::string& path) override;
-  FilePtr OpenReadWrite(const std::string& path) override;
-  FilePtr Create(const std::string& path) override;
-  FilePtr CreateNew(const std::string& path) override;
-  int Delete(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
+  DiskFilePtr OpenReadOnly(const std::string& path) override;
+  DiskFilePtr OpenReadWrite(const std::string& path) override;
+  DiskFilePtr CreateNew(const std::string& path) override;
+  void Delete(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
-  FilePtr OpenOrCreate(const std::string& path) override;
+  DiskFilePtr OpenOrCreate(const std::string& path) override;
   std::vector<std::string> Names(const std::string& directory) override;
+  std::vector<ListedEntry> List(const std::string& directory) override;
 };
 
 // The status a stat call filled in, in the program's terms.

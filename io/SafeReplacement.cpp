@@ -14,6 +14,16 @@
 namespace belvane {
 namespace {
 
+// Whether `name` is the temporary name but for the case of its letters, as a folder that
+// ignores case would take it.
+bool FoldsToTemporaryName(const std::string& name) {
+  const std::string_view temporary = kTemporaryName;
+  return name.size() == temporary.size() &&
+         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
 constexpr int kFreshNameAttempts = 1000;
 // Each new attempt means the writer before us has finished with the name meanwhile.
 constexpr int kTurnAttempts = 10000;
@@ -32,7 +42,7 @@ void RequireUsableLeftover(const FileStatus& status) {
   if (status.Links > 1) throw IoError(messages::kTemporaryHardLinked);
 }
 
-void CloseQuietly(FilePtr& file) {
+void CloseQuietly(DiskFilePtr& file) {
   if (!file) return;
   try {
     file->Close();
@@ -40,6 +50,14 @@ void CloseQuietly(FilePtr& file) {
     // Already failing, or already done; the error worth reporting is elsewhere.
   }
   file.reset();
+}
+
+// Only tidies up after another failure, which is the one to report.
+void DeleteQuietly(FileSystem& fileSystem, const std::string& path) {
+  try {
+    fileSystem.Delete(path);
+  } catch (const std::exception&) {
+  }
 }
 
 bool Holds(const Names& names, const std::string& name) {
@@ -85,7 +103,7 @@ void OnAttribute(const std::string& name, Step step) {
 
 // A reused leftover keeps the attributes of the file it was made for, and a new file may
 // inherit a folder's default ACL; neither may reach the new version.
-void ClearOtherAttributes(File& temp, const Names& wanted) {
+void ClearOtherAttributes(DiskFile& temp, const Names& wanted) {
   const Names present = temp.AttributeNames();
   if (!present) return;
   for (const auto& name : *present) {
@@ -93,7 +111,7 @@ void ClearOtherAttributes(File& temp, const Names& wanted) {
   }
 }
 
-void CopyAttributes(File& source, File& temp, const Names& wanted) {
+void CopyAttributes(DiskFile& source, DiskFile& temp, const Names& wanted) {
   if (!wanted) return;
   for (const auto& name : *wanted) {
     const std::optional<std::string> value = source.Attribute(name);
@@ -101,9 +119,28 @@ void CopyAttributes(File& source, File& temp, const Names& wanted) {
   }
 }
 
-void KeepOwnerAndPermissions(File& temp, const FileStatus& like) {
+// How the system refuses a change of owner: not root, not a member of the group, or no
+// owners to change at all.
+bool CannotKeepOwner(int error) { return RefusedForLackOfPrivilege(error) || error == ENOSYS; }
+
+// A new version that belonged to its writer would lock the owner out of their own file, the
+// more so as its ACL's owner entry would then mean the writer. Where every file shows the
+// mount's owner (vfat, exfat), the new one shows it too, and nothing has to change.
+void KeepOwner(DiskFile& temp, const FileStatus& like) {
+  const FileStatus shown = temp.Status();
+  if (shown.Owner == like.Owner && shown.Group == like.Group) return;
   try {
-    temp.CopyOwnerAndPermissions(like);
+    temp.SetOwner(like.Owner, like.Group);
+  } catch (const SystemError& error) {
+    if (CannotKeepOwner(error.Number())) throw IoError(messages::kCannotKeepOwner);
+    throw;
+  }
+}
+
+// After the owner, because a change of owner clears the set-id bits.
+void KeepPermissions(DiskFile& temp, const FileStatus& like) {
+  try {
+    temp.SetPermissions(like.Permissions);
   } catch (const SystemError& error) {
     if (!CannotKeepMode(error.Number()) || Widens(temp.Status().Permissions, like.Permissions)) throw;
   }
@@ -111,21 +148,60 @@ void KeepOwnerAndPermissions(File& temp, const FileStatus& like) {
 
 }  // namespace
 
-bool FoldsToTemporaryName(const std::string& name) {
-  const std::string_view temporary = kTemporaryName;
-  return name.size() == temporary.size() &&
-         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
+FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<std::string>& paths)
+    : fileSystem_(fileSystem) {
+  for (const auto& path : paths) {
+    if (Learn(path) == Look::Unknown) unknown_.push_back(path);
+  }
 }
 
-SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, IsEntry isEntry)
+bool FilesToWrite::NamedLikeTheTemporaryIn(const std::string& directory) const {
+  return foldingDirectories_.count(directory) > 0;
+}
+
+bool FilesToWrite::Holds(const FileIdentity& file) {
+  std::vector<std::string> stillUnknown;
+  for (const auto& path : unknown_) {
+    if (Learn(path) == Look::Unknown) stillUnknown.push_back(path);
+  }
+  unknown_ = std::move(stillUnknown);
+  return !unknown_.empty() || identities_.count(file) > 0;
+}
+
+void FilesToWrite::Replaced(const std::string& target, const FileIdentity& now) {
+  const auto known = targets_.find(target);
+  if (known == targets_.end()) {
+    targets_.emplace(target, now);
+  } else {
+    identities_.erase(identities_.find(known->second));
+    known->second = now;
+  }
+  identities_.insert(now);
+}
+
+FilesToWrite::Look FilesToWrite::Learn(const std::string& path) {
+  if (FoldsToTemporaryName(BaseNameOf(path))) foldingDirectories_.insert(DirectoryOf(path));
+  try {
+    const std::string target = fileSystem_.Resolve(path);
+    if (FoldsToTemporaryName(BaseNameOf(target))) foldingDirectories_.insert(DirectoryOf(target));
+    const std::optional<FileStatus> status = fileSystem_.LinkStatus(target);
+    if (!status) return Look::Absent;
+    if (targets_.emplace(target, status->Identity).second) identities_.insert(status->Identity);
+    return Look::Known;
+  } catch (const SystemError& error) {
+    return error.Number() == ENOENT || error.Number() == ENOTDIR ? Look::Absent : Look::Unknown;
+  } catch (const Error&) {
+    return Look::Unknown;
+  }
+}
+
+SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others)
     : fileSystem_(fileSystem),
       target_(std::move(target)),
       directory_(DirectoryOf(target_)),
-      isEntry_(std::move(isEntry)) {}
+      others_(others) {}
 
-FileIdentity SafeReplacement::Replace(const Writer& write) {
+void SafeReplacement::Replace(const Writer& write) {
   try {
     TakeTemporary();
     WriteTemporary(write);
@@ -137,7 +213,7 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
       turn_->Close();
       turn_.reset();
     }
-    if (const int error = fileSystem_.Rename(tempPath_, target_)) ThrowErrno(error, target_);
+    fileSystem_.Rename(tempPath_, target_);
   } catch (const std::exception& error) {
     CloseQuietly(source_);
     // Removed while the turn is still ours, so the next writer never finds it half gone.
@@ -149,8 +225,12 @@ FileIdentity SafeReplacement::Replace(const Writer& write) {
                   " could not be removed: " + stays);
   }
   ownsTemp_ = false;
-  FinishAfterRename();
-  return tempIdentity_;
+  if (others_) others_->Replaced(target_, tempIdentity_);
+  try {
+    FinishAfterRename();
+  } catch (const std::exception& error) {
+    throw FailureAfterReplacement(error.what() + std::string(messages::kAfterReplacement));
+  }
 }
 
 void SafeReplacement::TakeTemporary() {
@@ -158,7 +238,7 @@ void SafeReplacement::TakeTemporary() {
   for (int attempt = 0; attempt < kTurnAttempts; ++attempt) {
     if (TakeTemporaryOnce(path)) return;
   }
-  ThrowErrno(EAGAIN, path);
+  ThrowErrno(EAGAIN);
 }
 
 // False when the name no longer reaches the file whose turn came: the writer before us
@@ -167,7 +247,7 @@ bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
   // Looked at before it is opened, so a link, a pipe or a device is never opened at all.
   const std::optional<FileStatus> before = fileSystem_.LinkStatus(path);
   if (before) RequireUsableLeftover(*before);
-  FilePtr file = fileSystem_.OpenOrCreate(path);
+  DiskFilePtr file = fileSystem_.OpenOrCreate(path);
   bool locked = false;
   std::optional<FileStatus> found;
   std::optional<FileStatus> named;
@@ -177,7 +257,7 @@ bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
     named = fileSystem_.LinkStatus(path);
   } catch (...) {
     // A file this writer created and holds the turn on is nobody else's yet.
-    if (!before && locked) fileSystem_.Delete(path);
+    if (!before && locked) DeleteQuietly(fileSystem_, path);
     CloseQuietly(file);
     throw;
   }
@@ -212,7 +292,7 @@ bool SafeReplacement::NotALeftover(const FileIdentity& found) {
   if (FoldsToTemporaryName(BaseNameOf(target_))) return true;
   const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
   if (target && target->Identity == found) return true;
-  if (isEntry_ && isEntry_(found)) return true;
+  if (others_ && (others_->NamedLikeTheTemporaryIn(directory_) || others_->Holds(found))) return true;
   return !StoredUnderItsOwnName();
 }
 
@@ -243,11 +323,13 @@ void SafeReplacement::WriteTemporary(const Writer& write) {
   source_ = fileSystem_.OpenReadWrite(target_);
   const FileStatus status = source_->Status();
   RequireReplaceableSource(status);
+  // Before the new version is written, so a refusal costs no copy.
+  KeepOwner(*temp_, status);
   write(*source_, *temp_);
   const Names wanted = source_->AttributeNames();
   ClearOtherAttributes(*temp_, wanted);
   // The mode before the ACL, so the ACL's mask stands.
-  KeepOwnerAndPermissions(*temp_, status);
+  KeepPermissions(*temp_, status);
   CopyAttributes(*source_, *temp_, wanted);
   temp_->Sync();
   source_->Close();
@@ -274,9 +356,14 @@ void SafeReplacement::FinishAfterRename() {
 std::string SafeReplacement::RemoveTemporary() {
   if (!ownsTemp_) return {};
   ownsTemp_ = false;
-  const int error = fileSystem_.Delete(tempPath_);
-  if (error == 0 || error == ENOENT) return {};
-  return MessageForErrno(error);
+  try {
+    fileSystem_.Delete(tempPath_);
+  } catch (const SystemError& error) {
+    if (error.Number() != ENOENT) return error.what();
+  } catch (const IoError& error) {
+    return error.what();
+  }
+  return {};
 }
 
 }  // namespace belvane

@@ -3,7 +3,10 @@
 // whatever fails, and whenever the process dies, the file is its old version or its new one,
 // with the same owner, permissions, access list and extended attributes.
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "io/FileSystem.h"
 #include "io/IoError.h"
@@ -19,11 +22,47 @@ inline constexpr const char* kTemporaryNotRegular = "~temporary.vqf is not a reg
 inline constexpr const char* kTemporaryHardLinked = "~temporary.vqf has more than one hard link";
 inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
 inline constexpr const char* kCannotKeepAccessList = "Cannot keep the file's access list";
+inline constexpr const char* kCannotKeepOwner = "Cannot keep the file's owner";
+// Follows the error's own message when it came after the rename.
+inline constexpr const char* kAfterReplacement = " after the new version took the file's place";
 }  // namespace messages
 
-// Whether `name` is the temporary name but for the case of its letters, as a folder that
-// ignores case would take it.
-bool FoldsToTemporaryName(const std::string& name);
+// A failure once the new version had taken the file's place: the file holds the new version,
+// which may not be durable yet.
+class FailureAfterReplacement : public IoError {
+ public:
+  using IoError::IoError;
+};
+
+// The files a caller means to write one after another, each through its own SafeReplacement:
+// none of them may ever serve as another's temporary file, whatever case its name has. Each
+// replacement keeps the set up to date as it puts a new version in place.
+class FilesToWrite {
+ public:
+  // Looks at each path now, through its links. One that cannot be looked at (other than for
+  // being missing) is looked at again whenever a replacement asks; until then any file might
+  // be it.
+  FilesToWrite(FileSystem& fileSystem, const std::vector<std::string>& paths);
+
+  // Whether `file` is, or may be, one of them.
+  bool Holds(const FileIdentity& file);
+  // Whether one of them, in `directory`, is named like the temporary file but for case:
+  // where the folder ignores case it may be the file the temporary name reaches, and some
+  // such folders give it another inode under each spelling.
+  bool NamedLikeTheTemporaryIn(const std::string& directory) const;
+  // `target` (resolved) now holds the file `now`.
+  void Replaced(const std::string& target, const FileIdentity& now);
+
+ private:
+  enum class Look { Known, Absent, Unknown };
+  Look Learn(const std::string& path);
+
+  FileSystem& fileSystem_;
+  std::map<std::string, FileIdentity> targets_;
+  std::multiset<FileIdentity> identities_;
+  std::vector<std::string> unknown_;
+  std::set<std::string> foldingDirectories_;
+};
 
 // One replacement of one file. Every writer of a folder takes its turn on the folder's
 // "~temporary.vqf" through the file's lock, before it opens the file it replaces, so two
@@ -33,17 +72,16 @@ class SafeReplacement {
  public:
   // Writes the new version into `temp` from `source` (open at position 0, only read).
   using Writer = std::function<void(File& source, File& temp)>;
-  // Whether a file is one the caller means to write as well, so its bytes must not serve
-  // as a temporary file.
-  using IsEntry = std::function<bool(const FileIdentity& file)>;
 
-  // `target` with every symbolic link resolved; the temporary file goes beside it.
-  SafeReplacement(FileSystem& fileSystem, std::string target, IsEntry isEntry = {});
+  // `target` with every symbolic link resolved; the temporary file goes beside it. `others`,
+  // when given, are the files the caller writes besides this one (the target may be among
+  // them); they are kept up to date.
+  SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others = nullptr);
 
   // Raises on any failure. Before the rename the target is then as it was, and the
   // temporary file is gone (the message says so when it could not be removed); after it,
-  // the new version is in place but may not be durable. Returns the new version's identity.
-  FileIdentity Replace(const Writer& write);
+  // the new version is in place but may not be durable, and FailureAfterReplacement says so.
+  void Replace(const Writer& write);
 
  private:
   void TakeTemporary();
@@ -59,15 +97,15 @@ class SafeReplacement {
   FileSystem& fileSystem_;
   const std::string target_;
   const std::string directory_;
-  const IsEntry isEntry_;
+  FilesToWrite* const others_;
   std::string tempPath_;
   FileIdentity tempIdentity_;
   // Whether the file at tempPath_ is ours to remove after a failure.
   bool ownsTemp_ = false;
-  FilePtr temp_;
-  FilePtr source_;
+  DiskFilePtr temp_;
+  DiskFilePtr source_;
   // The turn on "~temporary.vqf", held while a fresh name serves instead.
-  FilePtr turn_;
+  DiskFilePtr turn_;
 };
 
 }  // namespace belvane

@@ -1,7 +1,10 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include "ui/TagText.h"
 
@@ -24,11 +27,26 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The window manager draws the caption in its title bar between its own buttons, in a bold
+// font of its own, and cuts what does not fit. A box as wide as the caption in bold with room
+// for three buttons on either side keeps it whole: "Belvane 0.04", not "Bel... .04".
+void KeepCaptionWhole(QMessageBox& box, const QString& caption) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int button = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  const int least = QFontMetrics(bold).horizontalAdvance(caption) + 6 * button;
+  grid->addItem(new QSpacerItem(least, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 }  // namespace
 
 void ModalDialogs::Show(const QString& caption, const QString& text, MessageIcon icon) {
   QMessageBox box(ToQt(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
+  KeepCaptionWhole(box, caption);
   box.exec();
 }
 

@@ -7,10 +7,10 @@
 
 int main(int argc, char* argv[]) {
   using belvane::ui::CommandLine;
-  // --help and --version answer before Qt looks for a display.
-  const CommandLine early = belvane::ui::ParseCommandLine(belvane::ui::ArgumentsOf(argc, argv));
-  if (early.Action == CommandLine::Kind::Help || early.Action == CommandLine::Kind::Version)
-    return belvane::ui::Answer(early);
+  // --help, --version and a wrong command line answer before Qt looks for a display.
+  const CommandLine early =
+      belvane::ui::ParseCommandLine(belvane::ui::WithoutToolkitOptions(belvane::ui::ArgumentsOf(argc, argv)));
+  if (early.Action != CommandLine::Kind::Open) return belvane::ui::Answer(early);
   // A 120 ppi screen then has a logical DPI of 120 at a device pixel ratio of 1, and the
   // design pixels scale by logical DPI alone.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

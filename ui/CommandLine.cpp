@@ -1,14 +1,15 @@
 #include "ui/CommandLine.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "io/IoError.h"
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
+#include "ui/TimeLimit.h"
 
 namespace belvane::ui {
 namespace {
@@ -21,14 +22,62 @@ CommandLine UsageError(std::string problem) {
 
 bool IsOption(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
 
+// The options Qt takes out of the command line when the application object is made, by the
+// name Qt gives them: those that take the next argument as their value, and those that stand
+// alone. Qt also takes them with two dashes, and "-name=value" for the last three.
+constexpr std::array<std::string_view, 19> kToolkitOptionsWithValue{"platform",
+                                                                    "platformpluginpath",
+                                                                    "platformtheme",
+                                                                    "plugin",
+                                                                    "qwindowgeometry",
+                                                                    "qwindowicon",
+                                                                    "qwindowtitle",
+                                                                    "session",
+                                                                    "display",
+                                                                    "geometry",
+                                                                    "title",
+                                                                    "icon",
+                                                                    "name",
+                                                                    "visual",
+                                                                    "style",
+                                                                    "stylesheet",
+                                                                    "qmljsdebugger",
+                                                                    "fn",
+                                                                    "font"};
+constexpr std::array<std::string_view, 6> kToolkitFlags{"reverse", "widgetcount", "testability",
+                                                        "nograb",  "dograb",      "sync"};
+constexpr std::array<std::string_view, 3> kToolkitJoined{"style=", "stylesheet=", "qmljsdebugger="};
+
+// The option's name without its dashes; empty when `argument` is no option of the toolkit's form.
+std::string_view ToolkitName(const std::string& argument) {
+  std::string_view name = argument;
+  if (name.size() < 2 || name.front() != '-') return {};
+  name.remove_prefix(name.starts_with("--") ? 2 : 1);
+  return name;
+}
+
+bool Among(const auto& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // The folder list reads the folder only once the window shows; one it could not read would
 // leave the window empty rather than on the working folder.
-std::string ReadableDirectory(const std::string& path) {
-  std::string directory = CanonicalDirectory(path);
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) ThrowErrno(errno, directory);
-  ::closedir(dir);
+std::string ReadableDirectory(const std::string& path, FileSystem& fileSystem) {
+  std::string directory = CanonicalDirectory(path, fileSystem);
+  fileSystem.List(directory);
   return directory;
+}
+
+StartPlace StartPlaceOf(const std::string& path, FileSystem& fileSystem) {
+  std::optional<FileStatus> target;
+  try {
+    target = fileSystem.LinkStatus(fileSystem.Resolve(path));
+  } catch (const Error&) {
+    // Whatever stops the look stops the folder too, with the message the folder list gives.
+  }
+  if (target && target->Type != FileStatus::Kind::Directory)
+    return {ReadableDirectory(DirectoryOf(path), fileSystem), BaseNameOf(path)};
+  return {ReadableDirectory(path, fileSystem), {}};
 }
 
 }  // namespace
@@ -56,6 +105,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   // An empty argument names no folder; it is not taken for the working folder.
   if (pathGiven && line.Path.empty()) return UsageError("the path is empty");
   return line;
+}
+
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& arguments) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view name = ToolkitName(arguments[i]);
+    if (Among(kToolkitOptionsWithValue, name)) {
+      ++i;
+    } else if (!Among(kToolkitFlags, name) &&
+               std::none_of(kToolkitJoined.begin(), kToolkitJoined.end(),
+                            [&](std::string_view joined) { return name.starts_with(joined); })) {
+      kept.push_back(arguments[i]);
+    }
+  }
+  return kept;
 }
 
 std::vector<std::string> ArgumentsOf(int argc, const char* const* argv) {
@@ -92,23 +156,18 @@ int Answer(const CommandLine& line) {
   return 0;
 }
 
-StartPlace ResolveStartPlace(Application& application, const std::string& path) {
+StartPlace ResolveStartPlace(Application& application, const std::string& path, FileSystem& fileSystem) {
   if (path.empty()) return {};
   StartPlace place;
   const bool opened = application.Guarded([&] {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-      place = {ReadableDirectory(DirectoryOf(path)), BaseNameOf(path)};
-    } else {
-      // Whatever stops stat stops the folder too, with the message the folder list gives.
-      place = {ReadableDirectory(path), {}};
-    }
+    place = WithinTimeLimit<StartPlace>(kAnswerLimit,
+                                        [path, &fileSystem] { return StartPlaceOf(path, fileSystem); });
   });
   return opened ? place : StartPlace{};
 }
 
 std::unique_ptr<TForm1> ShowMainWindow(Application& application, const std::string& path) {
-  const StartPlace start = ResolveStartPlace(application, path);
+  const StartPlace start = ResolveStartPlace(application, path, RealFileSystem());
   auto form = std::make_unique<TForm1>(application, start.Directory);
   form->show();
   form->ShowFile(start.File);

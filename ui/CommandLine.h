@@ -1,10 +1,12 @@
 #pragma once
 // The window's command line: one folder or file to open on, --help and --version. It is read
-// before any window exists, so --help and --version work without a display.
+// before any window exists, so --help, --version and a wrong command line are answered
+// without a display.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "io/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
 
@@ -21,6 +23,10 @@ struct CommandLine {
 
 // `arguments` are those after the program name. After "--" everything is a path.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// `arguments` without the options Qt takes for itself (-platform offscreen, -style fusion and
+// the like), as Qt would leave them, also after "--": what the command line says once the
+// application object is made, known before that, without a display.
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& arguments);
 std::vector<std::string> ArgumentsOf(int argc, const char* const* argv);
 
 std::string UsageText();
@@ -35,9 +41,11 @@ struct StartPlace {
 };
 
 // A folder opens as itself, anything else on its folder with its name to show. A path that
-// cannot be opened goes to the standard error box, as a folder that cannot be entered does,
-// and the window opens on the working folder.
-StartPlace ResolveStartPlace(Application& application, const std::string& path);
+// cannot be opened, or whose file system does not answer within the time limit, goes to the
+// standard error box, as a folder that cannot be entered does, and the window opens on the
+// working folder.
+StartPlace ResolveStartPlace(Application& application, const std::string& path,
+                             FileSystem& fileSystem = RealFileSystem());
 
 // The main window on the start place of `path`, shown, with the file it names shown as if
 // clicked.

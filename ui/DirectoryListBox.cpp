@@ -7,6 +7,7 @@
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
+#include "ui/TimeLimit.h"
 
 namespace belvane::ui {
 namespace {
@@ -45,12 +46,13 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : RowListBox(parent) {
 }
 
 void DirectoryListBox::Open(const std::string& path) {
-  const std::string target = CanonicalDirectory(path);
-  if (target == directory_) return;
-  const DirectoryContents contents = ReadDirectory(target);
-  directory_ = target;
-  Fill(contents.Subdirectories);
-  if (Moved) Moved(directory_, contents.VqfFiles);
+  FileSystem& fileSystem = *fileSystem_;
+  const DirectoryMove move = WithinTimeLimit<DirectoryMove>(
+      kAnswerLimit, [&fileSystem, path, shown = directory_] { return ReadMove(path, shown, fileSystem); });
+  if (!move.Contents) return;
+  directory_ = move.Directory;
+  Fill(move.Contents->Subdirectories);
+  if (Moved) Moved(directory_, move.Contents->VqfFiles);
 }
 
 void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {
@@ -73,7 +75,7 @@ void DirectoryListBox::AddRow(const QString& text, const std::string& path, int 
       style()->standardIcon(open ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text);
   row->setData(kPathRole, Bytes(path));
   row->setData(kLevelRole, level);
-  row->setSizeHint(QSize(0, RowHeight()));
+  ShapeRow(*row);
   addItem(row);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "io/FileSystem.h"
 #include "ui/RowListBox.h"
 
 namespace belvane::ui {
@@ -16,9 +17,12 @@ class DirectoryListBox : public RowListBox {
   explicit DirectoryListBox(QWidget* parent = nullptr);
 
   const std::string& Directory() const { return directory_; }
-  // Moves to `path`; raises the I/O error when it cannot be entered, keeping what is shown.
-  // The directory already shown reads nothing.
+  // Moves to `path`; raises the I/O error when it cannot be entered, keeping what is shown,
+  // and NoAnswer when its file system has not answered within the time limit. The directory
+  // already shown reads nothing.
   void Open(const std::string& path);
+  // What Open reads through; it must outlive every Open, also one that found no answer.
+  void SetFileSystem(FileSystem& fileSystem) { fileSystem_ = &fileSystem; }
 
   // A person opened a row; the owner calls Open and shows any error.
   std::function<void(const std::string& path)> OpenRequested;
@@ -33,6 +37,7 @@ class DirectoryListBox : public RowListBox {
   void AddRow(const QString& text, const std::string& path, int level, bool open);
   void RequestOpen(QListWidgetItem* item);
 
+  FileSystem* fileSystem_ = &RealFileSystem();
   std::string directory_;
   int currentRow_ = -1;
 };

@@ -1,8 +1,5 @@
 #include "ui/DirectoryScan.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCollator>
@@ -15,28 +12,13 @@
 #include <memory>
 #include <utility>
 
+#include "io/Directories.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "ui/TagText.h"
 
 namespace belvane::ui {
 namespace {
-
-enum class EntryKind { Directory, File, Other };
-
-EntryKind KindOf(int directoryFd, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return EntryKind::Directory;
-  if (entry.d_type == DT_REG) return EntryKind::File;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryKind::Other;
-  struct stat info {};
-  if (::fstatat(directoryFd, entry.d_name, &info, 0) != 0) return EntryKind::Other;
-  if (S_ISDIR(info.st_mode)) return EntryKind::Directory;
-  return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
-}
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 QCollator PersonsCollator() {
   QLocale locale;
@@ -49,38 +31,34 @@ QCollator PersonsCollator() {
 
 }  // namespace
 
-std::string CanonicalDirectory(const std::string& path) {
-  const std::string resolved = RealFileSystem().Resolve(path);
-  struct stat info {};
-  if (::stat(resolved.c_str(), &info) != 0) ThrowErrno(errno, resolved);
-  if (!S_ISDIR(info.st_mode)) ThrowErrno(ENOTDIR, resolved);
+std::string CanonicalDirectory(const std::string& path, FileSystem& fileSystem) {
+  const std::string resolved = fileSystem.Resolve(path);
+  // The resolved path holds no symbolic link, so the entry itself is what it names.
+  const std::optional<FileStatus> status = fileSystem.LinkStatus(resolved);
+  if (!status) ThrowLookupError(ENOENT, resolved);
+  if (status->Type != FileStatus::Kind::Directory) ThrowErrno(ENOTDIR);
   return resolved;
 }
 
-DirectoryContents ReadDirectory(const std::string& path) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-  if (!dir) ThrowErrno(errno, path);
+DirectoryContents ReadDirectory(const std::string& path, FileSystem& fileSystem) {
   DirectoryContents contents;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.front() == '.') continue;
-    switch (KindOf(::dirfd(dir.get()), *entry)) {
-      case EntryKind::Directory:
-        contents.Subdirectories.push_back(name);
-        break;
-      case EntryKind::File:
-        if (MatchesVqfMask(name)) contents.VqfFiles.push_back(name);
-        break;
-      case EntryKind::Other:
-        break;
+  for (ListedEntry& entry : fileSystem.List(path)) {
+    if (entry.Name.empty() || entry.Name.front() == '.') continue;
+    if (entry.Type == FileStatus::Kind::Directory) {
+      contents.Subdirectories.push_back(std::move(entry.Name));
+    } else if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
+      contents.VqfFiles.push_back(std::move(entry.Name));
     }
-    errno = 0;
   }
-  if (errno != 0) ThrowErrno(errno, path);
   SortNames(contents.Subdirectories);
   SortNames(contents.VqfFiles);
   return contents;
+}
+
+DirectoryMove ReadMove(const std::string& path, const std::string& shown, FileSystem& fileSystem) {
+  DirectoryMove move{CanonicalDirectory(path, fileSystem), std::nullopt};
+  if (move.Directory != shown) move.Contents = ReadDirectory(move.Directory, fileSystem);
+  return move;
 }
 
 std::string WorkingDirectory() {

@@ -7,8 +7,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "io/Directories.h"
-
 namespace belvane::ui {
 namespace {
 
@@ -43,15 +41,20 @@ std::string Unescape(const std::string& field) {
 
 }  // namespace
 
-std::vector<Volume> ParseMounts(const std::string& text) {
+std::vector<Volume> ParseMountInfo(const std::string& text) {
   std::vector<Volume> volumes;
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    std::string device, mountPoint, type;
-    if (fields >> device >> mountPoint >> type)
-      volumes.push_back({Unescape(mountPoint), Unescape(device), type});
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields),
+                                   std::istream_iterator<std::string>()};
+    // ID, parent, device, root, mount point, options, optional fields up to "-", then the
+    // type and the source.
+    if (words.size() < 7) continue;
+    const auto separator = std::find(words.begin() + 6, words.end(), "-");
+    if (words.end() - separator < 3) continue;
+    volumes.push_back({Unescape(words[4]), Unescape(separator[2]), Unescape(separator[1])});
   }
   return volumes;
 }
@@ -78,11 +81,13 @@ VolumeKind KindOf(const Volume& volume) {
 }
 
 std::vector<Volume> BrowsableVolumes() {
-  std::ifstream in("/proc/self/mounts");
+  // The kernel's own table: reading it touches none of the mounts, so one that does not answer
+  // cannot hold the window before it opens.
+  std::ifstream in("/proc/self/mountinfo");
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::vector<Volume> volumes;
-  for (const Volume& volume : ParseMounts(text)) {
-    if (!IsBrowsable(volume) || !IsDirectory(volume.MountPoint)) continue;
+  for (const Volume& volume : ParseMountInfo(text)) {
+    if (!IsBrowsable(volume)) continue;
     // A later mount over the same point hides the earlier one.
     std::erase_if(volumes, [&](const Volume& v) { return v.MountPoint == volume.MountPoint; });
     volumes.push_back(volume);

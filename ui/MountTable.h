@@ -13,14 +13,15 @@ struct Volume {
   std::string Type;
 };
 
-// The lines of /proc/self/mounts, octal escapes (\040 for a space) decoded.
-std::vector<Volume> ParseMounts(const std::string& text);
+// The lines of /proc/self/mountinfo, octal escapes (\040 for a space) decoded.
+std::vector<Volume> ParseMountInfo(const std::string& text);
 // Leaves out pseudo file systems (proc, sysfs, cgroup and the like) and the system's own
 // mounts under /proc, /sys, /dev and /run, but keeps removable media under /run/media.
 bool IsBrowsable(const Volume& volume);
 VolumeKind KindOf(const Volume& volume);
 
-// Browsable volumes of this process, sorted by mount point, "/" always among them.
+// Browsable volumes of this process, sorted by mount point, "/" always among them, read
+// without looking at any of them.
 std::vector<Volume> BrowsableVolumes();
 // The mount point among `volumes` that holds `path`: the longest that is a prefix of it.
 std::string MountPointOf(const std::vector<Volume>& volumes, const std::string& path);

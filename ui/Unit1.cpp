@@ -6,6 +6,7 @@
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
+#include "ui/TimeLimit.h"
 #include "vqf/Batch.h"
 
 namespace belvane::ui {
@@ -42,7 +43,7 @@ void TForm1::LinkFileControls() {
     DriveComboBox1->ShowDirectory(directory);
     FileListBox1->SetDirectory(directory, files);
   };
-  DriveComboBox1->DriveChosen = [this](const std::string& directory) { OpenDirectory(directory); };
+  DriveComboBox1->DriveChosen = [this](const std::string& directory) { ChooseDrive(directory); };
   FileListBox1->Inspect = [this] { return InspectGuarded(); };
 }
 
@@ -58,8 +59,26 @@ void TForm1::ConnectHandlers() {
           [this] { application_.Guarded([this] { WriteButtonClick(); }); });
 }
 
+void TForm1::SetFileSystem(FileSystem& fileSystem) {
+  fileSystem_ = &fileSystem;
+  DirectoryListBox1->SetFileSystem(fileSystem);
+}
+
 bool TForm1::OpenDirectory(const std::string& path) {
   return application_.Guarded([&] { DirectoryListBox1->Open(path); });
+}
+
+// A drive that does not answer is not taken: the box goes back to the drive shown, so the
+// same drive can be chosen again.
+void TForm1::ChooseDrive(const std::string& directory) {
+  application_.Guarded([&] {
+    try {
+      DirectoryListBox1->Open(directory);
+    } catch (const NoAnswer&) {
+      DriveComboBox1->ShowDirectory(DirectoryListBox1->Directory());
+      throw;
+    }
+  });
 }
 
 void TForm1::FormCreate() { ComboBox1->setCurrentIndex(0); }
@@ -101,7 +120,7 @@ void TForm1::FileListBox1Change() {
   }
   HeaderSummary summary;
   try {
-    InspectHeader(JoinPath(FileListBox1->Directory(), *name), summary);
+    InspectHeader(JoinPath(FileListBox1->Directory(), *name), summary, *fileSystem_);
   } catch (...) {
     // What the walk found before the failure stays on show.
     ShowSummary(summary);
@@ -151,15 +170,28 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 // A start folder that cannot be entered is reported once; the window then opens on the
-// nearest folder above it that can be, its drive chosen with it.
+// nearest folder above it that can be, its drive chosen with it. Below a mount that does not
+// answer no folder would, so the search goes on above that mount.
 void TForm1::OpenStartDirectory() {
   std::string path = startDirectory_.empty() ? LastWorkingDirectory() : startDirectory_;
-  if (OpenDirectory(path)) return;
-  if (path.empty() || path.front() != '/') path = JoinPath(LastWorkingDirectory(), path);
-  for (std::string above = DirectoryOf(path); above != path; above = DirectoryOf(path)) {
-    path = above;
+  bool answered = true;
+  const auto open = [&](const std::string& folder) {
     try {
-      DirectoryListBox1->Open(path);
+      DirectoryListBox1->Open(folder);
+    } catch (const NoAnswer&) {
+      answered = false;
+      throw;
+    }
+  };
+  if (application_.Guarded([&] { open(path); })) return;
+  if (path.empty() || path.front() != '/') path = JoinPath(LastWorkingDirectory(), path);
+  for (;;) {
+    const std::string above = DirectoryOf(answered ? path : MountPointOf(DriveComboBox1->Volumes(), path));
+    if (above == path) return;
+    path = above;
+    answered = true;
+    try {
+      open(path);
       return;
     } catch (const Error&) {
       // Already reported for the start folder; try the next one up.

@@ -44,8 +44,9 @@ class TForm1 : public QWidget {
   // What a write applies, taken from the controls as they stand.
   TagEdits GatherTagEdits() const;
   bool BatchRunning() const { return batchRunning_; }
-  // What the batch writes through; tests give one that fails or waits on demand.
-  void SetFileSystem(FileSystem& fileSystem) { fileSystem_ = &fileSystem; }
+  // What the window reads and the batch writes through; tests give one that fails or waits
+  // on demand. It must outlive the window.
+  void SetFileSystem(FileSystem& fileSystem);
   // Design pixels of a 120 ppi screen to this screen's logical pixels.
   int Scaled(int design) const;
 
@@ -135,6 +136,7 @@ class TForm1 : public QWidget {
   void SetFieldBackground(QWidget* field, bool changing);
   void CentreOnScreen();
   void OpenStartDirectory();
+  void ChooseDrive(const std::string& directory);
   void CentreOnceFramed();
   bool InspectGuarded();
   void ShowWriting(const QString& name);

@@ -17,7 +17,6 @@ namespace {
 constexpr int kDesignDpi = 120;
 constexpr int kClientWidth = 522;
 constexpr int kClientHeight = 548;
-constexpr int kRowHeight = 16;
 constexpr double kFontPoints = 13.0 * 72 / kDesignDpi;  // 13 design pixels: 7.8 pt
 
 QFont WindowFont() {
@@ -107,9 +106,7 @@ std::pair<int, int> TForm1::RoomOf(const QWidget& caption, const std::vector<con
 
 void TForm1::CreateFileControls() {
   DirectoryListBox1 = Make<DirectoryListBox>("DirectoryListBox1", {16, 8, 241, 164});
-  DirectoryListBox1->SetRowHeight(Scaled(kRowHeight));
   FileListBox1 = Make<FileListBox>("FileListBox1", {264, 8, 241, 164});
-  FileListBox1->SetRowHeight(Scaled(kRowHeight));
   DriveComboBox1 = Make<DriveComboBox>("DriveComboBox1", {16, 176, 241, 22});
   Button1 = MakeButton("Button1", QStringLiteral("Select all"), {432, 176, 75, 25});
   Label4 = MakeLabel("Label4", QStringLiteral("Belvane release " BELVANE_VERSION), {264, 180, 123, 16},

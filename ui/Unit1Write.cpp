@@ -66,7 +66,7 @@ void TForm1::WriteButtonClick() {
       thread.Post([this, percent] { ShowProgress(percent); });
     };
     // The sentence is made readable as a whole, its name's bytes with it.
-    callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
+    callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
       thread.Call([&] {
         application_.MessageBox(ReadableText(FailureMessage(name, reason)), QStringLiteral("Error..."),
                                 MessageIcon::Error);

@@ -11,12 +11,21 @@
 
 namespace belvane {
 
+// What a failed file holds.
+enum class FileAfterFailure {
+  // Its old version, exactly as it was.
+  Kept,
+  // Its new version, which took its place before a later step failed, so it may not be durable.
+  Replaced,
+};
+
 struct BatchCallbacks {
   // Before the file waits for its turn on the temporary file, so the name shows meanwhile.
   std::function<void(const std::string& name)> FileStarted;
   ProgressSink Progress;
-  // `reason` is the error's message as it stands; FailureMessage spells the sentence to show.
-  std::function<void(const std::string& name, const std::string& reason)> FileFailed;
+  // `reason` is the error's message as it stands, which says so for a file replaced;
+  // FailureMessage spells the sentence to show.
+  std::function<void(const std::string& name, const std::string& reason, FileAfterFailure kind)> FileFailed;
   // After each file, failed or not, once any failure has been reported.
   std::function<void(const std::string& name)> FileFinished;
 };
@@ -30,11 +39,9 @@ struct BatchEntry {
 // `entries` are bare names (the directory's bytes) in the order they are to be written; with
 // an empty `directory` they are paths as given. An entry that is a symbolic link has its
 // target rewritten, the temporary file beside the target. A file with more than one hard
-// link is refused, since the other names would keep the old content. When an entry is the
-// same file as its directory's "~temporary.vqf" (by device and inode, so whatever case the
-// name has there), that directory's files go through a fresh, exclusively created name
-// instead, so the entry keeps its bytes. Each file waits, blocking, for its turn on its
-// directory's temporary file while another writer has it.
+// link is refused, since the other names would keep the old content. No entry ever serves as
+// a temporary file, whatever case its name has (FilesToWrite). Each file waits, blocking, for
+// its turn on its directory's temporary file while another writer has it.
 // Returns how many failed. Every callback may be empty.
 int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
                const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());

@@ -216,26 +216,12 @@ std::string VersionOf(const std::string& path) {
   return "other bytes (" + std::to_string(bytes.size()) + ")";
 }
 
-// A copy of the companion that another user may run: the build folder may lie where only
-// root can reach it.
-const std::string& CliAnyoneMayRun() {
-  static const TempDir folder("/tmp");
-  static const std::string copy = [] {
-    const std::string path = folder.File("belvane-cli");
-    std::filesystem::copy_file(kCli, path);
-    std::filesystem::permissions(path, std::filesystem::perms(0755));
-    std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
-    return path;
-  }();
-  return copy;
-}
-
 ProcessResult Write(const std::string& directory, std::vector<std::string> args, int user = -1) {
   args.insert(args.begin(), {"write", "--title=New"});
   ProcessOptions options;
   options.cwd = directory;
   options.user = user;
-  return RunProcess(user < 0 ? std::string(kCli) : CliAnyoneMayRun(), args, options);
+  return RunProcess(user < 0 ? std::string(kCli) : RunnableByAnyone(kCli), args, options);
 }
 
 struct FoldCase {

@@ -40,7 +40,7 @@ Outcome RunBatch(const std::string& directory, const std::vector<std::string>& e
   Outcome outcome;
   BatchCallbacks callbacks;
   callbacks.FileStarted = [&](const std::string& name) { outcome.events.push_back("start " + name); };
-  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
     outcome.events.push_back(FailureMessage(name, reason));
   };
   callbacks.FileFinished = [&](const std::string& name) { outcome.events.push_back("finish " + name); };
@@ -68,7 +68,7 @@ TEST(BatchTest, WritesTheOthersWhenOneFails) {
   std::vector<std::string> events;
   callbacks.FileStarted = [&](const std::string& name) { events.push_back("start " + name); };
   callbacks.Progress = [&](int percent) { progress.push_back(percent); };
-  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
     events.push_back(FailureMessage(name, reason));
   };
   callbacks.FileFinished = [&](const std::string& name) { events.push_back("finish " + name); };

@@ -132,6 +132,7 @@ void PrintTo(const FailureKind& kind, std::ostream* out) { *out << kind.name; }
 struct BatchRun {
   int failed = 0;
   std::vector<std::string> failures;
+  std::vector<FileAfterFailure> kinds;
   std::vector<std::string> finished;
   // The operations the batch had asked for when it took up its first entry.
   int operationsBeforeFirstEntry = -1;
@@ -143,8 +144,9 @@ BatchRun RunBatch(const TempDir& dir, const Setup& setup, FailingFileSystem& fil
   callbacks.FileStarted = [&](const std::string&) {
     if (run.operationsBeforeFirstEntry < 0) run.operationsBeforeFirstEntry = fileSystem.Operations();
   };
-  callbacks.FileFailed = [&](const std::string& name, const std::string& reason) {
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
     run.failures.push_back(FailureMessage(name, reason));
+    run.kinds.push_back(kind);
   };
   callbacks.FileFinished = [&](const std::string& name) { run.finished.push_back(name); };
   run.failed = WriteBatch(dir.Path(), setup.entries, setup.edits(), callbacks, fileSystem);
@@ -181,23 +183,23 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndReportsEveryFailure) {
     if (!failed.empty() && !failedInWrite && kind.error == ENOENT && setup.hasTemporaryEntry) continue;
     ASSERT_EQ(run.failed, failedInWrite ? 1 : 0);
     ASSERT_EQ(run.failures.size(), static_cast<std::size_t>(run.failed));
+    // A failure after the rename (making the new version durable) says that the file holds
+    // its new version; any other leaves the file exactly as it was.
+    const bool afterRename = fileSystem.FailedAfterRename();
+    const std::string message =
+        std::string(kind.message) + (afterRename ? " after the new version took the file's place" : "");
     if (!run.failures.empty()) {
-      const bool namesAnEntry =
-          std::any_of(setup.entries.begin(), setup.entries.end(), [&](const std::string& entry) {
-            return run.failures[0] == "Error in " + entry + " - " + kind.message;
-          });
+      const bool namesAnEntry = std::any_of(
+          setup.entries.begin(), setup.entries.end(),
+          [&](const std::string& entry) { return run.failures[0] == "Error in " + entry + " - " + message; });
       EXPECT_TRUE(namesAnEntry) << run.failures[0];
+      EXPECT_EQ(run.kinds[0], afterRename ? FileAfterFailure::Replaced : FileAfterFailure::Kept);
     }
     for (const auto& file : setup.files) {
       const std::string version = Version(ReadWholeFile(dir.File(file.name)), file);
       const bool ownFailure =
-          !run.failures.empty() && run.failures[0] == "Error in " + file.entry + " - " + kind.message;
-      // Only a failure after the rename (making it durable) may find the failed file new.
-      if (!ownFailure || fileSystem.FailedAfterRename()) {
-        EXPECT_EQ(version, "new") << file.name;
-      } else {
-        EXPECT_EQ(version, "old") << file.name;
-      }
+          !run.failures.empty() && run.failures[0] == "Error in " + file.entry + " - " + message;
+      EXPECT_EQ(version, ownFailure && !afterRename ? "old" : "new") << file.name;
     }
     // A failed write leaves the folder as it found it, bar a lock call that itself failed:
     // then the turn is not known to be ours, and the empty file may be another writer's.

@@ -118,7 +118,10 @@ struct ErrnoCase {
 };
 
 TEST(IoErrorMessages, FollowTheErrno) {
+  // Whether a missing file was in fact a missing folder is decided where the path was looked
+  // up, not from the number.
   const ErrnoCase cases[] = {
+      {ENOENT, "File not found"},
       {EMFILE, "Too many open files"},
       {ENFILE, "Too many open files"},
       {EACCES, "File access denied"},
@@ -143,7 +146,8 @@ TEST_F(PosixFiles, OpeningsReportWhyTheyFailed) {
   EXPECT_EQ(MessageOf([&] { files.OpenReadOnly(dir.File("absent.vqf")); }), "File not found");
   EXPECT_EQ(MessageOf([&] { files.OpenReadOnly(dir.File("no-dir/absent.vqf")); }), "Invalid filename");
   EXPECT_EQ(MessageOf([&] { files.OpenReadWrite(dir.File("plain/absent.vqf")); }), "Invalid filename");
-  EXPECT_EQ(MessageOf([&] { files.Create(dir.File("no-dir/new.vqf")); }), "Invalid filename");
+  EXPECT_EQ(MessageOf([&] { files.OpenOrCreate(dir.File("no-dir/new.vqf")); }), "Invalid filename");
+  EXPECT_EQ(MessageOf([&] { files.CreateNew(dir.File("no-dir/new.vqf")); }), "Invalid filename");
 }
 
 // CI runs as root, which POSIX lets write anything; a file without a write bit is refused anyway.
@@ -151,7 +155,7 @@ TEST_F(PosixFiles, ReadOnlyFileIsRefusedForWritingEvenToRoot) {
   const std::string path = dir.Write("locked.vqf", "keep me");
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   EXPECT_EQ(MessageOf([&] { files.OpenReadWrite(path); }), "File access denied");
-  EXPECT_EQ(MessageOf([&] { files.Create(path); }), "File access denied");
+  EXPECT_EQ(MessageOf([&] { files.OpenOrCreate(path); }), "File access denied");
   EXPECT_EQ(testing::ReadWholeFile(path), "keep me");
   EXPECT_NO_THROW(files.OpenReadOnly(path)->Close());
 }
@@ -189,7 +193,7 @@ TEST_F(PosixFiles, NegativeSeekIsRefusedAndSeekPastTheEndIsNot) {
 
 TEST_F(PosixFiles, WrittenBytesReadBackThroughTheSameHandleAndAfterReopening) {
   const std::string path = dir.File("new.vqf");
-  auto file = files.Create(path);
+  auto file = files.CreateNew(path);
   WriteInfo(*file, kNameId);
   WriteLen(*file, 3);
   WriteLine(*file, "abc");
@@ -205,10 +209,15 @@ TEST_F(PosixFiles, WrittenBytesReadBackThroughTheSameHandleAndAfterReopening) {
   EXPECT_EQ(testing::ReadWholeFile(path), std::string("NXYE\0\0\0\3abc", 11));
 }
 
-TEST_F(PosixFiles, CreateTruncatesAnExistingFile) {
+// A leftover temporary file keeps its bytes until its writer holds the turn and empties it.
+TEST_F(PosixFiles, OpenOrCreateKeepsAnExistingFileUntilItIsTruncated) {
   const std::string path = dir.Write("old.vqf", "old contents");
-  files.Create(path)->Close();
+  auto file = files.OpenOrCreate(path);
+  EXPECT_EQ(testing::ReadWholeFile(path), "old contents");
+  file->Truncate();
+  EXPECT_EQ(file->Position(), 0);
   EXPECT_EQ(testing::ReadWholeFile(path), "");
+  EXPECT_EQ(MessageOf([&] { files.CreateNew(path); }), "I/O error " + std::to_string(EEXIST));
 }
 
 TEST_F(PosixFiles, WriteToAFullDeviceSaysDiskFull) {
@@ -224,12 +233,21 @@ TEST_F(PosixFiles, ClosedFileRefusesWorkAndClosesOnce) {
   EXPECT_EQ(MessageOf([&] { file->Position(); }), "I/O error " + std::to_string(EBADF));
 }
 
-TEST_F(PosixFiles, DeleteAndRenameReportTheirError) {
+// Like every other member, they raise; the number stays, so a caller can let a missing file go.
+TEST_F(PosixFiles, DeleteAndRenameRaiseWhyTheyFailed) {
   const std::string path = dir.Write("a", "x");
-  EXPECT_EQ(files.Rename(path, dir.File("b")), 0);
-  EXPECT_EQ(files.Rename(path, dir.File("c")), ENOENT);
-  EXPECT_EQ(files.Delete(dir.File("b")), 0);
-  EXPECT_EQ(files.Delete(dir.File("b")), ENOENT);
+  EXPECT_NO_THROW(files.Rename(path, dir.File("b")));
+  EXPECT_EQ(MessageOf([&] { files.Rename(path, dir.File("c")); }), "File not found");
+  EXPECT_EQ(MessageOf([&] { files.Rename(dir.File("b"), dir.File("no-dir/c")); }), "Invalid filename");
+  EXPECT_NO_THROW(files.Delete(dir.File("b")));
+  try {
+    files.Delete(dir.File("b"));
+    ADD_FAILURE() << "a missing file was deleted";
+  } catch (const SystemError& error) {
+    EXPECT_EQ(error.Number(), ENOENT);
+    EXPECT_EQ(std::string(error.what()), "File not found");
+  }
+  EXPECT_EQ(testing::Names(dir.Path()), std::vector<std::string>{});
 }
 
 TEST_F(PosixFiles, PositionsBeyondFourGibibytes) {

@@ -9,6 +9,7 @@
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
 #include "tests/support/MemoryFile.h"
+#include "tests/support/NewFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 #include "vqf/Fields.h"
@@ -16,6 +17,7 @@
 namespace belvane {
 namespace {
 
+using testing::CreateEmpty;
 using testing::PatternBytes;
 using testing::ReadWholeFile;
 using testing::TempDir;
@@ -51,7 +53,7 @@ TEST_F(FileCopy, CopiesBlockByBlockFromEitherKindOfSource) {
     FilePtr posix = files.OpenReadOnly(dir.Write(std::string(each.name) + ".in", bytes));
     File& source = each.fromMemory ? static_cast<File&>(memory) : *posix;
     const std::string out = dir.File(std::string(each.name) + ".out");
-    FilePtr target = files.Create(out);
+    FilePtr target = CreateEmpty(files, out);
     WriteLine(*target, "HEAD");
     source.Seek(5);
 

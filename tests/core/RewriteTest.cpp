@@ -10,6 +10,7 @@
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
 #include "tests/support/MemoryFile.h"
+#include "tests/support/NewFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 #include "vqf/HeaderSummary.h"
@@ -393,7 +394,7 @@ TEST(RewriteHeader, ReportsEveryBlockBetweenRealFiles) {
     const std::string path = dir.Write("song.vqf", original);
     std::vector<int> reports;
     auto source = files.OpenReadWrite(path);
-    auto temp = files.Create(dir.File("~temporary.vqf"));
+    auto temp = testing::CreateEmpty(files, dir.File("~temporary.vqf"));
     RewriteHeader(*source, *temp, TagEdits{}, [&](int percent) { reports.push_back(percent); });
     temp->Close();
     EXPECT_EQ(reports, Rewrite(original, TagEdits{}).reports);
@@ -408,7 +409,7 @@ TEST(RewriteHeader, RewritesRealFiles) {
   const std::string path = dir.Write("song.vqf", original);
   {
     auto source = files.OpenReadWrite(path);
-    auto temp = files.Create(dir.File("~temporary.vqf"));
+    auto temp = testing::CreateEmpty(files, dir.File("~temporary.vqf"));
     RewriteHeader(*source, *temp, Edits().Title("New title").FileName("", false).Pointer(kPtrAuth).value,
                   [](int) {});
     source->Close();

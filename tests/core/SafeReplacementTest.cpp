@@ -94,7 +94,7 @@ TEST(SafeReplacementTest, MakesTheFileDurableUnderItsNewNameThenTheFolder) {
   const std::vector<std::string> order{"File::LockExclusive",
                                        "OpenReadWrite",
                                        "File::WriteExact",
-                                       "File::CopyOwnerAndPermissions",
+                                       "File::SetPermissions",
                                        "File::SetAttribute",
                                        "File::Sync",
                                        "Rename"};
@@ -122,7 +122,8 @@ TEST(SafeReplacementTest, AFailureAtTheRenameOrAfterItIsReported) {
     FailingFileSystem fileSystem(RealFileSystem(), failAt);
     SCOPED_TRACE(log[failAt - 1]);
 
-    EXPECT_EQ(Replace(fileSystem, path), "I/O error 5");
+    EXPECT_EQ(Replace(fileSystem, path),
+              failAt == rename ? "I/O error 5" : "I/O error 5 after the new version took the file's place");
 
     EXPECT_EQ(ReadWholeFile(path), failAt == rename ? kOld : kNew);
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
@@ -233,7 +234,7 @@ TEST_P(SafeReplacementModeTest, ToleratesAModeItCannotSetOnlyWhenNothingWidens) 
   const std::string path = dir.Write("a.vqf", kOld);
   ASSERT_EQ(::chmod(path.c_str(), modeCase.sourceMode), 0);
   FailingFileSystem fileSystem(RealFileSystem(), 0);
-  fileSystem.AlwaysFail("File::CopyOwnerAndPermissions", modeCase.error);
+  fileSystem.AlwaysFail("File::SetPermissions", modeCase.error);
 
   const std::string message = Replace(fileSystem, path);
   ::umask(previous);
@@ -255,6 +256,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeReplacementModeTest,
                                            ModeCase{"NotImplementedAndWider", 0640, ENOSYS, "I/O error 38"},
                                            ModeCase{"AnyOtherFailure", 0644, EIO, "I/O error 5"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The new version takes the old one's owner and group, or the file is refused as it stands:
+// its writer never takes it over. The writer here is root, whose new files are root's.
+struct OwnerCase {
+  const char* name;
+  unsigned owner;
+  unsigned group;
+  int error;            // how giving the new version that owner fails; 0: it does not
+  std::string message;  // empty: written
+};
+
+void PrintTo(const OwnerCase& ownerCase, std::ostream* out) { *out << ownerCase.name; }
+
+class SafeReplacementOwnerTest : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(SafeReplacementOwnerTest, KeepsTheOwnerOrRefusesTheFile) {
+  if (::geteuid() != 0 || ::getegid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const OwnerCase& ownerCase = GetParam();
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chown(path.c_str(), ownerCase.owner, ownerCase.group), 0);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  if (ownerCase.error != 0) fileSystem.AlwaysFail("File::SetOwner", ownerCase.error);
+
+  EXPECT_EQ(Replace(fileSystem, path), ownerCase.message);
+
+  EXPECT_EQ(ReadWholeFile(path), ownerCase.message.empty() ? kNew : kOld);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ownerCase.owner);
+  EXPECT_EQ(info.st_gid, ownerCase.group);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeReplacementOwnerTest,
+    ::testing::Values(OwnerCase{"GivenAway", 4321, 8765, 0, ""},
+                      OwnerCase{"OwnerRefused", 4321, 8765, EPERM, "Cannot keep the file's owner"},
+                      OwnerCase{"GroupRefused", 0, 8765, EPERM, "Cannot keep the file's owner"},
+                      OwnerCase{"NoOwnersToChange", 4321, 8765, ENOSYS, "Cannot keep the file's owner"},
+                      OwnerCase{"NotSupported", 4321, 0, EOPNOTSUPP, "Cannot keep the file's owner"},
+                      // Every file of a vfat stick shows the mount's owner: nothing to change.
+                      OwnerCase{"AlreadyTheSame", 0, 0, EPERM, ""},
+                      OwnerCase{"AnyOtherFailure", 4321, 8765, EIO, "I/O error 5"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SafeReplacementTest, KeepsTheAccessListTheAttributesAndTheMode) {
   if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/PosixFileSystem.h"
+#include "tests/support/NewFile.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -18,6 +19,7 @@
 namespace belvane {
 namespace {
 
+using testing::CreateEmpty;
 using testing::PatternBytes;
 using testing::RunProcess;
 using testing::VqfBuilder;
@@ -90,7 +92,7 @@ class FfmpegTest : public ::testing::Test {
   static void RewriteInto(const std::string& from, const std::string& to, const TagEdits& edits) {
     PosixFileSystem files;
     auto source = files.OpenReadWrite(from);
-    auto temp = files.Create(to);
+    auto temp = CreateEmpty(files, to);
     RewriteHeader(*source, *temp, edits, [](int) {});
     source->Close();
     temp->Close();

@@ -12,15 +12,14 @@ class CaseFoldingFileSystem final : public FileSystem {
  public:
   explicit CaseFoldingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  FilePtr OpenReadOnly(const std::string& path) override { return inner_.OpenReadOnly(Fold(path)); }
-  FilePtr OpenReadWrite(const std::string& path) override { return inner_.OpenReadWrite(Fold(path)); }
-  FilePtr Create(const std::string& path) override { return inner_.Create(Fold(path)); }
-  FilePtr CreateNew(const std::string& path) override { return inner_.CreateNew(Fold(path)); }
-  FilePtr OpenOrCreate(const std::string& path) override { return inner_.OpenOrCreate(Fold(path)); }
-  int Delete(const std::string& path) override { return inner_.Delete(Fold(path)); }
+  DiskFilePtr OpenReadOnly(const std::string& path) override { return inner_.OpenReadOnly(Fold(path)); }
+  DiskFilePtr OpenReadWrite(const std::string& path) override { return inner_.OpenReadWrite(Fold(path)); }
+  DiskFilePtr CreateNew(const std::string& path) override { return inner_.CreateNew(Fold(path)); }
+  DiskFilePtr OpenOrCreate(const std::string& path) override { return inner_.OpenOrCreate(Fold(path)); }
+  void Delete(const std::string& path) override { inner_.Delete(Fold(path)); }
   // The file keeps the name it is stored under when the new name only differs in case.
-  int Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(Fold(from), Fold(to));
+  void Rename(const std::string& from, const std::string& to) override {
+    inner_.Rename(Fold(from), Fold(to));
   }
   void SyncDirectory(const std::string& directory) override { inner_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return inner_.Resolve(Fold(path)); }
@@ -28,6 +27,7 @@ class CaseFoldingFileSystem final : public FileSystem {
     return inner_.LinkStatus(Fold(path));
   }
   std::vector<std::string> Names(const std::string& directory) override { return inner_.Names(directory); }
+  std::vector<ListedEntry> List(const std::string& directory) override { return inner_.List(directory); }
 
  private:
   // The path of the entry stored under a name that folds to the same as `path`'s, if any.

@@ -7,9 +7,9 @@
 namespace belvane::testing {
 namespace {
 
-class FailingFile final : public File {
+class FailingFile final : public DiskFile {
  public:
-  FailingFile(FilePtr inner, std::shared_ptr<OperationCounter> counter)
+  FailingFile(DiskFilePtr inner, std::shared_ptr<OperationCounter> counter)
       : inner_(std::move(inner)), counter_(std::move(counter)) {}
 
   void Seek(std::int64_t position) override {
@@ -62,9 +62,13 @@ class FailingFile final : public File {
     counter_->Check("File::Status");
     return inner_->Status();
   }
-  void CopyOwnerAndPermissions(const FileStatus& like) override {
-    counter_->Check("File::CopyOwnerAndPermissions");
-    inner_->CopyOwnerAndPermissions(like);
+  void SetOwner(unsigned owner, unsigned group) override {
+    counter_->Check("File::SetOwner");
+    inner_->SetOwner(owner, group);
+  }
+  void SetPermissions(unsigned permissions) override {
+    counter_->Check("File::SetPermissions");
+    inner_->SetPermissions(permissions);
   }
   bool LockExclusive() override {
     counter_->Check("File::LockExclusive");
@@ -92,7 +96,7 @@ class FailingFile final : public File {
   }
 
  private:
-  FilePtr inner_;
+  DiskFilePtr inner_;
   std::shared_ptr<OperationCounter> counter_;
 };
 
@@ -120,38 +124,33 @@ void OperationCounter::Check(const char* operation) {
 FailingFileSystem::FailingFileSystem(FileSystem& inner, int failAt, int error)
     : inner_(inner), counter_(std::make_shared<OperationCounter>(failAt, error)) {}
 
-FilePtr FailingFileSystem::Wrap(FilePtr file) {
+DiskFilePtr FailingFileSystem::Wrap(DiskFilePtr file) {
   return std::make_unique<FailingFile>(std::move(file), counter_);
 }
 
-FilePtr FailingFileSystem::OpenReadOnly(const std::string& path) {
+DiskFilePtr FailingFileSystem::OpenReadOnly(const std::string& path) {
   counter_->Check("OpenReadOnly");
   return Wrap(inner_.OpenReadOnly(path));
 }
 
-FilePtr FailingFileSystem::OpenReadWrite(const std::string& path) {
+DiskFilePtr FailingFileSystem::OpenReadWrite(const std::string& path) {
   counter_->Check("OpenReadWrite");
   return Wrap(inner_.OpenReadWrite(path));
 }
 
-FilePtr FailingFileSystem::Create(const std::string& path) {
-  counter_->Check("Create");
-  return Wrap(inner_.Create(path));
-}
-
-FilePtr FailingFileSystem::CreateNew(const std::string& path) {
+DiskFilePtr FailingFileSystem::CreateNew(const std::string& path) {
   counter_->Check("CreateNew");
   return Wrap(inner_.CreateNew(path));
 }
 
-int FailingFileSystem::Delete(const std::string& path) {
-  if (const int error = counter_->ErrorFor("Delete")) return error;
-  return inner_.Delete(path);
+void FailingFileSystem::Delete(const std::string& path) {
+  counter_->Check("Delete");
+  inner_.Delete(path);
 }
 
-int FailingFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (const int error = counter_->ErrorFor("Rename")) return error;
-  return inner_.Rename(from, to);
+void FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+  counter_->Check("Rename");
+  inner_.Rename(from, to);
 }
 
 void FailingFileSystem::SyncDirectory(const std::string& directory) {
@@ -179,7 +178,7 @@ bool FailingFileSystem::FailedAfterRename() const {
   return false;
 }
 
-FilePtr FailingFileSystem::OpenOrCreate(const std::string& path) {
+DiskFilePtr FailingFileSystem::OpenOrCreate(const std::string& path) {
   counter_->Check("OpenOrCreate");
   return Wrap(inner_.OpenOrCreate(path));
 }
@@ -187,6 +186,11 @@ FilePtr FailingFileSystem::OpenOrCreate(const std::string& path) {
 std::vector<std::string> FailingFileSystem::Names(const std::string& directory) {
   counter_->Check("Names");
   return inner_.Names(directory);
+}
+
+std::vector<ListedEntry> FailingFileSystem::List(const std::string& directory) {
+  counter_->Check("List");
+  return inner_.List(directory);
 }
 
 }  // namespace belvane::testing

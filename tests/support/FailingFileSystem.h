@@ -57,17 +57,17 @@ class FailingFileSystem final : public FileSystem {
   // `failAt` counts from 1; 0 fails nothing and only counts.
   FailingFileSystem(FileSystem& inner, int failAt, int error = EIO);
 
-  FilePtr OpenReadOnly(const std::string& path) override;
-  FilePtr OpenReadWrite(const std::string& path) override;
-  FilePtr Create(const std::string& path) override;
-  FilePtr CreateNew(const std::string& path) override;
-  int Delete(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
+  DiskFilePtr OpenReadOnly(const std::string& path) override;
+  DiskFilePtr OpenReadWrite(const std::string& path) override;
+  DiskFilePtr CreateNew(const std::string& path) override;
+  void Delete(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
-  FilePtr OpenOrCreate(const std::string& path) override;
+  DiskFilePtr OpenOrCreate(const std::string& path) override;
   std::vector<std::string> Names(const std::string& directory) override;
+  std::vector<ListedEntry> List(const std::string& directory) override;
 
   void FailWritesShort() { counter_->MakeWritesShort(); }
   void AlwaysFail(const std::string& operation, int error) { counter_->AlwaysFail(operation, error); }
@@ -83,7 +83,7 @@ class FailingFileSystem final : public FileSystem {
   const std::string& FailedOperation() const { return counter_->Failed(); }
 
  private:
-  FilePtr Wrap(FilePtr file);
+  DiskFilePtr Wrap(DiskFilePtr file);
 
   FileSystem& inner_;
   std::shared_ptr<OperationCounter> counter_;

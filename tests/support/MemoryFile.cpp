@@ -51,22 +51,6 @@ void MemoryFile::WriteExact(const void* buffer, std::size_t count) {
   position_ = static_cast<std::int64_t>(end);
 }
 
-void MemoryFile::Sync() { RequireOpen(); }
-
 void MemoryFile::Close() { closed_ = true; }
-
-FileStatus MemoryFile::Status() {
-  RequireOpen();
-  return status_;
-}
-
-void MemoryFile::CopyOwnerAndPermissions(const FileStatus& like) {
-  RequireOpen();
-  status_.Owner = like.Owner;
-  status_.Group = like.Group;
-  status_.Permissions = like.Permissions & 07777;
-}
-
-void MemoryFile::Unsupported() { ThrowErrno(ENOTSUP); }
 
 }  // namespace belvane

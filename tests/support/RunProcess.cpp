@@ -2,15 +2,25 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
+
+#include "tests/support/TempDir.h"
 
 namespace belvane::testing {
 namespace {
@@ -31,6 +41,36 @@ void CloseIfOpen(int& descriptor) {
   descriptor = -1;
 }
 
+#if defined(__x86_64__)
+constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kArchitecture = 0;
+#endif
+
+// The low half of openat's flags, wherever the argument's bytes put it.
+constexpr std::uint32_t kFlagsOffset = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t) +
+                                       (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+
+// A seccomp filter: openat with O_DIRECTORY fails with EIO, everything else goes through. The C
+// library opens files and folders through openat alone on these machines.
+bool RefuseDirectoryOpens() {
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsOffset),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
 // The child's ends of its standard input, output and error.
 struct ChildEnds {
   int in;
@@ -49,6 +89,7 @@ struct ChildEnds {
     if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
   }
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(127);
+  if (options.failDirectoryOpens && !RefuseDirectoryOpens()) ::_exit(127);
   ::execve(executable.c_str(), argv.data(), envp.data());
   ::_exit(127);
 }
@@ -156,6 +197,21 @@ int WaitForProcess(pid_t child) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+bool CanFailDirectoryOpens() { return kArchitecture != 0; }
+
+const std::string& RunnableByAnyone(const std::string& executable) {
+  static const TempDir folder("/tmp");
+  static std::map<std::string, std::string> copies;
+  const auto known = copies.find(executable);
+  if (known != copies.end()) return known->second;
+  const std::string copy = folder.File(std::to_string(copies.size()) + "-" +
+                                       std::filesystem::path(executable).filename().string());
+  std::filesystem::copy_file(executable, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755));
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+  return copies.emplace(executable, copy).first->second;
 }
 
 }  // namespace belvane::testing

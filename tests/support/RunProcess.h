@@ -26,7 +26,14 @@ struct ProcessOptions {
   // When not negative, the child runs as this user (and the group of that number), which
   // only root may ask for.
   int user = -1;
+  // Every opening of a directory fails in the child with EIO, as on a disk that stops
+  // answering: a folder's sync, the last step of a write, then fails after all the others.
+  // Only where CanFailDirectoryOpens says so.
+  bool failDirectoryOpens = false;
 };
+
+// Whether this machine's system calls are known well enough to refuse directory openings.
+bool CanFailDirectoryOpens();
 
 ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
@@ -38,5 +45,9 @@ pid_t StartProcess(const std::string& executable, const std::vector<std::string>
                    const ProcessOptions& options = {});
 // The exit status, or 128 + the signal number when a signal ended the process.
 int WaitForProcess(pid_t child);
+
+// A copy of `executable` that any user may run, for `options.user`: the build folder may lie
+// where only root can reach it. Made once per process and executable.
+const std::string& RunnableByAnyone(const std::string& executable);
 
 }  // namespace belvane::testing

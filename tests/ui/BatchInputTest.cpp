@@ -21,21 +21,21 @@ using belvane::testing::VqfBuilder;
 // writing: the batch waits there, as a writer waiting for another would.
 class WaitingFileSystem final : public FileSystem {
  public:
-  FilePtr OpenReadOnly(const std::string& path) override { return real_.OpenReadOnly(path); }
-  FilePtr OpenReadWrite(const std::string& path) override {
+  DiskFilePtr OpenReadOnly(const std::string& path) override { return real_.OpenReadOnly(path); }
+  DiskFilePtr OpenReadWrite(const std::string& path) override {
     Written.push_back(BaseNameOf(path));
     if (BeforeWriting) BeforeWriting(BaseNameOf(path));
     return real_.OpenReadWrite(path);
   }
-  FilePtr Create(const std::string& path) override { return real_.Create(path); }
-  FilePtr CreateNew(const std::string& path) override { return real_.CreateNew(path); }
-  int Delete(const std::string& path) override { return real_.Delete(path); }
-  int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
+  DiskFilePtr CreateNew(const std::string& path) override { return real_.CreateNew(path); }
+  void Delete(const std::string& path) override { real_.Delete(path); }
+  void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
   void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return real_.Resolve(path); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
-  FilePtr OpenOrCreate(const std::string& path) override { return real_.OpenOrCreate(path); }
+  DiskFilePtr OpenOrCreate(const std::string& path) override { return real_.OpenOrCreate(path); }
   std::vector<std::string> Names(const std::string& directory) override { return real_.Names(directory); }
+  std::vector<ListedEntry> List(const std::string& directory) override { return real_.List(directory); }
 
   std::function<void(const std::string& name)> BeforeWriting;
   // Names opened for writing, in order, over every batch.

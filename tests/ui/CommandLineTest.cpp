@@ -1,6 +1,11 @@
 // The window's command line: what it asks for, where the window then opens and which file it
 // shows, and the program's own answers to --help, --version and a wrong option.
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <QImageReader>
 
@@ -45,6 +50,30 @@ TEST(CommandLineParse, TakesOnePathHelpAndVersionAndRefusesTheRest) {
     EXPECT_EQ(line.Action, test.action) << shown;
     EXPECT_EQ(line.Path, test.path) << shown;
     EXPECT_EQ(line.Problem.empty(), test.action != Kind::UsageError) << shown;
+  }
+}
+
+struct ToolkitCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> kept;
+};
+
+// What Qt leaves of the command line, known before Qt is started.
+TEST(CommandLineParse, LeavesOutTheOptionsQtTakesForItself) {
+  const ToolkitCase cases[] = {
+      {{"-platform", "offscreen", "song.vqf"}, {"song.vqf"}},
+      {{"--platform", "offscreen"}, {}},
+      {{"-style", "fusion", "-reverse", "/music"}, {"/music"}},
+      {{"-style=fusion", "-stylesheet=a.qss", "--bogus"}, {"--bogus"}},
+      {{"-display", ":0", "-geometry", "500x500", "a", "b"}, {"a", "b"}},
+      {{"--", "-platform", "offscreen", "x"}, {"--", "x"}},
+      {{"-platform"}, {}},
+      {{"-platformx", "--help", "-", ""}, {"-platformx", "--help", "-", ""}},
+  };
+  for (const ToolkitCase& test : cases) {
+    std::string shown;
+    for (const auto& argument : test.arguments) shown += "[" + argument + "]";
+    EXPECT_EQ(WithoutToolkitOptions(test.arguments), test.kept) << shown;
   }
 }
 
@@ -172,31 +201,47 @@ struct ProgramCase {
   std::string err;
 };
 
-TEST(BelvaneProgram, AnswersHelpVersionAndAWrongOptionWithoutAWindow) {
+const std::vector<std::string> kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+TEST(BelvaneProgram, AnswersHelpVersionAndAWrongCommandLineWithoutADisplay) {
+  const std::string tryHelp = "\nTry 'belvane --help'.\n";
   const ProgramCase cases[] = {
       {{"--version"}, 0, "Belvane 0.04\n", ""},
       {{"--help"}, 0, UsageText(), ""},
-      {{"--bogus"}, 2, "", "belvane: unknown option --bogus\nTry 'belvane --help'.\n"},
-      {{"one", "two"}, 2, "", "belvane: only one folder or file can be opened\nTry 'belvane --help'.\n"},
+      {{"--bogus"}, 2, "", "belvane: unknown option --bogus" + tryHelp},
+      {{"one", "two"}, 2, "", "belvane: only one folder or file can be opened" + tryHelp},
+      {{""}, 2, "", "belvane: the path is empty" + tryHelp},
+      // Qt's own options are Qt's, and their values no paths.
+      {{"-platform", "offscreen", "one", "two"},
+       2,
+       "",
+       "belvane: only one folder or file can be opened" + tryHelp},
+      {{"-style", "fusion", "--bogus"}, 2, "", "belvane: unknown option --bogus" + tryHelp},
   };
   for (const ProgramCase& test : cases) {
-    // No display at all for the answers Qt is not needed for.
     belvane::testing::ProcessOptions options;
-    if (test.exitCode == 0) {
-      options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    } else {
-      options.env = {{"QT_QPA_PLATFORM", "offscreen"}};
-    }
+    options.unset = kNoDisplay;
     const auto result = belvane::testing::RunProcess(BELVANE_PATH, test.arguments, options);
     EXPECT_EQ(result.exitCode, test.exitCode) << test.arguments[0];
     EXPECT_EQ(result.out, test.out) << test.arguments[0];
-    // Qt may say something of its own first, about the runtime folder for instance.
-    EXPECT_TRUE(result.err.ends_with(test.err)) << test.arguments[0] << ": " << result.err;
-    if (test.exitCode == 0) {
-      EXPECT_EQ(result.err, "") << test.arguments[0];
-    }
+    EXPECT_EQ(result.err, test.err) << test.arguments[0];
   }
   EXPECT_TRUE(UsageText().starts_with("Usage: belvane [FOLDER | FILE]\n"));
+}
+
+// Still running after a while: the window opened on the platform asked for, with no display.
+TEST(BelvaneProgram, QtsOwnOptionsStillReachQt) {
+  belvane::testing::TempDir folder;
+  belvane::testing::ProcessOptions options;
+  options.unset = kNoDisplay;
+  options.cwd = folder.Path();
+  const pid_t child = belvane::testing::StartProcess(BELVANE_PATH, {"-platform", "offscreen"}, options);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  int status = 0;
+  const pid_t ended = ::waitpid(child, &status, WNOHANG);
+  if (ended == 0) ::kill(child, SIGKILL);
+  const int exitCode = belvane::testing::WaitForProcess(child);
+  EXPECT_EQ(ended, 0) << "belvane -platform offscreen ended with " << exitCode;
 }
 
 }  // namespace

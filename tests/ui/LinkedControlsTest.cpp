@@ -134,24 +134,27 @@ TEST_F(LinkedControlsTest, EachDriveReturnsToItsLastDirectory) {
 
 TEST(MountTableTest, KeepsTheVolumesAPersonBrowses) {
   const std::string mounts =
-      "proc /proc proc rw 0 0\n"
-      "sysfs /sys sysfs rw 0 0\n"
-      "overlay / overlay rw 0 0\n"
-      "tmpfs /run tmpfs rw 0 0\n"
-      "tmpfs /run/user/1000 tmpfs rw 0 0\n"
-      "tmpfs /dev/shm tmpfs rw 0 0\n"
-      "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
-      "/dev/sdb1 /run/media/me/MY\\040MUSIC vfat rw 0 0\n"
-      "/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
-      "server:/music /mnt/nas nfs4 rw 0 0\n"
-      "tmpfs /tmp tmpfs rw 0 0\n";
+      "22 28 0:21 / /proc rw,relatime shared:12 - proc proc rw\n"
+      "23 28 0:22 / /sys rw,relatime shared:2 - sysfs sysfs rw\n"
+      "28 1 0:26 / / rw,relatime shared:1 - overlay overlay rw,lowerdir=/l,upperdir=/u\n"
+      "25 28 0:23 / /run rw,nosuid,nodev - tmpfs tmpfs rw,mode=755\n"
+      "61 25 0:41 / /run/user/1000 rw,nosuid,nodev,relatime shared:33 - tmpfs tmpfs rw,size=1632k\n"
+      "26 24 0:24 / /dev/shm rw,nosuid,nodev - tmpfs tmpfs rw\n"
+      "32 23 0:29 / /sys/fs/cgroup rw,nosuid,nodev,noexec shared:4 - cgroup2 cgroup2 rw\n"
+      "70 25 8:17 / /run/media/me/MY\\040MUSIC rw,nosuid,nodev master:5 shared:40 - vfat /dev/sdb1 rw\n"
+      "71 28 11:0 / /media/cdrom ro,nosuid,nodev - iso9660 /dev/sr0 ro\n"
+      "72 28 0:50 / /mnt/nas rw,relatime - nfs4 server:/music rw,vers=4.2\n"
+      "29 28 0:27 / /tmp rw,nosuid,nodev shared:14 - tmpfs tmpfs rw\n";
   std::vector<std::string> kept;
-  for (const Volume& volume : ParseMounts(mounts))
+  for (const Volume& volume : ParseMountInfo(mounts))
     if (IsBrowsable(volume)) kept.push_back(volume.MountPoint);
   EXPECT_EQ(kept,
             (std::vector<std::string>{"/", "/run/media/me/MY MUSIC", "/media/cdrom", "/mnt/nas", "/tmp"}));
 
-  const std::vector<Volume> volumes = ParseMounts(mounts);
+  const std::vector<Volume> volumes = ParseMountInfo(mounts);
+  EXPECT_EQ(volumes[7].Device, "/dev/sdb1");
+  EXPECT_EQ(volumes[7].Type, "vfat");
+  EXPECT_EQ(volumes[9].Device, "server:/music");
   EXPECT_EQ(KindOf(volumes[7]), VolumeKind::Removable);
   EXPECT_EQ(KindOf(volumes[8]), VolumeKind::Optical);
   EXPECT_EQ(KindOf(volumes[9]), VolumeKind::Network);

@@ -1,0 +1,64 @@
+#pragma once
+// A file the file system opened: its bytes, and what the safe replacement needs besides
+// them (its status, owner and mode, its lock, emptying it, making it durable, its extended
+// attributes). The walks and the rewrite see only File.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/File.h"
+
+namespace belvane {
+
+// Which file a name or a handle reaches, whatever the name's bytes: two names of one folder
+// that a case-insensitive file system folds together give the same identity.
+struct FileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// What the replacement needs to know of a file before it takes the file's place.
+struct FileStatus {
+  enum class Kind { Regular, Directory, SymbolicLink, Other };
+  Kind Type = Kind::Regular;
+  unsigned Permissions = 0644;  // the mode's low twelve bits: set-id, sticky and rwx
+  unsigned Owner = 0;
+  unsigned Group = 0;
+  std::uint64_t Links = 1;
+  FileIdentity Identity;
+};
+
+class DiskFile : public File {
+ public:
+  // Makes what was written durable.
+  virtual void Sync() = 0;
+
+  virtual FileStatus Status() = 0;
+  // Raises SystemError where the system refuses: only root may give a file away, and only
+  // a member may pick a group.
+  virtual void SetOwner(unsigned owner, unsigned group) = 0;
+  // The mode's low twelve bits: set-id, sticky and rwx.
+  virtual void SetPermissions(unsigned permissions) = 0;
+
+  // Waits, blocking, until this process alone holds the file's advisory lock, which the
+  // kernel releases when the handle is closed or the process dies. False, holding nothing,
+  // where the file system has no locks.
+  virtual bool LockExclusive() = 0;
+  // Empties the file and moves the position back to 0.
+  virtual void Truncate() = 0;
+
+  // Extended attributes (the ACL among them). The names; nothing where the file system has
+  // no extended attributes at all.
+  virtual std::optional<std::vector<std::string>> AttributeNames() = 0;
+  // The value; nothing when the attribute has gone meanwhile.
+  virtual std::optional<std::string> Attribute(const std::string& name) = 0;
+  virtual void SetAttribute(const std::string& name, const std::string& value) = 0;
+  virtual void RemoveAttribute(const std::string& name) = 0;
+};
+
+using DiskFilePtr = std::unique_ptr<DiskFile>;
+
+}  // namespace belvane

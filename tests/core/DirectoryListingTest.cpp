@@ -1,0 +1,72 @@
+// The POSIX directory listing: every entry once, with what it is, a symbolic link taken for
+// what it names, and the errors of a folder that cannot be read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "io/IoError.h"
+#include "io/PosixFileSystem.h"
+#include "tests/support/TempDir.h"
+
+namespace belvane {
+namespace {
+
+using Kind = FileStatus::Kind;
+using testing::TempDir;
+
+std::map<std::string, Kind> Listed(FileSystem& files, const std::string& directory) {
+  std::map<std::string, Kind> kinds;
+  for (const ListedEntry& entry : files.List(directory)) {
+    EXPECT_TRUE(kinds.emplace(entry.Name, entry.Type).second) << entry.Name << " listed twice";
+  }
+  return kinds;
+}
+
+TEST(DirectoryListingTest, TellsFoldersFromFilesAndFollowsLinks) {
+  TempDir dir;
+  dir.Write("song.vqf", "x");
+  dir.Write(".hidden.vqf", "x");
+  dir.Write("caf\xe9.vqf", "x");
+  ASSERT_EQ(::mkdir(dir.File("music").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("music", dir.File("to-music").c_str()), 0);
+  ASSERT_EQ(::symlink("song.vqf", dir.File("to-song.vqf").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", dir.File("dangling.vqf").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.vqf", dir.File("loop.vqf").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("pipe.vqf").c_str(), 0600), 0);
+  PosixFileSystem files;
+  const std::map<std::string, Kind> expected{
+      {".hidden.vqf", Kind::Regular}, {"caf\xe9.vqf", Kind::Regular}, {"dangling.vqf", Kind::Other},
+      {"loop.vqf", Kind::Other},      {"music", Kind::Directory},     {"pipe.vqf", Kind::Other},
+      {"song.vqf", Kind::Regular},    {"to-music", Kind::Directory},  {"to-song.vqf", Kind::Regular},
+  };
+  EXPECT_EQ(Listed(files, dir.Path()), expected);
+  EXPECT_TRUE(Listed(files, dir.File("music")).empty());
+}
+
+TEST(DirectoryListingTest, AFolderThatCannotBeReadRaisesItsMessage) {
+  TempDir dir;
+  const std::string file = dir.Write("song.vqf", "x");
+  PosixFileSystem files;
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {dir.File("missing"), messages::kFileNotFound},
+      {dir.File("missing/deeper"), messages::kInvalidFilename},
+      {file, messages::kInvalidFilename},
+  };
+  for (const auto& test : cases) {
+    try {
+      files.List(test.path);
+      ADD_FAILURE() << test.path << " was listed";
+    } catch (const IoError& error) {
+      EXPECT_STREQ(error.what(), test.message) << test.path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace belvane
