@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -60,17 +59,31 @@ void MakeRoomForArguments() {
 
 std::string Count(std::size_t count) { return std::to_string(count); }
 
+// A folder of `count` files and what show --json printed for them, saved as `printed`.
+struct Shown {
+  std::string folder;
+  std::vector<std::string> names;
+  std::vector<std::string> show;  // the arguments that showed them
+  std::string printed;
+};
+
+Shown ShowFolder(const Settings& settings, const WorkDir& work, const std::string& name, int count) {
+  Shown shown;
+  shown.folder = work.Folder(name);
+  shown.names = WriteVqfSet(shown.folder, count, 1000);
+  shown.show = Prefixed({"show", "--json"}, shown.names);
+  shown.printed = work.File(name + ".json");
+  WriteText(shown.printed, OutputOf(settings.cli, shown.show, shown.folder));
+  return shown;
+}
+
 void InspectCollection(const Settings& settings, const WorkDir& work) {
-  const std::string folder = work.Folder("collection");
-  const auto names = WriteVqfSet(folder, settings.collectionFiles, 1000);
-  const auto show = Prefixed({"show", "--json"}, names);
-  const std::string printed = work.File("collection.json");
-  WriteText(printed, OutputOf(settings.cli, show, folder));
-  const auto limit = Prefixed({printed}, names);
+  const Shown shown = ShowFolder(settings, work, "collection", settings.collectionFiles);
+  const auto limit = Prefixed({shown.printed}, shown.names);
   const auto pairing = Alternate(
-      settings.runs, [&] { RunOrFail(settings.cli, show, folder); },
-      [&] { RunOrFail(settings.showLimit, limit, folder); });
-  PrintRatioRow("5. inspection of " + Count(names.size()) + " small files, one call",
+      settings.runs, [&] { RunOrFail(settings.cli, shown.show, shown.folder); },
+      [&] { RunOrFail(settings.showLimit, limit, shown.folder); });
+  PrintRatioRow("5. inspection of " + Count(shown.names.size()) + " small files, one call",
                 "belvane-cli show --json", "C, same system calls and bytes", pairing, kInspectionGoal);
 }
 
@@ -89,22 +102,18 @@ std::vector<Stamp> StampsOf(const std::string& folder, const std::vector<std::st
 
 // apply is given exactly what show printed, so every file is unchanged and none is written.
 void ApplyUnchanged(const Settings& settings, const WorkDir& work) {
-  const std::string folder = work.Folder("unchanged");
-  const auto names = WriteVqfSet(folder, settings.unchangedFiles, 1000);
-  const auto show = Prefixed({"show", "--json"}, names);
-  const std::string input = work.File("unchanged.json");
-  WriteText(input, OutputOf(settings.cli, show, folder));
-  const auto before = StampsOf(folder, names);
+  const Shown shown = ShowFolder(settings, work, "unchanged", settings.unchangedFiles);
+  const auto before = StampsOf(shown.folder, shown.names);
   const auto pairing = Alternate(
       settings.QuickRuns(),
       [&] {
-        RunOrFail(settings.cli, {"apply", input}, folder);
+        RunOrFail(settings.cli, {"apply", shown.printed}, shown.folder);
       },
-      [&] { RunOrFail(settings.cli, show, folder); });
-  if (StampsOf(folder, names) != before)
+      [&] { RunOrFail(settings.cli, shown.show, shown.folder); });
+  if (StampsOf(shown.folder, shown.names) != before)
     throw std::runtime_error("apply wrote a file it was given unchanged");
-  PrintRatioRow("6. apply of " + Count(names.size()) + " unchanged objects, one call", "belvane-cli apply",
-                "belvane-cli show --json", pairing, kUnchangedGoal);
+  PrintRatioRow("6. apply of " + Count(shown.names.size()) + " unchanged objects, one call",
+                "belvane-cli apply", "belvane-cli show --json", pairing, kUnchangedGoal);
 }
 
 // A few files with tags of different lengths, accented letters among them, whose show
@@ -244,11 +253,6 @@ void ShowSparseFile(const Settings& settings, const WorkDir& work) {
             measured < kSparseGoal});
 }
 
-bool Chosen(const Settings& settings, int number) {
-  return settings.only.empty() ||
-         std::find(settings.only.begin(), settings.only.end(), number) != settings.only.end();
-}
-
 }  // namespace
 }  // namespace belvane::bench
 
@@ -261,27 +265,16 @@ int main(int argc, char** argv) {
   app.add_option("--show-limit", settings.showLimit, "the C program show is held against")
       ->capture_default_str();
   app.add_option("--only", settings.only, "benchmark numbers to run (5, 6, 7, 8)")->check(CLI::Range(5, 8));
-  app.add_option("--collection-files", settings.collectionFiles, "files inspected in benchmark 5")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 100000));
-  app.add_option("--unchanged-files", settings.unchangedFiles, "files given to apply in benchmark 6")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 100000));
-  app.add_option("--sparse-gib", settings.sparseGiB, "size of the sparse file")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  AddSizeOption(app, "--collection-files", settings.collectionFiles, "files inspected in benchmark 5");
+  AddSizeOption(app, "--unchanged-files", settings.unchangedFiles, "files given to apply in benchmark 6");
+  AddSizeOption(app, "--sparse-gib", settings.sparseGiB, "size of the sparse file");
   CLI11_PARSE(app, argc, argv);
 
-  try {
-    MakeRoomForArguments();
-    const WorkDir work(settings.workRoot);
-    if (Chosen(settings, 5)) InspectCollection(settings, work);
-    if (Chosen(settings, 6)) ApplyUnchanged(settings, work);
-    if (Chosen(settings, 7)) ParseGrowth(settings, work);
-    if (Chosen(settings, 8)) ShowSparseFile(settings, work);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "collection_bench: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  MakeRoomForArguments();
+  return RunInWorkDir("collection_bench", settings.workRoot, [&](const WorkDir& work) {
+    if (Chosen(settings.only, 5)) InspectCollection(settings, work);
+    if (Chosen(settings.only, 6)) ApplyUnchanged(settings, work);
+    if (Chosen(settings.only, 7)) ParseGrowth(settings, work);
+    if (Chosen(settings.only, 8)) ShowSparseFile(settings, work);
+  });
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QTest>
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "bench/Fixtures.h"
@@ -172,26 +171,15 @@ int main(int argc, char** argv) {
   AddCommonOptions(app, settings);
   app.add_option("--window", settings.window, "the window's program, started in benchmark 4d")
       ->capture_default_str();
-  app.add_option("--files", settings.files, "entries in the file list")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
-  app.add_option("--big-mib", settings.bigMiB, "size of the written file")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
-  app.add_option("--start-files", settings.startFiles, "entries in the folder the window starts on")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  AddSizeOption(app, "--files", settings.files, "entries in the file list");
+  AddSizeOption(app, "--big-mib", settings.bigMiB, "size of the written file");
+  AddSizeOption(app, "--start-files", settings.startFiles, "entries in the folder the window starts on");
   CLI11_PARSE(app, argc, argv);
 
-  try {
-    const WorkDir work(settings.workRoot);
+  return RunInWorkDir("window_bench", settings.workRoot, [&](const WorkDir& work) {
     FillFileList(settings, work);
     ClickEntry(settings, work);
     WriteThroughWindow(settings, work);
     StartOnLargeFolder(settings, work);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "window_bench: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  });
 }
