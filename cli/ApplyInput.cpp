@@ -1,8 +1,11 @@
 #include "cli/ApplyInput.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "cli/Output.h"
 #include "cli/TextDisplay.h"
@@ -13,8 +16,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-enum class Kind { CodePageText, PlainText, Flag, TextOrNull };
+enum class Kind { CodePageText, PlainText, Flag, TextOrNull, ChunkList };
 
+// The keys beside the tags, whose rules come from the tag table.
 struct KeyRule {
   const char* key;
   Kind kind;
@@ -22,19 +26,68 @@ struct KeyRule {
   std::optional<bool> ApplyObject::*flag = nullptr;
 };
 
-const std::array<KeyRule, 11> kRules{{
-    {"title", Kind::CodePageText, &ApplyObject::title},
-    {"author", Kind::CodePageText, &ApplyObject::author},
-    {"copyright", Kind::CodePageText, &ApplyObject::copyright},
-    {"comment", Kind::CodePageText, &ApplyObject::comment},
-    {"filename", Kind::CodePageText, &ApplyObject::filename},
+const std::array<KeyRule, 7> kRules{{
     {"has_file_chunk", Kind::Flag, nullptr, &ApplyObject::hasFileChunk},
     {"header_ptr", Kind::CodePageText, &ApplyObject::headerPtr},
     {"channels", Kind::PlainText, &ApplyObject::channels},
     {"kbps_per_channel", Kind::PlainText, &ApplyObject::kbpsPerChannel},
     {"sample_rate", Kind::PlainText, &ApplyObject::sampleRate},
     {"error", Kind::TextOrNull},
+    {"chunks", Kind::ChunkList},
 }};
+
+// A JSON integer that `Integer` can hold.
+template <class Integer>
+std::optional<Integer> IntegerFrom(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (std::in_range<Integer>(number)) return static_cast<Integer>(number);
+  } else if (value.is_number_integer()) {
+    const auto number = value.get<std::int64_t>();
+    if (std::in_range<Integer>(number)) return static_cast<Integer>(number);
+  }
+  return std::nullopt;
+}
+
+// One entry as show --json prints it: "count" only for a run of empty chunks.
+std::optional<ChunkEntry> ChunkEntryFrom(const Json& item) {
+  if (!item.is_object()) return std::nullopt;
+  ChunkEntry entry;
+  std::optional<std::int64_t> offset;
+  std::optional<std::int32_t> length;
+  std::optional<std::string> id;
+  for (const auto& [key, value] : item.items()) {
+    if (key == "id" && value.is_string()) {
+      id = EncodeCodePage(value.get<std::string>());
+    } else if (key == "offset") {
+      offset = IntegerFrom<std::int64_t>(value);
+    } else if (key == "length") {
+      length = IntegerFrom<std::int32_t>(value);
+    } else if (key == "count") {
+      const auto count = IntegerFrom<std::uint64_t>(value);
+      if (!count || *count == 0) return std::nullopt;
+      entry.Count = *count;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!id || id->size() != entry.Id.size() || !offset || *offset < 0 || !length) return std::nullopt;
+  std::copy(id->begin(), id->end(), entry.Id.begin());
+  entry.Offset = *offset;
+  entry.Length = *length;
+  return entry;
+}
+
+std::optional<std::vector<ChunkEntry>> ChunkListFrom(const Json& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<ChunkEntry> chunks;
+  for (const Json& item : value) {
+    const std::optional<ChunkEntry> entry = ChunkEntryFrom(item);
+    if (!entry) return std::nullopt;
+    chunks.push_back(*entry);
+  }
+  return chunks;
+}
 
 class ObjectReader {
  public:
@@ -51,12 +104,13 @@ class ObjectReader {
     const bool fileKnown = ReadFile();
     for (const auto& [key, value] : item_.items()) {
       if (key == "file") continue;
-      const KeyRule* rule = RuleFor(key);
-      if (!rule) {
+      if (const std::optional<TagIndex> tag = TagIndexNamed(key)) {
+        ReadTag(*tag, value);
+      } else if (const KeyRule* rule = RuleFor(key)) {
+        ReadValue(*rule, value);
+      } else {
         Problem(key.c_str(), "unknown key");
-        continue;
       }
-      ReadValue(*rule, value);
     }
     if (!fileKnown || failed_) return std::nullopt;
     return object_;
@@ -81,6 +135,21 @@ class ObjectReader {
     return true;
   }
 
+  // A tag's text, or null to remove it.
+  void ReadTag(TagIndex tag, const Json& value) {
+    const char* key = kTagTable[tag].Key;
+    if (value.is_null()) return void(object_.tags[tag] = TagValue());
+    if (!value.is_string()) return Problem(key, "must be a string or null");
+    if (auto encoded = Encoded(key, value)) object_.tags[tag] = std::move(encoded);
+  }
+
+  // A string's text in the code page; nothing, after saying so, when it cannot be.
+  std::optional<std::string> Encoded(const char* key, const Json& text) {
+    auto encoded = EncodeCodePage(text.get<std::string>());
+    if (!encoded) Problem(key, std::string(kCodePageRefusal));
+    return encoded;
+  }
+
   void ReadValue(const KeyRule& rule, const Json& value) {
     switch (rule.kind) {
       case Kind::Flag:
@@ -96,13 +165,14 @@ class ObjectReader {
         if (!value.is_string()) return Problem(rule.key, "must be a string");
         object_.*rule.text = value.get<std::string>();
         return;
-      case Kind::CodePageText: {
-        if (!value.is_string()) return Problem(rule.key, "must be a string");
-        const auto encoded = EncodeCodePage(value.get<std::string>());
-        if (!encoded) return Problem(rule.key, std::string(kCodePageRefusal));
-        object_.*rule.text = *encoded;
+      case Kind::ChunkList:
+        object_.chunks = ChunkListFrom(value);
+        if (!object_.chunks) Problem(rule.key, "must be a list of chunks as show --json prints them");
         return;
-      }
+      case Kind::CodePageText:
+        if (!value.is_string()) return Problem(rule.key, "must be a string");
+        if (auto encoded = Encoded(rule.key, value)) object_.*rule.text = std::move(encoded);
+        return;
     }
   }
 

@@ -1,28 +1,33 @@
 #pragma once
 // The JSON `apply` reads: an array of objects shaped like those `show --json` prints, checked
 // in full (keys, types, code page) before any file is looked at.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "vqf/HeaderSummary.h"
+#include "vqf/TagTable.h"
+
 namespace belvane::cli {
 
-// One object of the array. Tag texts are already in the code page; the read-only keys stay
-// as given, since the file's values are plain ASCII.
+// A tag's key as given: its text, in the code page, or nothing for null, which removes the tag.
+using TagValue = std::optional<std::string>;
+
+// One object of the array. The read-only keys stay as given, since the file's values are
+// plain ASCII.
 struct ApplyObject {
   std::size_t index = 0;
   std::string file;
-  std::optional<std::string> title;
-  std::optional<std::string> author;
-  std::optional<std::string> copyright;
-  std::optional<std::string> comment;
-  std::optional<std::string> filename;
+  // By row of the tag table; nothing where the key is left out.
+  std::array<std::optional<TagValue>, kTagCount> tags;
   std::optional<bool> hasFileChunk;
   std::optional<std::string> headerPtr;
   std::optional<std::string> channels;
   std::optional<std::string> kbpsPerChannel;
   std::optional<std::string> sampleRate;
+  std::optional<std::vector<ChunkEntry>> chunks;
   // Present: null (the file read cleanly) or the message its reading stopped with.
   std::optional<std::optional<std::string>> error;
 };

@@ -3,26 +3,16 @@
 #include <array>
 
 #include "cli/EditPreview.h"
+#include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
 #include "vqf/LineBreaks.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::cli {
 namespace {
 
 bool Differs(const std::optional<std::string>& wanted, const std::string& held) {
   return wanted && *wanted != held;
-}
-
-void MapText(const std::optional<std::string>& wanted, const std::string& held, TagEdit& edit) {
-  if (Differs(wanted, held)) edit = {true, *wanted};
-}
-
-// Compared in bytes first, so a comment show printed with bare LF is no change; only one
-// that differs is written, with CR LF as every comment is stored.
-void MapComment(const std::optional<std::string>& wanted, const std::string& held, TagEdit& edit) {
-  if (!Differs(wanted, held)) return;
-  std::string stored = WithLineBreaks(*wanted, "\r\n");
-  if (stored != held) edit = {true, std::move(stored)};
 }
 
 // A choice is named by its entry or by its ID, as show prints the ID the file holds ("(c) ").
@@ -45,11 +35,16 @@ class Planner {
   Planner(const ApplyObject& object, const HeaderSummary& inspected) : object_(object), held_(inspected) {}
 
   void MapTags(TagEdits& edits) {
-    MapText(object_.title, held_.Title, edits.Title);
-    MapText(object_.author, held_.Author, edits.Author);
-    MapText(object_.copyright, held_.Copyright, edits.Copyright);
-    MapComment(object_.comment, held_.Comment, edits.Comment);
-    MapFileName(edits.FileName);
+    for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+      const std::optional<TagValue>& wanted = object_.tags[tag];
+      if (kTagTable[tag].Kind == TagKind::FileName) {
+        MapFileName(tag, edits);
+      } else if (wanted && !*wanted) {
+        if (held_.Holds(tag)) edits.Remove(tag);
+      } else if (wanted) {
+        MapText(tag, **wanted, edits);
+      }
+    }
     MapHeaderPtr(edits.HeaderPtr);
   }
 
@@ -59,6 +54,7 @@ class Planner {
     if (Differs(object_.channels, held_.Channels)) keys.push_back("channels");
     if (Differs(object_.kbpsPerChannel, held_.KbpsPerChannel)) keys.push_back("kbps_per_channel");
     if (Differs(object_.sampleRate, held_.SampleRate)) keys.push_back("sample_rate");
+    if (object_.chunks && *object_.chunks != held_.Chunks) keys.push_back("chunks");
     if (object_.error && *object_.error != readError) keys.push_back("error");
     return keys;
   }
@@ -66,20 +62,37 @@ class Planner {
   const std::vector<std::string>& Problems() const { return found_; }
 
  private:
-  void MapFileName(FileNameEdit& edit) {
-    const bool renamed = Differs(object_.filename, held_.FileName);
-    if (object_.hasFileChunk == false) {
+  // A text equal to what show prints is no change. A comment is compared in bytes first, so
+  // one show printed with bare LF is no change; only one that differs is written, with CR LF
+  // as every comment is stored.
+  void MapText(TagIndex tag, const std::string& wanted, TagEdits& edits) const {
+    const bool shown = PrintsTag(held_, tag);
+    const std::string& held = held_.Text(tag);
+    if (shown && wanted == held) return;
+    if (kTagTable[tag].Kind != TagKind::Comment) return edits.Write(tag, wanted);
+    std::string stored = WithLineBreaks(wanted, "\r\n");
+    if (!shown || stored != held) edits.Write(tag, std::move(stored));
+  }
+
+  // The stored name and has_file_chunk together: a name that differs is written with its
+  // chunk, has_file_chunk false or a null name removes every chunk, and has_file_chunk true
+  // alone adds an empty one where there is none.
+  void MapFileName(TagIndex tag, TagEdits& edits) {
+    const std::optional<TagValue>& wanted = object_.tags[tag];
+    const bool removed = wanted && !*wanted;
+    const bool renamed = wanted && *wanted && **wanted != held_.Text(tag);
+    if (removed && object_.hasFileChunk == true) {
+      Problem(kTagTable[tag].Key, "null removes the stored name, but has_file_chunk true keeps it");
+    } else if (object_.hasFileChunk == false || removed) {
       if (renamed)
-        Problem("filename", "differs from the stored name, but has_file_chunk false drops it");
-      else if (held_.HasFileChunk)
-        edit = {true, false, {}};
-      return;
-    }
-    if (renamed) {
-      edit = {true, true, *object_.filename};
-    } else if (object_.hasFileChunk == true && !held_.HasFileChunk) {
+        Problem(kTagTable[tag].Key, "differs from the stored name, but has_file_chunk false drops it");
+      else if (held_.Holds(tag))
+        edits.Remove(tag);
+    } else if (renamed) {
+      edits.Write(tag, **wanted);
+    } else if (object_.hasFileChunk == true && !held_.Holds(tag)) {
       // A FILE chunk is asked for without a name: it gets the one on show, which is empty.
-      edit = {true, true, held_.FileName};
+      edits.Write(tag, held_.Text(tag));
     }
   }
 
@@ -105,11 +118,6 @@ class Planner {
   std::vector<std::string> found_;
 };
 
-bool AnyChange(const TagEdits& edits) {
-  return edits.Title.Change || edits.Author.Change || edits.Copyright.Change || edits.Comment.Change ||
-         edits.FileName.Change || edits.HeaderPtr != kPtrDefault;
-}
-
 std::string Joined(const std::vector<std::string>& keys) {
   std::string text;
   for (const auto& key : keys) text += (text.empty() ? "" : ", ") + key;
@@ -124,7 +132,7 @@ FilePlan PlanFile(const ApplyObject& object, const HeaderSummary& inspected,
   Planner planner(object, inspected);
   planner.MapTags(plan.edits);
   const std::vector<std::string> readOnly = planner.ReadOnlyDifferences(readError);
-  const bool changes = AnyChange(plan.edits);
+  const bool changes = plan.edits.AnyChange();
   if (readError) {
     // What was read is only part of the file, so nothing can be compared with it soundly.
     // The object that carries that very error and asks for nothing is left alone.

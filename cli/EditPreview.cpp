@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::cli {
 namespace {
@@ -11,20 +13,33 @@ std::string Quoted(const std::string& bytes) { return '"' + ShownWhole(bytes) + 
 
 const char* Flag(bool value) { return value ? "true" : "false"; }
 
-void AddText(std::vector<TagChange>& changes, const char* key, const TagEdit& edit, const std::string& held) {
-  if (edit.Change && edit.Text != held) changes.push_back({key, Quoted(held), Quoted(edit.Text)});
+// What show prints for the tag, "null" for a key it leaves out.
+std::string Before(const HeaderSummary& summary, TagIndex tag) {
+  return PrintsTag(summary, tag) ? Quoted(summary.Text(tag)) : "null";
 }
 
-void AddFileName(std::vector<TagChange>& changes, const HeaderSummary& summary, const FileNameEdit& edit) {
-  if (!edit.Change) return;
-  if (edit.Keep) {
-    if (edit.Text != summary.FileName)
-      changes.push_back({"filename", Quoted(summary.FileName), Quoted(edit.Text)});
-    if (!summary.HasFileChunk) changes.push_back({"has_file_chunk", Flag(false), Flag(true)});
+void AddText(std::vector<TagChange>& changes, const HeaderSummary& summary, TagIndex tag,
+             const TagEditView& edit) {
+  const char* key = kTagTable[tag].Key;
+  if (!edit.WritesChunk) {
+    if (summary.Holds(tag)) changes.push_back({key, Before(summary, tag), "null"});
+  } else if (!PrintsTag(summary, tag) || *edit.Text != summary.Text(tag)) {
+    changes.push_back({key, Before(summary, tag), Quoted(*edit.Text)});
+  }
+}
+
+// The stored name shows as two keys: its text, and whether the chunk is there.
+void AddFileName(std::vector<TagChange>& changes, const HeaderSummary& summary, TagIndex tag,
+                 const TagEditView& edit) {
+  const char* key = kTagTable[tag].Key;
+  const std::string& held = summary.Text(tag);
+  if (edit.WritesChunk) {
+    if (*edit.Text != held) changes.push_back({key, Quoted(held), Quoted(*edit.Text)});
+    if (!summary.Holds(tag)) changes.push_back({"has_file_chunk", Flag(false), Flag(true)});
     return;
   }
-  if (!summary.HasFileChunk) return;
-  if (!summary.FileName.empty()) changes.push_back({"filename", Quoted(summary.FileName), Quoted("")});
+  if (!summary.Holds(tag)) return;
+  if (!held.empty()) changes.push_back({key, Quoted(held), Quoted("")});
   changes.push_back({"has_file_chunk", Flag(true), Flag(false)});
 }
 
@@ -37,11 +52,15 @@ std::string HeaderPtrTarget(HeaderPtrChoice choice) {
 
 std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& edits) {
   std::vector<TagChange> changes;
-  AddText(changes, "title", edits.Title, summary.Title);
-  AddText(changes, "author", edits.Author, summary.Author);
-  AddText(changes, "copyright", edits.Copyright, summary.Copyright);
-  AddText(changes, "comment", edits.Comment, summary.Comment);
-  AddFileName(changes, summary, edits.FileName);
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const TagEditView edit = edits.Of(tag);
+    if (!edit.Change) continue;
+    if (kTagTable[tag].Kind == TagKind::FileName) {
+      AddFileName(changes, summary, tag, edit);
+    } else {
+      AddText(changes, summary, tag, edit);
+    }
+  }
   const std::string target = HeaderPtrTarget(edits.HeaderPtr);
   if (!target.empty() && target != summary.HeaderPtr)
     changes.push_back({"header_ptr", Quoted(summary.HeaderPtr), Quoted(target)});

@@ -19,9 +19,10 @@ struct TagChange {
 // The chunk ID a header pointer choice designates ("(c) " with its space); empty for default.
 std::string HeaderPtrTarget(HeaderPtrChoice choice);
 
-// The keys whose shown value `edits` would change in a file that holds `summary`. A tag
-// written with the text it already holds is no change. A header pointer choice is compared
-// with what the file designates now.
+// The keys whose shown value `edits` would change in a file that holds `summary`, "null"
+// standing for a key show leaves out. A tag written with the text it already holds is no
+// change, nor is removing a tag the file lacks. A header pointer choice is compared with what
+// the file designates now.
 std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& edits);
 
 // "would write NAME", then one indented line per change: `  key: "old" -> "new"`.

@@ -1,5 +1,9 @@
 #include "cli/ShowCommand.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,9 +12,11 @@
 
 #include "cli/JsonText.h"
 #include "cli/Output.h"
+#include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::cli {
 namespace {
@@ -43,22 +49,52 @@ void AppendMember(std::string& out, const char* key, const std::string& utf8) {
   AppendJsonString(out, utf8);
 }
 
+void AppendNumber(std::string& out, const char* key, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+  out += key;
+  out.append(digits, end);
+}
+
+// An ID is decoded from the code page like a text; most are ASCII and need no decoding.
+void AppendChunkId(std::string& out, const ChunkId& id) {
+  const bool ascii =
+      std::all_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return AppendJsonString(out, std::string_view(id.data(), id.size()));
+  AppendJsonString(out, DecodeCodePage(ToString(id)));
+}
+
+// Each entry as {"id", "offset", "length"}, with "count" for a run of empty chunks.
+void AppendChunkList(std::string& out, const std::vector<ChunkEntry>& chunks) {
+  out += ", \"chunks\": [";
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    out += i == 0 ? "{\"id\": " : ", {\"id\": ";
+    AppendChunkId(out, chunks[i].Id);
+    AppendNumber(out, ", \"offset\": ", chunks[i].Offset);
+    AppendNumber(out, ", \"length\": ", chunks[i].Length);
+    if (chunks[i].Count > 1) AppendNumber(out, ", \"count\": ", static_cast<std::int64_t>(chunks[i].Count));
+    out += '}';
+  }
+  out += ']';
+}
+
 // One object, keys in a fixed order, texts decoded from the code page and kept whole.
 std::string ToJson(const Inspection& inspection) {
   const HeaderSummary& summary = inspection.summary;
   std::string out = "  {\"file\": ";
   // A file argument need not be UTF-8; only its display is made lossy.
   AppendJsonBytes(out, inspection.file);
-  AppendMember(out, "title", DecodeCodePage(summary.Title));
-  AppendMember(out, "author", DecodeCodePage(summary.Author));
-  AppendMember(out, "copyright", DecodeCodePage(summary.Copyright));
-  AppendMember(out, "comment", DecodeCodePage(summary.Comment));
-  AppendMember(out, "filename", DecodeCodePage(summary.FileName));
-  out += summary.HasFileChunk ? ", \"has_file_chunk\": true" : ", \"has_file_chunk\": false";
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    if (!PrintsTag(summary, tag)) continue;
+    AppendMember(out, kTagTable[tag].Key, DecodeCodePage(summary.Text(tag)));
+    if (kTagTable[tag].Kind == TagKind::FileName)
+      out += summary.Holds(tag) ? ", \"has_file_chunk\": true" : ", \"has_file_chunk\": false";
+  }
   AppendMember(out, "header_ptr", DecodeCodePage(summary.HeaderPtr));
   AppendMember(out, "channels", summary.Channels);
   AppendMember(out, "kbps_per_channel", summary.KbpsPerChannel);
   AppendMember(out, "sample_rate", summary.SampleRate);
+  AppendChunkList(out, summary.Chunks);
   if (inspection.error) {
     AppendMember(out, "error", *inspection.error);
   } else {
@@ -78,6 +114,25 @@ void PrintField(std::string& out, const std::string& label, const std::string& v
   out += '\n';
 }
 
+void PrintTag(std::string& out, const HeaderSummary& summary, TagIndex tag) {
+  const TagRow& row = kTagTable[tag];
+  const std::string& text = summary.Text(tag);
+  switch (row.Kind) {
+    case TagKind::Comment: {
+      const std::vector<std::string> lines = ShownLines(text);
+      PrintField(out, row.Label, lines.empty() ? std::string() : lines.front());
+      for (std::size_t i = 1; i < lines.size(); ++i) PrintField(out, "", lines[i]);
+      return;
+    }
+    case TagKind::FileName:
+      PrintField(out, "Permission to save:", summary.Holds(tag) ? "yes" : "no");
+      break;
+    case TagKind::Text:
+      break;
+  }
+  PrintField(out, row.Label, ShownText(text));
+}
+
 std::string ToHuman(const Inspection& inspection) {
   const HeaderSummary& summary = inspection.summary;
   std::string out = ShownPath(inspection.file);
@@ -85,14 +140,8 @@ std::string ToHuman(const Inspection& inspection) {
   PrintField(out, "ch:", ShownText(summary.Channels));
   PrintField(out, "kbps/ch:", ShownText(summary.KbpsPerChannel));
   PrintField(out, "kHz:", ShownText(summary.SampleRate));
-  PrintField(out, "Title:", ShownText(summary.Title));
-  PrintField(out, "Author:", ShownText(summary.Author));
-  PrintField(out, "Copyright:", ShownText(summary.Copyright));
-  const std::vector<std::string> lines = ShownLines(summary.Comment);
-  PrintField(out, "Comment:", lines.empty() ? std::string() : lines.front());
-  for (std::size_t i = 1; i < lines.size(); ++i) PrintField(out, "", lines[i]);
-  PrintField(out, "Permission to save:", summary.HasFileChunk ? "yes" : "no");
-  PrintField(out, "Filename:", ShownText(summary.FileName));
+  for (TagIndex tag = 0; tag < kTagCount; ++tag)
+    if (PrintsTag(summary, tag)) PrintTag(out, summary, tag);
   PrintField(out, "HeaderPtr:", ShownText(summary.HeaderPtr));
   return out;
 }

@@ -16,6 +16,7 @@
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/LineBreaks.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::cli {
 namespace {
@@ -27,28 +28,40 @@ std::string HeaderPtrName(const HeaderPtrEntry& entry) {
   return entry.choice == kPtrDefault ? kDefaultHeaderPtr : entry.text;
 }
 
-struct TextOption {
-  const char* name;
-  const char* help;
+// One tag's --KEY=TEXT.
+struct TagOption {
+  std::string name;
   CLI::Option* option = nullptr;
   std::string text;
 };
 
 struct WriteOptions {
-  std::array<TextOption, 5> texts{{
-      {"--title", "Write this title", nullptr, {}},
-      {"--author", "Write this author", nullptr, {}},
-      {"--copyright", "Write this copyright", nullptr, {}},
-      {"--comment", "Write this comment; every line break is stored as CR LF", nullptr, {}},
-      {"--filename", "Write this stored file name and keep a FILE chunk", nullptr, {}},
-  }};
+  std::array<TagOption, kTagCount> tags;
+  std::vector<std::string> drops;
   bool dropFileName = false;
   bool dryRun = false;
   std::string headerPtr = kDefaultHeaderPtr;
   std::vector<std::string> files;
 };
 
-enum TextIndex { kTitle, kAuthor, kCopyright, kComment, kFileName };
+std::string HelpFor(const TagRow& row) {
+  const std::string noun = row.Noun;
+  switch (row.Kind) {
+    case TagKind::Comment:
+      return "Write TEXT as the " + noun + "; every line break is stored as CR LF";
+    case TagKind::FileName:
+      return "Write TEXT as the stored " + noun + " and keep a FILE chunk";
+    case TagKind::Text:
+      break;
+  }
+  return "Write TEXT as the " + noun;
+}
+
+std::vector<std::string> TagKeys() {
+  std::vector<std::string> keys;
+  for (const TagRow& row : kTagTable) keys.emplace_back(row.Key);
+  return keys;
+}
 
 HeaderPtrChoice HeaderPtrChoiceNamed(const std::string& name) {
   for (const auto& entry : kHeaderPtrEntries)
@@ -62,32 +75,37 @@ std::vector<std::string> HeaderPtrNames() {
   return names;
 }
 
-// Sets the change flag and bytes when the option was given; false (after saying why) when
-// its text has a character the code page cannot hold.
-bool GatherText(const TextOption& source, bool& change, std::string& bytes) {
-  if (source.option->count() == 0) return true;
-  const auto encoded = EncodeCodePage(source.text);
-  if (!encoded) {
-    ReportProblem(std::string(source.name) + ": " + std::string(kCodePageRefusal));
-    return false;
-  }
-  change = true;
-  bytes = *encoded;
-  return true;
-}
-
-std::optional<TagEdits> GatherEdits(WriteOptions& options) {
-  // LF, CR LF and a lone CR all become CR LF, as the window's memo stores them.
-  options.texts[kComment].text = WithLineBreaks(options.texts[kComment].text, "\r\n");
+// The given texts in the code page, a comment's line breaks as CR LF, and the tags to remove.
+// Nothing (after saying why) when a text has a character the code page cannot hold, or a tag
+// is both given a text and removed.
+std::optional<TagEdits> GatherEdits(const WriteOptions& options) {
   TagEdits edits;
-  const std::array<TagEdit*, 4> tags{&edits.Title, &edits.Author, &edits.Copyright, &edits.Comment};
   bool valid = true;
-  for (std::size_t i = 0; i < tags.size(); ++i)
-    valid = GatherText(options.texts[i], tags[i]->Change, tags[i]->Text) && valid;
-  valid = GatherText(options.texts[kFileName], edits.FileName.Change, edits.FileName.Text) && valid;
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const TagOption& given = options.tags[tag];
+    if (given.option->count() == 0) continue;
+    // LF, CR LF and a lone CR all become CR LF, as the window's memo stores them.
+    const bool comment = kTagTable[tag].Kind == TagKind::Comment;
+    const auto encoded = EncodeCodePage(comment ? WithLineBreaks(given.text, "\r\n") : given.text);
+    if (!encoded) {
+      ReportProblem(given.name + ": " + std::string(kCodePageRefusal));
+      valid = false;
+      continue;
+    }
+    edits.Write(tag, *encoded);
+  }
+  std::vector<std::string> drops = options.drops;
+  if (options.dropFileName) drops.emplace_back(kTagTable[kFileNameTag].Key);
+  for (const std::string& key : drops) {
+    const TagIndex tag = TagIndexNamed(key).value();
+    if (options.tags[tag].option->count() > 0) {
+      ReportProblem("--drop=" + key + " excludes " + options.tags[tag].name);
+      valid = false;
+      continue;
+    }
+    edits.Remove(tag);
+  }
   if (!valid) return std::nullopt;
-  edits.FileName.Keep = edits.FileName.Change;
-  if (options.dropFileName) edits.FileName = {true, false, {}};
   edits.HeaderPtr = HeaderPtrChoiceNamed(options.headerPtr);
   return edits;
 }
@@ -111,7 +129,7 @@ int PreviewWrite(const std::vector<std::string>& files, const TagEdits& edits) {
   return anyFailed ? 1 : 0;
 }
 
-int RunWrite(WriteOptions& options) {
+int RunWrite(const WriteOptions& options) {
   const std::optional<TagEdits> edits = GatherEdits(options);
   if (!edits) return kUsageError;
   if (options.dryRun) return PreviewWrite(options.files, *edits);
@@ -126,10 +144,18 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<WriteOptions>();
   CLI::App* write = app.add_subcommand(
       "write", "Write the given tags into each file, through a temporary file in its directory.");
-  for (auto& text : options->texts) text.option = write->add_option(text.name, text.text, text.help);
-  CLI::Option* drop = write->add_flag("--drop-filename", options->dropFileName,
-                                      "Remove every stored file name (no FILE chunk)");
-  drop->excludes(options->texts[kFileName].option);
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    TagOption& given = options->tags[tag];
+    given.name = std::string("--") + kTagTable[tag].Key;
+    given.option = write->add_option(given.name, given.text, HelpFor(kTagTable[tag]));
+  }
+  write->add_option("--drop", options->drops, "Remove every chunk of this tag; may be given more than once")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(CLI::IsMember(TagKeys()));
+  write->add_flag("--drop-filename", options->dropFileName, "The same as --drop=filename")
+      ->excludes(options->tags[kFileNameTag].option);
   write->add_flag("--dry-run", options->dryRun, "Print what would change in each file; write nothing");
   write->add_option("--header-ptr", options->headerPtr, "The chunk the header size designates")
       ->check(CLI::IsMember(HeaderPtrNames()));

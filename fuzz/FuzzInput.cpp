@@ -33,6 +33,15 @@ TagEdits TakeTagEdits(FuzzInput& input) {
   edits.FileName.Change = (flags >> 4) & 1;
   edits.FileName.Keep = (flags >> 5) & 1;
   edits.FileName.Text = input.TakeBytes(lengths[4]);
+
+  const std::uint8_t drops = input.TakeByte();
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i]->Drop = (drops >> i) & 1;
+  for (auto& extra : edits.ExtraTags) {
+    const std::uint8_t knob = input.TakeByte();
+    extra.Change = knob & 1;
+    extra.Drop = (knob >> 1) & 1;
+    extra.Text = input.TakeBytes((knob >> 2) % 8);
+  }
   return edits;
 }
 

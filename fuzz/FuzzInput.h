@@ -27,7 +27,8 @@ class FuzzInput {
 std::size_t TakeShortReadKnob(FuzzInput& input);
 
 // One byte of change flags (five tags, then "Permission to save"), the header pointer
-// choice, five text lengths, then the texts.
+// choice, five text lengths, then the texts; one byte of drop flags for the four texts; then
+// per further tag one byte (change, drop, text length) and its text.
 TagEdits TakeTagEdits(FuzzInput& input);
 
 }  // namespace belvane::fuzz

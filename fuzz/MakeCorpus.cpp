@@ -43,14 +43,38 @@ std::vector<std::string> SeedFiles() {
           .Data(stream)
           .HeaderPointsAt(1)
           .Build(),
+      // Further tags, repeated, empty, with a negative length, and a run of empty chunks.
+      VqfBuilder()
+          .Add("ALBM", "one")
+          .Comm(1, 96, 44)
+          .Add("GENR", "")
+          .Add("ALBM", "two")
+          .AddWithLength("TRCK", "", 0x80000000u)
+          .Add(std::string(8, '\0'), "")
+          .Add(std::string(4, '\0'), "")
+          .Add("WORD", "w")
+          .Data(stream)
+          .HeaderPointsAt(5)
+          .Build(),
+      VqfBuilder().Add("NAME", "t").Data(stream).Build().substr(0, 16) + std::string(200, '\0') + "NOTE",
   };
 }
 
-// Whole reads, every tag changed with short texts, the DATA choice.
+// Whole or short reads, the five tags changed with short texts, some removed, and of the
+// further tags some written and some removed.
 std::string RewriteKnobs(std::size_t index) {
   const char flags = static_cast<char>(index % 2 == 0 ? 0x3F : 0x15);
   std::string knobs{static_cast<char>(index % 3), flags, static_cast<char>(index % 7), 3, 2, 1, 4, 5};
-  return knobs + "NewAuC" + "ab\r\n" + "f.vqf";
+  knobs += std::string("NewAuC") + "ab\r\n" + "f.vqf";
+  knobs += static_cast<char>(index % 4 == 3 ? 0x02 : 0x00);
+  for (std::size_t extra = 0; extra < 14; ++extra) {
+    const std::size_t length = extra % 4;
+    const bool change = (extra + index) % 3 == 0;
+    const bool drop = (extra + index) % 5 == 0;
+    knobs += static_cast<char>((length << 2) | (drop ? 2 : 0) | (change ? 1 : 0));
+    knobs += std::string(length, static_cast<char>('a' + extra));
+  }
+  return knobs;
 }
 
 void WriteSeed(const std::filesystem::path& path, const std::string& bytes) {

@@ -25,10 +25,6 @@ bool HasComm(const std::string& bytes) {
   return false;
 }
 
-void RequireTag(const TagEdit& edit, const std::string& shown, const char* promise) {
-  if (edit.Change) fuzz::Require(shown == edit.Text, promise);
-}
-
 void RequireReadsBack(const std::string& written, const TagEdits& edits, std::size_t maxChunk) {
   MemoryFile file(written, maxChunk);
   HeaderSummary summary;
@@ -47,14 +43,12 @@ void RequireReadsBack(const std::string& written, const TagEdits& edits, std::si
   designated += kChunksOffset;
   const std::string pointer = written.substr(designated, 4);
   fuzz::Require(summary.HeaderPtr == pointer.substr(0, pointer.find('\0')), "the header pointer reads back");
-  RequireTag(edits.Title, summary.Title, "the new title reads back");
-  RequireTag(edits.Author, summary.Author, "the new author reads back");
-  RequireTag(edits.Copyright, summary.Copyright, "the new copyright reads back");
-  RequireTag(edits.Comment, summary.Comment, "the new comment reads back");
-  if (!edits.FileName.Change) return;
-  fuzz::Require(summary.HasFileChunk == edits.FileName.Keep, "the file name is kept or dropped as asked");
-  if (edits.FileName.Keep)
-    fuzz::Require(summary.FileName == edits.FileName.Text, "the new file name reads back");
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const TagEditView edit = edits.Of(tag);
+    if (!edit.Change) continue;
+    fuzz::Require(summary.Holds(tag) == edit.WritesChunk, "a changed tag is written or dropped as asked");
+    if (edit.WritesChunk) fuzz::Require(summary.Text(tag) == *edit.Text, "the new text reads back");
+  }
 }
 
 }  // namespace

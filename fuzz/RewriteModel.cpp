@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "vqf/TagTable.h"
+
 namespace belvane::fuzz {
 namespace {
 
@@ -19,36 +21,41 @@ std::string BigEndian(std::int32_t value) {
   return out;
 }
 
-// A text is read with its length as a count, and a negative count reads nothing; every
-// other chunk's length counts unsigned bytes.
-std::int64_t PayloadBytes(const std::string& bytes, std::int64_t idOffset) {
-  const std::int32_t length = BigEndianAt(bytes, idOffset + 4);
-  static constexpr const char* kTexts[] = {"NAME", "AUTH", "(c) ", "COMT", "FILE"};
-  for (const char* text : kTexts)
-    if (length < 0 && bytes.compare(static_cast<std::size_t>(idOffset), 4, text) == 0) return 0;
-  return static_cast<std::uint32_t>(length);
-}
-
 struct TagSlot {
   ChunkId id;
   const TagEdit* edit;  // null for the file name
 };
 
-std::array<TagSlot, 5> TagSlots(const TagEdits& edits) {
-  return {{{kNameId, &edits.Title},
-           {kAuthId, &edits.Author},
-           {kCopyrightId, &edits.Copyright},
-           {kCommentId, &edits.Comment},
-           {kFileId, nullptr}}};
+// Every tag of the table: the window's five by their names, then the others in order.
+std::vector<TagSlot> TagSlots(const TagEdits& edits) {
+  std::vector<TagSlot> slots{{kNameId, &edits.Title},
+                             {kAuthId, &edits.Author},
+                             {kCopyrightId, &edits.Copyright},
+                             {kCommentId, &edits.Comment},
+                             {kFileId, nullptr}};
+  for (std::size_t i = 0; i < edits.ExtraTags.size(); ++i)
+    slots.push_back({kTagTable[kWindowTagCount + i].Id, &edits.ExtraTags[i]});
+  return slots;
+}
+
+// A text is read with its length as a count, and a negative count reads nothing; every
+// other chunk's length counts unsigned bytes.
+std::int64_t PayloadBytes(const std::string& bytes, std::int64_t idOffset) {
+  const std::int32_t length = BigEndianAt(bytes, idOffset + 4);
+  if (length < 0) {
+    for (const auto& slot : TagSlots(TagEdits{}))
+      if (bytes.compare(static_cast<std::size_t>(idOffset), 4, slot.id.data(), 4) == 0) return 0;
+  }
+  return static_cast<std::uint32_t>(length);
 }
 
 bool Changed(const TagSlot& slot, const TagEdits& edits) {
   return slot.edit ? slot.edit->Change : edits.FileName.Change;
 }
 
-// The chunk a changed tag becomes; empty when the file name is dropped.
+// The chunk a changed tag becomes; empty when it is dropped.
 std::string NewChunk(const TagSlot& slot, const TagEdits& edits) {
-  if (!slot.edit && !edits.FileName.Keep) return {};
+  if (slot.edit ? slot.edit->Drop : !edits.FileName.Keep) return {};
   const std::string& text = slot.edit ? slot.edit->Text : edits.FileName.Text;
   return ToString(slot.id) + BigEndian(static_cast<std::int32_t>(text.size())) + text;
 }
@@ -83,12 +90,14 @@ std::string NewHeaderRow(const ModelHeader& source, const TagEdits& edits) {
   return row + ToString(kDataId) + BigEndian(source.dataLength);
 }
 
+bool IsEmpty(const ModelChunk& chunk) { return chunk.id == ChunkId{} && chunk.length == 0; }
+
 }  // namespace
 
-std::optional<ModelHeader> WalkModel(const std::string& bytes) {
-  const auto size = static_cast<std::int64_t>(bytes.size());
-  if (size < kChunksOffset) return std::nullopt;
+ModelHeader WalkAll(const std::string& bytes) {
   ModelHeader header;
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  if (size < kChunksOffset) return header;
   header.headerSize = BigEndianAt(bytes, kHeaderSizeOffset);
   std::int64_t position = kChunksOffset;
   while (size - position >= 8) {
@@ -102,14 +111,38 @@ std::optional<ModelHeader> WalkModel(const std::string& bytes) {
       header.chunks.push_back(chunk);
       header.dataLength = chunk.length;
       header.streamStart = position;
+      header.reachesData = true;
       return header;
     }
-    if (distance > size - position) return std::nullopt;
+    if (distance > size - position) {
+      header.chunks.push_back(chunk);
+      return header;
+    }
     chunk.payload = bytes.substr(static_cast<std::size_t>(position), static_cast<std::size_t>(distance));
     position += distance;
     header.chunks.push_back(chunk);
   }
-  return std::nullopt;
+  return header;
+}
+
+std::optional<ModelHeader> WalkModel(const std::string& bytes) {
+  ModelHeader header = WalkAll(bytes);
+  if (!header.reachesData) return std::nullopt;
+  return header;
+}
+
+std::vector<ChunkEntry> ListedChunks(const ModelHeader& header) {
+  std::vector<ChunkEntry> listed;
+  bool inRun = false;
+  for (const auto& chunk : header.chunks) {
+    if (IsEmpty(chunk) && inRun) {
+      ++listed.back().Count;
+      continue;
+    }
+    inRun = IsEmpty(chunk);
+    listed.push_back({chunk.id, chunk.offset, chunk.length, 1});
+  }
+  return listed;
 }
 
 std::optional<std::string> ExpectedRewrite(const std::string& source, const TagEdits& edits) {

@@ -34,6 +34,9 @@ class File {
   // without user memory does, leaving `buffer` untouched; otherwise the bytes pass through
   // it, at most its size at a time.
   virtual std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer);
+  // Where the hole at `position` ends, when the file system reports one there: every byte
+  // before that reads as zero. `position` itself where there is none, or none is known.
+  virtual std::int64_t HoleEnd(std::int64_t position) { return position; }
 
   // Releases the handle; a second call does nothing. Destruction closes without raising.
   virtual void Close() = 0;

@@ -165,6 +165,16 @@ std::size_t PosixFile::CopyFrom(File& source, std::size_t count, std::span<char>
   return File::CopyFrom(source, count, buffer);
 }
 
+std::int64_t PosixFile::HoleEnd(std::int64_t position) {
+  RequireOpen();
+  // Only the returned offset is used; every read and write names its own position.
+  const off_t data = ::lseek(descriptor_, position, SEEK_DATA);
+  if (data >= 0) return std::max<std::int64_t>(data, position);
+  // No data at or after the position: the rest of the file is one hole.
+  if (errno == ENXIO) return std::max(position, Size());
+  return position;
+}
+
 void PosixFile::Sync() {
   RequireOpen();
   if (::fsync(descriptor_) != 0) Fail(errno);

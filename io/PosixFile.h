@@ -27,6 +27,8 @@ class PosixFile final : public DiskFile {
   bool HasBytesLeft(std::int64_t count) override;
   // Between two PosixFiles the bytes stay in the kernel, unless it has refused these two.
   std::size_t CopyFrom(File& source, std::size_t count, std::span<char> buffer) override;
+  // Asks the file system (SEEK_DATA), so a sparse file's holes need not be read.
+  std::int64_t HoleEnd(std::int64_t position) override;
   void Sync() override;
   void Close() override;
   FileStatus Status() override;

@@ -18,10 +18,11 @@ void ShowInEdit(QLineEdit& edit, const std::string& tag) {
   edit.setCursorPosition(0);
 }
 
-TagEdit EditFrom(const QCheckBox& change, const QLineEdit& field, const char* what) {
+// The field's text in the code page; a character it cannot store refuses the write.
+std::string TagBytes(const QLineEdit& field, const TagRow& row) {
   const auto text = DisplayToTag(field.text());
-  if (!text) throw Error(std::string("The ") + what + " holds a character the code page cannot store");
-  return {change.isChecked(), *text};
+  if (!text) throw Error(std::string("The ") + row.Noun + " holds a character the code page cannot store");
+  return *text;
 }
 
 }  // namespace
@@ -129,20 +130,33 @@ void TForm1::FileListBox1Change() {
   ShowSummary(summary);
 }
 
+void TForm1::FindTagFields() {
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const TagRow& row = kTagTable[tag];
+    if (!row.Control) continue;
+    auto* field = findChild<QWidget*>(QString::fromLatin1(row.Control));
+    auto* memo = row.Kind == TagKind::Comment ? dynamic_cast<CommentMemo*>(field) : nullptr;
+    auto* edit = row.Kind == TagKind::Comment ? nullptr : dynamic_cast<QLineEdit*>(field);
+    auto* change = findChild<QCheckBox*>(QString::fromLatin1(row.ChangeBox));
+    if ((memo || edit) && change) tagFields_.push_back({tag, edit, memo, change});
+  }
+}
+
 void TForm1::ClearDisplay() {
-  for (QLineEdit* edit : {Edit_Title, Edit_Author, Edit_Copyright, Edit_File}) edit->clear();
+  for (const TagField& tag : tagFields_) {
+    if (tag.edit) tag.edit->clear();
+    if (tag.memo) tag.memo->clear();
+  }
   for (QLabel* display : {StaticText1, StaticText3, StaticText4, StaticText5}) display->clear();
-  Memo_Comment->clear();
   CheckBox_Perm->setChecked(false);
 }
 
 void TForm1::ShowSummary(const HeaderSummary& summary) {
-  ShowInEdit(*Edit_Title, summary.Title);
-  ShowInEdit(*Edit_Author, summary.Author);
-  ShowInEdit(*Edit_Copyright, summary.Copyright);
-  Memo_Comment->ShowComment(summary.Comment);
-  ShowInEdit(*Edit_File, summary.FileName);
-  CheckBox_Perm->setChecked(summary.HasFileChunk);
+  for (const TagField& tag : tagFields_) {
+    if (tag.edit) ShowInEdit(*tag.edit, summary.Text(tag.tag));
+    if (tag.memo) tag.memo->ShowComment(summary.Text(tag.tag));
+    if (kTagTable[tag.tag].Kind == TagKind::FileName) CheckBox_Perm->setChecked(summary.Holds(tag.tag));
+  }
   StaticText1->setText(TagToDisplay(summary.HeaderPtr));
   StaticText3->setText(TagToDisplay(summary.Channels));
   StaticText4->setText(TagToDisplay(summary.KbpsPerChannel));
@@ -151,12 +165,12 @@ void TForm1::ShowSummary(const HeaderSummary& summary) {
 
 TagEdits TForm1::GatherTagEdits() const {
   TagEdits edits;
-  edits.Title = EditFrom(*CheckBox_Title, *Edit_Title, "title");
-  edits.Author = EditFrom(*CheckBox_Author, *Edit_Author, "author");
-  edits.Copyright = EditFrom(*CheckBox_Copyright, *Edit_Copyright, "copyright");
-  edits.Comment = {CheckBox_Comment->isChecked(), Memo_Comment->CommentBytes()};
-  const TagEdit fileName = EditFrom(*CheckBox_File, *Edit_File, "file name");
-  edits.FileName = {fileName.Change, CheckBox_Perm->isChecked(), fileName.Text};
+  for (const TagField& tag : tagFields_) {
+    const TagRow& row = kTagTable[tag.tag];
+    std::string text = tag.memo ? tag.memo->CommentBytes() : TagBytes(*tag.edit, row);
+    const bool keep = row.Kind != TagKind::FileName || CheckBox_Perm->isChecked();
+    edits.Set(tag.tag, tag.change->isChecked(), std::move(text), keep);
+  }
   edits.HeaderPtr = HeaderPtrChoiceAt(ComboBox1->currentIndex());
   return edits;
 }

@@ -25,6 +25,7 @@
 #include "ui/InputHold.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::ui {
 
@@ -131,6 +132,17 @@ class TForm1 : public QWidget {
   void KeepCaptionsClear();
   std::pair<int, int> RoomOf(const QWidget& caption, const std::vector<const QWidget*>& placed) const;
 
+  // The field and "Change" box of each tag the window shows, by the names the tag table gives.
+  // A comment has its memo, every other kind a one-line edit.
+  struct TagField {
+    TagIndex tag;
+    QLineEdit* edit;
+    CommentMemo* memo;
+    QCheckBox* change;
+    QWidget* Field() const { return memo ? static_cast<QWidget*>(memo) : edit; }
+  };
+  void FindTagFields();
+
   void ClearDisplay();
   void ShowSummary(const HeaderSummary& summary);
   void SetFieldBackground(QWidget* field, bool changing);
@@ -152,6 +164,7 @@ class TForm1 : public QWidget {
   bool batchRunning_ = false;
   FileSystem* fileSystem_ = &RealFileSystem();
   InputHold* inputHold_ = nullptr;
+  std::vector<TagField> tagFields_;
 };
 
 }  // namespace belvane::ui

@@ -145,10 +145,8 @@ void TForm1::CreateTagFields() {
   ComboBox1 = Make<QComboBox>("ComboBox1", {104, 432, 185, 24});
   for (const HeaderPtrEntry& entry : kHeaderPtrEntries) ComboBox1->addItem(QString::fromLatin1(entry.text));
   StaticText1 = MakeDisplay("StaticText1", {296, 436, 121, 20}, Qt::AlignLeft);
-  for (QWidget* field : {static_cast<QWidget*>(Edit_Title), static_cast<QWidget*>(Edit_Author),
-                         static_cast<QWidget*>(Edit_Copyright), static_cast<QWidget*>(Memo_Comment)})
-    SetFieldBackground(field, true);
-  SetFieldBackground(Edit_File, false);
+  FindTagFields();
+  for (const TagField& tag : tagFields_) SetFieldBackground(tag.Field(), tag.change->isChecked());
 }
 
 void TForm1::CreateWriteControls() {

@@ -3,15 +3,20 @@
 #include <climits>
 #include <cstdint>
 
+#include "vqf/ChunkWalk.h"
 #include "vqf/CodePage.h"
-#include "vqf/Fields.h"
-#include "vqf/Layout.h"
 
 namespace belvane {
 namespace {
 
 inline constexpr const char* kDivisionByZero = "Division by zero";
 inline constexpr const char* kIntegerOverflow = "Integer overflow";
+
+// The window's five tags, by their rows.
+constexpr std::array<std::string HeaderSummary::*, kWindowTagCount> kWindowTexts{
+    &HeaderSummary::Title, &HeaderSummary::Author, &HeaderSummary::Copyright, &HeaderSummary::Comment,
+    &HeaderSummary::FileName};
+static_assert(kFileNameTag == 4, "the file name is the last of the window's tags");
 
 std::string ChannelsText(std::int32_t channels) {
   const std::string count = std::to_string(channels);
@@ -21,8 +26,8 @@ std::string ChannelsText(std::int32_t channels) {
 }
 
 std::int32_t PerChannel(std::int32_t bitRate, std::int32_t channels) {
-  if (channels == 0) throw ArithmeticError(kDivisionByZero);
-  if (bitRate == INT32_MIN && channels == -1) throw ArithmeticError(kIntegerOverflow);
+  if (channels == 0) throw Error(kDivisionByZero);
+  if (bitRate == INT32_MIN && channels == -1) throw Error(kIntegerOverflow);
   return bitRate / channels;
 }
 
@@ -31,49 +36,68 @@ std::int32_t ChannelCount(std::int32_t mode) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(mode) + 1u);
 }
 
-void ReadStreamParameters(File& file, HeaderSummary& summary) {
-  const std::int32_t mode = ReadLen(file);
-  const std::int32_t bitRate = ReadLen(file);
-  const std::int32_t sampleRate = ReadLen(file);
-  const std::int32_t channels = ChannelCount(mode);
-  summary.Channels = ChannelsText(channels);
-  summary.KbpsPerChannel = std::to_string(PerChannel(bitRate, channels)) + " ";
-  summary.SampleRate = std::to_string(sampleRate) + " ";
+std::int32_t BigEndianAt(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+  return static_cast<std::int32_t>(value);
 }
 
-std::string* TagField(const ChunkId& id, HeaderSummary& summary) {
-  if (id == kNameId) return &summary.Title;
-  if (id == kAuthId) return &summary.Author;
-  if (id == kCopyrightId) return &summary.Copyright;
-  if (id == kCommentId) return &summary.Comment;
-  if (id == kFileId) return &summary.FileName;
-  return nullptr;
+// The three fields are the 12 bytes after the length field, even where the chunk is shorter.
+void ReadStreamParameters(std::string_view fields, HeaderSummary& summary) {
+  const StreamNumbers numbers{BigEndianAt(fields, 0), BigEndianAt(fields, 4), BigEndianAt(fields, 8)};
+  summary.Comm = numbers;
+  const std::int32_t channels = ChannelCount(numbers.ChannelMode);
+  summary.Channels = ChannelsText(channels);
+  summary.KbpsPerChannel = std::to_string(PerChannel(numbers.BitRate, channels)) + " ";
+  summary.SampleRate = std::to_string(numbers.SampleRate) + " ";
+}
+
+void NoteChunk(std::vector<ChunkEntry>& chunks, const ChunkStep& step, std::int32_t length) {
+  if (chunks.size() < kChunkListLimit) chunks.push_back({step.Id, step.Offset, length, step.Count});
+}
+
+void Walk(File& file, HeaderSummary& summary) {
+  ChunkWalk walk(file);
+  summary.FileSize = walk.FileSize();
+  summary.Preamble = walk.Preamble();
+  for (;;) {
+    const ChunkStep step = walk.NextId();
+    if (step.Designated) summary.HeaderPtr = CutAtZero(ToString(step.Id));
+    const std::int32_t length = walk.ReadLength();
+    NoteChunk(summary.Chunks, step, length);
+    if (step.Id == kCommId) ReadStreamParameters(walk.Following(12), summary);
+    if (step.Id == kDataId) {
+      summary.StreamStart = step.Offset + kChunkHeadSize;
+      return;
+    }
+    if (const std::optional<TagIndex> tag = TagIndexOf(step.Id)) {
+      // A negative length reads nothing: the walk goes on right after the length field.
+      walk.ReadText(length, summary.Text(*tag));
+      summary.SetHeld(*tag);
+    }
+  }
 }
 
 }  // namespace
 
-void InspectHeader(File& file, HeaderSummary& summary) {
-  file.Seek(kHeaderSizeOffset);
-  const std::int64_t designatedIdEnd = std::int64_t{ReadLen(file)} + kDesignatedIdEnd;
-  for (;;) {
-    const ChunkId id = ReadInfo(file);
-    if (file.Position() == designatedIdEnd) summary.HeaderPtr = CutAtZero(ToString(id));
-    const std::int32_t length = ReadLen(file);
-    if (id == kCommId) {
-      const std::int64_t payloadStart = file.Position();
-      ReadStreamParameters(file, summary);
-      file.Seek(payloadStart);
-    }
-    if (id == kDataId) return;
-    if (std::string* field = TagField(id, summary)) {
-      // A negative length reads nothing: the walk goes on right after the length field.
-      *field = ReadLine(file, length);
-      if (id == kFileId) summary.HasFileChunk = true;
-    } else {
-      file.Seek(file.Position() + ForwardDistance(length));
-    }
-  }
+const std::string& HeaderSummary::Text(TagIndex tag) const {
+  if (ShownInWindow(tag)) return this->*kWindowTexts[tag];
+  return ExtraTexts[tag - kWindowTagCount];
 }
+
+std::string& HeaderSummary::Text(TagIndex tag) {
+  if (ShownInWindow(tag)) return this->*kWindowTexts[tag];
+  return ExtraTexts[tag - kWindowTagCount];
+}
+
+bool HeaderSummary::Holds(TagIndex tag) const { return tag == kFileNameTag ? HasFileChunk : Held[tag]; }
+
+void HeaderSummary::SetHeld(TagIndex tag) {
+  if (tag == kFileNameTag) HasFileChunk = true;
+  Held[tag] = true;
+}
+
+void InspectHeader(File& file, HeaderSummary& summary) { Walk(file, summary); }
 
 void InspectHeader(const std::string& path, HeaderSummary& summary, FileSystem& fileSystem) {
   FilePtr file = fileSystem.OpenReadOnly(path);

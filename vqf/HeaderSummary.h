@@ -1,12 +1,40 @@
 #pragma once
 // Reading one file's header into what the window and `belvane-cli show` display.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "io/File.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
+#include "vqf/Layout.h"
+#include "vqf/TagTable.h"
 
 namespace belvane {
+
+// The three numbers at the start of a "COMM" chunk, as stored.
+struct StreamNumbers {
+  std::int32_t ChannelMode = 0;  // channels minus one
+  std::int32_t BitRate = 0;      // kbit/s, all channels together
+  std::int32_t SampleRate = 0;   // kHz
+  bool operator==(const StreamNumbers&) const = default;
+};
+
+// One entry of the chunk list: a chunk, or a run of empty chunks (ID and length all zero
+// bytes) counted in one entry, so the list stays small whatever the file holds.
+struct ChunkEntry {
+  ChunkId Id{};
+  std::int64_t Offset = 0;  // of the ID, the first one in a run
+  std::int32_t Length = 0;  // the length field as stored
+  std::uint64_t Count = 1;  // chunks in a run
+  bool operator==(const ChunkEntry&) const = default;
+};
+
+// The list ends after this many entries; the walk itself goes on.
+inline constexpr std::size_t kChunkListLimit = 65536;
 
 // Every text is the file's bytes as they stand (code page, zero bytes and all).
 struct HeaderSummary {
@@ -20,19 +48,33 @@ struct HeaderSummary {
   std::string Channels;
   std::string KbpsPerChannel;
   std::string SampleRate;
-};
 
-// Raised for the bit rate per channel: a channel count of 0, or a quotient that does not fit.
-class ArithmeticError : public Error {
- public:
-  using Error::Error;
+  // The tags after the window's five, in the table's order; reached through Text().
+  std::array<std::string, kExtraTagCount> ExtraTexts;
+  // Which tags the file holds a chunk of, by row; the file name's is HasFileChunk.
+  std::array<bool, kTagCount> Held{};
+
+  // What else the walk met.
+  std::optional<StreamNumbers> Comm;  // of the last "COMM"
+  std::string Preamble;               // the first 12 bytes, once read
+  std::int64_t FileSize = 0;
+  std::optional<std::int64_t> StreamStart;  // right after the "DATA" length field
+  std::vector<ChunkEntry> Chunks;           // up to and including "DATA"
+
+  // The text of the tag in row `tag` of the tag table: empty while the file holds none.
+  const std::string& Text(TagIndex tag) const;
+  std::string& Text(TagIndex tag);
+  bool Holds(TagIndex tag) const;
+  void SetHeld(TagIndex tag);
 };
 
 // Fills `summary` field by field as the walk finds each value; on failure raises and keeps
-// what was filled. Opens `path` read-only and closes it on every path.
+// what was filled: an IoError, or an Error for a bit rate per channel that cannot be worked
+// out (a channel count of 0, or a quotient that does not fit). Opens `path` read-only and
+// closes it on every path.
 void InspectHeader(const std::string& path, HeaderSummary& summary,
                    FileSystem& fileSystem = RealFileSystem());
-// The walk itself over a file already open at any position.
+// The walk itself over an open file, whatever its position.
 void InspectHeader(File& file, HeaderSummary& summary);
 
 }  // namespace belvane

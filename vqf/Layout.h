@@ -10,6 +10,8 @@ namespace belvane {
 constexpr std::int64_t kPreambleSize = 12;
 constexpr std::int64_t kHeaderSizeOffset = 12;
 constexpr std::int64_t kChunksOffset = 16;
+// A chunk's ID and length field.
+constexpr std::int64_t kChunkHeadSize = 8;
 // A walker has just read the ID of the designated chunk when its position is header size + 20.
 constexpr std::int64_t kDesignatedIdEnd = kChunksOffset + 4;
 
@@ -31,20 +33,6 @@ constexpr ChunkId kDataId = MakeChunkId("DATA");
 // unsigned byte count its bits spell, so no walk can move backwards.
 constexpr std::int64_t ForwardDistance(std::int32_t length) {
   return static_cast<std::int64_t>(static_cast<std::uint32_t>(length));
-}
-
-// The five chunks whose payload is a text: "NAME", "AUTH", "(c) ", "COMT" and "FILE".
-constexpr bool IsTagId(const ChunkId& id) {
-  return id == kNameId || id == kAuthId || id == kCopyrightId || id == kCommentId || id == kFileId;
-}
-
-// How far every walk moves from a chunk's length field to the next chunk. A tag's text is
-// read with a count, and a negative count reads nothing, so a tag with the top bit set has no
-// payload; any other chunk moves on by its ForwardDistance. The rewrite and its header-size
-// search follow the inspection here, so a file that reads cleanly also writes cleanly.
-constexpr std::int64_t PayloadDistance(const ChunkId& id, std::int32_t length) {
-  if (length < 0 && IsTagId(id)) return 0;
-  return ForwardDistance(length);
 }
 
 }  // namespace belvane

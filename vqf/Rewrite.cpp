@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "io/IoError.h"
+#include "vqf/ChunkWalk.h"
 #include "vqf/Fields.h"
 #include "vqf/Layout.h"
+#include "vqf/TagTable.h"
 
 namespace belvane {
 namespace {
@@ -21,96 +23,79 @@ constexpr std::int64_t kBlockSize = kCopyBufferSize;
 // what a block-by-block copy costs.
 constexpr std::int64_t kStretchSize = 100 * kBlockSize;
 
-// One tag as the chunk loop sees it, in the fixed visiting order.
-struct TagSlot {
-  ChunkId id;
-  bool change;
-  bool writesChunk;  // false only for a file name dropped without "Permission to save"
-  const std::string* text;
-};
-
-using TagSlots = std::array<TagSlot, 5>;
-
-TagSlots SlotsFor(const TagEdits& edits) {
-  const auto plain = [](const ChunkId& id, const TagEdit& edit) {
-    return TagSlot{id, edit.Change, true, &edit.Text};
-  };
-  return {{
-      plain(kNameId, edits.Title),
-      plain(kAuthId, edits.Author),
-      plain(kCopyrightId, edits.Copyright),
-      plain(kCommentId, edits.Comment),
-      TagSlot{kFileId, edits.FileName.Change, edits.FileName.Keep, &edits.FileName.Text},
-  }};
+// Each tag's edit as the chunk loop visits them, in the table's order.
+std::array<TagEditView, kTagCount> EditsByRow(const TagEdits& edits) {
+  std::array<TagEditView, kTagCount> views;
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) views[tag] = edits.Of(tag);
+  return views;
 }
 
 class HeaderRewriter {
  public:
   HeaderRewriter(File& source, File& temp, const TagEdits& edits)
-      : source_(source), temp_(temp), edits_(edits), slots_(SlotsFor(edits)), buffer_(kCopyBufferSize) {}
+      : source_(source),
+        temp_(temp),
+        edits_(edits),
+        views_(EditsByRow(edits)),
+        walk_(source),
+        buffer_(kCopyBufferSize) {}
 
   void Run(const ProgressSink& progress) {
-    CopyPreamble();
+    const std::string_view preamble = walk_.Preamble();
+    temp_.WriteExact(preamble.data(), preamble.size());
     WriteLen(temp_, 0);
-    headerSize_ = ReadLen(source_);
     const std::int32_t dataLength = RewriteChunks();
     WriteInfo(temp_, kDataId);
     WriteLen(temp_, dataLength);
     const std::int64_t headerEnd = temp_.Position();
-    FixHeaderSize(ChosenTarget());
+    FixHeaderSize(ChosenTarget(), headerEnd);
     temp_.Seek(headerEnd);
+    source_.Seek(streamStart_);
     CopyStream(progress);
   }
 
  private:
-  void CopyPreamble() {
-    source_.ReadExact(buffer_.data(), kPreambleSize);
-    temp_.WriteExact(buffer_.data(), kPreambleSize);
-  }
-
-  // Walks the source's chunks up to "DATA"; returns the length field "DATA" carries.
+  // Walks the source's chunks up to "DATA"; returns the length field "DATA" carries. The walk
+  // skips every payload it is not asked for, the old texts of replaced tags among them.
   std::int32_t RewriteChunks() {
-    std::array<bool, 5> done{};
+    std::array<bool, kTagCount> done{};
     for (;;) {
-      const ChunkId id = ReadInfo(source_);
-      if (source_.Position() == std::int64_t{headerSize_} + kDesignatedIdEnd) designated_ = id;
-      const std::int32_t length = ReadLen(source_);
+      const ChunkStep step = walk_.NextId();
+      if (step.Designated) designated_ = step.Id;
+      const std::int32_t length = walk_.ReadLength();
       bool replaced = false;
-      for (std::size_t i = 0; i < slots_.size(); ++i) {
-        const TagSlot& slot = slots_[i];
-        if (id != slot.id && (done[i] || id != kDataId)) continue;
-        if (slot.change) {
-          if (id != kDataId) source_.Seek(source_.Position() + PayloadDistance(id, length));
-          if (slot.writesChunk) WriteTag(slot);
+      for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+        const ChunkId& id = kTagTable[tag].Id;
+        if (step.Id != id && (done[tag] || step.Id != kDataId)) continue;
+        const TagEditView& edit = views_[tag];
+        if (edit.Change) {
+          if (edit.WritesChunk) WriteTag(id, *edit.Text);
           replaced = true;
         }
-        done[i] = true;
+        done[tag] = true;
       }
-      if (id == kDataId) return length;
-      if (!replaced) CopyChunk(id, length);
+      if (step.Id == kDataId) {
+        streamStart_ = step.Offset + kChunkHeadSize;
+        return length;
+      }
+      if (!replaced) CopyChunk(step, length);
     }
   }
 
-  void WriteTag(const TagSlot& slot) {
-    WriteInfo(temp_, slot.id);
-    WriteLen(temp_, static_cast<std::int32_t>(slot.text->size()));
-    WriteLine(temp_, *slot.text);
-  }
-
-  // The payload goes through the copy buffer in pieces; its length is checked against
-  // what the source holds first, so a hostile length fails before any copying. A tag with a
-  // negative length keeps that length field and, as the inspection read it, no payload.
-  void CopyChunk(const ChunkId& id, std::int32_t length) {
+  void WriteTag(const ChunkId& id, const std::string& text) {
     WriteInfo(temp_, id);
-    WriteLen(temp_, length);
-    std::int64_t left = PayloadDistance(id, length);
-    if (!source_.HasBytesLeft(left)) ThrowReadBeyondEnd();
-    while (left > 0) {
-      const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyBufferSize));
-      source_.ReadExact(buffer_.data(), piece);
-      temp_.WriteExact(buffer_.data(), piece);
-      left -= static_cast<std::int64_t>(piece);
-    }
+    WriteLen(temp_, static_cast<std::int32_t>(text.size()));
+    WriteLine(temp_, text);
+  }
+
+  // The head first, then the payload, whose length is checked against what the source holds,
+  // so a hostile length fails before any of it is copied. A tag with a negative length keeps
+  // that length field and, as the inspection read it, no payload; a run of empty chunks is
+  // its heads alone.
+  void CopyChunk(const ChunkStep& step, std::int32_t length) {
+    const std::int64_t heads = kChunkHeadSize * static_cast<std::int64_t>(step.Count);
+    walk_.CopyRange(step.Offset, heads, temp_, buffer_);
+    walk_.CopyRange(step.Offset + heads, PayloadDistance(step.Id, length), temp_, buffer_);
   }
 
   // A source whose header size designates no chunk start gets "DATA", where well-formed
@@ -120,19 +105,18 @@ class HeaderRewriter {
     return designated_.value_or(kDataId);
   }
 
-  // The first chunk of the new header with ID `target` is designated; none leaves 0.
-  void FixHeaderSize(const ChunkId& target) {
-    temp_.Seek(kChunksOffset);
-    while (!temp_.AtEnd()) {
-      const ChunkId id = ReadInfo(temp_);
-      if (id == target) {
-        const std::int64_t idEnd = temp_.Position();
+  // The first chunk of the new header with ID `target` is designated; none leaves 0. The
+  // new header is walked as the inspection will walk it.
+  void FixHeaderSize(const ChunkId& target, std::int64_t headerEnd) {
+    ChunkWalk search(temp_);
+    while (search.NextOffset() < headerEnd) {
+      const ChunkStep& step = search.NextId();
+      if (step.Id == target) {
         temp_.Seek(kHeaderSizeOffset);
-        WriteLen(temp_, static_cast<std::int32_t>(idEnd - kDesignatedIdEnd));
+        WriteLen(temp_, static_cast<std::int32_t>(step.Offset - kChunksOffset));
         return;
       }
-      const std::int32_t length = ReadLen(temp_);
-      temp_.Seek(temp_.Position() + PayloadDistance(id, length));
+      search.ReadLength();
     }
   }
 
@@ -176,9 +160,10 @@ class HeaderRewriter {
   File& source_;
   File& temp_;
   const TagEdits& edits_;
-  const TagSlots slots_;
+  const std::array<TagEditView, kTagCount> views_;
+  ChunkWalk walk_;
   std::vector<char> buffer_;
-  std::int32_t headerSize_ = 0;
+  std::int64_t streamStart_ = 0;
   std::optional<ChunkId> designated_;
 };
 

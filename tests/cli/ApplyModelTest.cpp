@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 #include "vqf/CodePage.h"
+#include "vqf/TagTable.h"
 
 namespace belvane::testing {
 namespace {
@@ -24,7 +27,21 @@ using Json = nlohmann::json;
 
 constexpr std::array<const char*, 5> kTagIds{"NAME", "AUTH", "(c) ", "COMT", "FILE"};
 constexpr std::array<const char*, 4> kTextKeys{"title", "author", "copyright", "comment"};
-constexpr int kFileTag = 4;
+
+// The tags beyond the window's five, whose keys show --json prints only for a file holding them.
+struct FurtherTag {
+  std::string id;
+  std::string key;
+};
+
+std::vector<FurtherTag> FurtherTags() {
+  std::vector<FurtherTag> tags;
+  for (TagIndex tag = kWindowTagCount; tag < kTagCount; ++tag)
+    tags.push_back({ToString(kTagTable[tag].Id), kTagTable[tag].Key});
+  return tags;
+}
+
+const std::vector<FurtherTag> kFurtherTags = FurtherTags();
 
 struct ModelChunk {
   std::string id;
@@ -78,6 +95,18 @@ Json ShownObject(const std::string& name, const ModelFile& file) {
     object["kbps_per_channel"] = std::to_string(ReadBig(*comm, 4) / channels) + " ";
     object["sample_rate"] = std::to_string(ReadBig(*comm, 8)) + " ";
   }
+  for (const auto& tag : kFurtherTags)
+    if (const auto held = file.Last(tag.id)) object[tag.key] = DecodeCodePage(*held);
+  // Every chunk up to DATA, where it stands; none of these files has an empty one.
+  Json chunks = Json::array();
+  std::size_t offset = 16;
+  for (const auto& chunk : file.chunks) {
+    chunks.push_back(
+        {{"id", DecodeCodePage(chunk.id)}, {"offset", offset}, {"length", chunk.payload.size()}});
+    offset += 8 + chunk.payload.size();
+  }
+  chunks.push_back({{"id", "DATA"}, {"offset", offset}, {"length", file.stream.size()}});
+  object["chunks"] = chunks;
   object["error"] = nullptr;
   return object;
 }
@@ -125,6 +154,11 @@ ModelFile RandomFile(Random& random) {
     const int copies = random.Chance(30) ? 0 : random.Chance(85) ? 1 : 2;
     for (int i = 0; i < copies; ++i) file.chunks.push_back({id, random.Text()});
   }
+  for (const auto& tag : kFurtherTags) {
+    if (!random.Chance(15)) continue;
+    const int copies = random.Chance(80) ? 1 : 2;
+    for (int i = 0; i < copies; ++i) file.chunks.push_back({tag.id, random.Text()});
+  }
   if (random.Chance(20)) file.chunks.push_back({"XTRA", random.Text()});
   std::shuffle(file.chunks.begin(), file.chunks.end(), random.Engine());
   file.pointsAt = static_cast<std::size_t>(random.Below(static_cast<int>(file.chunks.size()) + 1));
@@ -137,7 +171,16 @@ ModelFile RandomFile(Random& random) {
 // printed it or removed.
 struct ModelEdit {
   std::array<std::optional<std::string>, 4> texts;
-  enum class Name { Leave, Rename, RenameKeepingTheFlagUnsaid, Drop, KeepWithoutName } name = Name::Leave;
+  std::array<bool, 4> removed{};                              // null given
+  std::map<std::string, std::optional<std::string>> further;  // by ID: a text, or null
+  enum class Name {
+    Leave,
+    Rename,
+    RenameKeepingTheFlagUnsaid,
+    Drop,
+    DropByNull,
+    KeepWithoutName
+  } name = Name::Leave;
   std::string newName;
   std::optional<std::string> headerPtr;
 };
@@ -164,6 +207,25 @@ ModelEdit RandomEdit(Random& random, Json& object) {
       object[kTextKeys[i]] = DecodeCodePage(*edit.texts[i]);
     } else if (random.Chance(10)) {
       object.erase(kTextKeys[i]);
+    } else if (random.Chance(5)) {
+      edit.removed[i] = true;
+      object[kTextKeys[i]] = nullptr;
+    }
+  }
+  for (const auto& tag : kFurtherTags) {
+    const bool shown = object.contains(tag.key);
+    if (random.Chance(shown ? 30 : 8)) {
+      const std::string text = random.Text();
+      edit.further[tag.id] = text;
+      object[tag.key] = DecodeCodePage(text);
+    } else if (shown && random.Chance(15)) {
+      edit.further[tag.id] = std::nullopt;
+      object[tag.key] = nullptr;
+    } else if (random.Chance(5)) {
+      edit.further[tag.id] = std::nullopt;
+      object[tag.key] = nullptr;
+    } else if (shown && random.Chance(10)) {
+      object.erase(tag.key);
     }
   }
   switch (random.Below(8)) {
@@ -184,6 +246,14 @@ ModelEdit RandomEdit(Random& random, Json& object) {
       edit.name = ModelEdit::Name::KeepWithoutName;
       object["has_file_chunk"] = true, object.erase("filename");
       break;
+    case 4:
+      edit.name = ModelEdit::Name::DropByNull;
+      object["filename"] = nullptr;
+      if (random.Chance(50))
+        object.erase("has_file_chunk");
+      else
+        object["has_file_chunk"] = false;
+      break;
     default:
       if (random.Chance(20)) object.erase("filename"), object.erase("has_file_chunk");
   }
@@ -194,7 +264,7 @@ ModelEdit RandomEdit(Random& random, Json& object) {
   } else if (random.Chance(10)) {
     object.erase("header_ptr");
   }
-  for (const char* key : {"channels", "kbps_per_channel", "sample_rate", "error"})
+  for (const char* key : {"channels", "kbps_per_channel", "sample_rate", "chunks", "error"})
     if (random.Chance(15)) object.erase(key);
   return edit;
 }
@@ -207,30 +277,43 @@ struct Outcome {
 };
 
 Outcome Applied(const ModelFile& before, const ModelEdit& edit) {
-  std::array<std::optional<std::string>, 5> writes;  // per tag: the new payload
-  bool dropName = false;
+  // By ID, in the order missing tags are inserted: the new payload, or nothing to remove.
+  std::vector<std::pair<std::string, std::optional<std::string>>> writes;
   for (std::size_t i = 0; i < edit.texts.size(); ++i) {
-    if (!edit.texts[i]) continue;
     const std::string held = before.Last(kTagIds[i]).value_or("");
+    if (edit.removed[i] && before.Last(kTagIds[i])) writes.push_back({kTagIds[i], std::nullopt});
+    if (!edit.texts[i]) continue;
     const std::string stored = i == 3 ? CrLf(*edit.texts[i]) : *edit.texts[i];
-    if (*edit.texts[i] != held && stored != held) writes[i] = stored;
+    if (*edit.texts[i] != held && stored != held) writes.push_back({kTagIds[i], stored});
   }
   const auto heldName = before.Last("FILE");
+  bool dropName = false;
+  std::optional<std::string> newName;
   switch (edit.name) {
     case ModelEdit::Name::Leave:
       break;
     case ModelEdit::Name::Rename:
-      if (!heldName || edit.newName != *heldName) writes[kFileTag] = edit.newName;
+      if (!heldName || edit.newName != *heldName) newName = edit.newName;
       break;
     case ModelEdit::Name::RenameKeepingTheFlagUnsaid:
-      if (edit.newName != heldName.value_or("")) writes[kFileTag] = edit.newName;
+      if (edit.newName != heldName.value_or("")) newName = edit.newName;
       break;
     case ModelEdit::Name::Drop:
+    case ModelEdit::Name::DropByNull:
       dropName = heldName.has_value();
       break;
     case ModelEdit::Name::KeepWithoutName:
-      if (!heldName) writes[kFileTag] = "";
+      if (!heldName) newName = "";
       break;
+  }
+  if (newName) writes.push_back({"FILE", newName});
+  if (dropName) writes.push_back({"FILE", std::nullopt});
+  for (const auto& tag : kFurtherTags) {
+    const auto wanted = edit.further.find(tag.id);
+    if (wanted == edit.further.end()) continue;
+    const auto held = before.Last(tag.id);
+    if (!wanted->second ? held.has_value() : !held || *held != *wanted->second)
+      writes.push_back({tag.id, wanted->second});
   }
   std::string target = before.IdAt(before.pointsAt);
   bool pointerChanged = false;
@@ -241,28 +324,33 @@ Outcome Applied(const ModelFile& before, const ModelEdit& edit) {
   }
 
   Outcome outcome;
-  outcome.changed = dropName || pointerChanged ||
-                    std::any_of(writes.begin(), writes.end(), [](const auto& w) { return w.has_value(); });
+  outcome.changed = pointerChanged || !writes.empty();
   if (!outcome.changed) {
     outcome.file = before;
     return outcome;
   }
+  const auto written = [&](const std::string& id) {
+    return std::find_if(writes.begin(), writes.end(), [&](const auto& w) { return w.first == id; });
+  };
   ModelFile& after = outcome.file;
   after.stream = before.stream;
-  std::array<bool, 5> seen{};
+  std::set<std::string> seen;
   for (const auto& chunk : before.chunks) {
-    const auto tag = std::find(kTagIds.begin(), kTagIds.end(), chunk.id);
-    const std::size_t i = static_cast<std::size_t>(tag - kTagIds.begin());
-    if (tag == kTagIds.end()) {
+    seen.insert(chunk.id);
+    const auto write = written(chunk.id);
+    if (write == writes.end()) {
       after.chunks.push_back(chunk);
-      continue;
+    } else if (write->second) {
+      after.chunks.push_back({chunk.id, *write->second});
     }
-    seen[i] = true;
-    if (i == kFileTag && dropName) continue;
-    after.chunks.push_back({chunk.id, writes[i].value_or(chunk.payload)});
   }
-  for (std::size_t i = 0; i < kTagIds.size(); ++i)
-    if (writes[i] && !seen[i]) after.chunks.push_back({kTagIds[i], *writes[i]});
+  // Missing tags go in before DATA in the table's order.
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const std::string id = ToString(kTagTable[tag].Id);
+    const auto write = written(id);
+    if (write != writes.end() && write->second && !seen.count(id))
+      after.chunks.push_back({id, *write->second});
+  }
   after.pointsAt = 0;
   for (std::size_t i = 0; i <= after.chunks.size(); ++i) {
     if (after.IdAt(i) == target) {
@@ -326,13 +414,23 @@ TEST(ApplyModelTest, RandomEditsOfRandomFilesGiveWhatTheModelSays) {
       if (!outcomes[i].changed) {
         EXPECT_EQ(InodeOf(dir.File(names[i])), inodes[i]) << names[i];
       }
-      // Every text the object gives is what the file now shows, a comment with CR LF.
+      // Every text the object gives is what the file now shows, a comment with CR LF; a null
+      // leaves one of the window's five empty and takes any other key away.
       for (const char* key : {"title", "author", "copyright"}) {
         if (json[i].contains(key)) {
-          EXPECT_EQ(shown[i][key], json[i][key]) << key << json[i].dump();
+          EXPECT_EQ(shown[i][key], json[i][key].is_null() ? Json("") : json[i][key]) << key << json[i].dump();
         }
       }
-      if (json[i].contains("comment") && shown[i]["comment"] != json[i]["comment"]) {
+      for (const auto& tag : kFurtherTags) {
+        if (!json[i].contains(tag.key)) continue;
+        EXPECT_EQ(shown[i].contains(tag.key), !json[i][tag.key].is_null()) << tag.key << json[i].dump();
+        if (!json[i][tag.key].is_null()) {
+          EXPECT_EQ(shown[i][tag.key], json[i][tag.key]) << tag.key << json[i].dump();
+        }
+      }
+      if (json[i].contains("comment") && json[i]["comment"].is_null()) {
+        EXPECT_EQ(shown[i]["comment"], "");
+      } else if (json[i].contains("comment") && shown[i]["comment"] != json[i]["comment"]) {
         EXPECT_EQ(EncodeCodePage(shown[i]["comment"].get<std::string>()),
                   CrLf(EncodeCodePage(json[i]["comment"].get<std::string>()).value()));
       }

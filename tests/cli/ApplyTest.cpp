@@ -276,16 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"FileNotAString", "[" GOOD ", {\"file\": 7}]", "object 1: file: must be a string"},
         RefusalCase{"FileWithAZeroByte", "[" GOOD ", {\"file\": \"a.vqf\\u0000x\"}]",
                     "object 1: file: holds a zero byte"},
-        RefusalCase{"TitleNotAString", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": null}]",
-                    "object 1 (\"a.vqf\"): title: must be a string"},
+        RefusalCase{"TitleNotAString", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": 7}]",
+                    "object 1 (\"a.vqf\"): title: must be a string or null"},
+        RefusalCase{"AlbumNotAString", "[" GOOD ", {\"file\": \"a.vqf\", \"album\": [\"x\"]}]",
+                    "object 1 (\"a.vqf\"): album: must be a string or null"},
         RefusalCase{"FlagNotABoolean", "[" GOOD ", {\"file\": \"a.vqf\", \"has_file_chunk\": \"yes\"}]",
                     "object 1 (\"a.vqf\"): has_file_chunk: must be true or false"},
         RefusalCase{"ErrorNotAText", "[" GOOD ", {\"file\": \"a.vqf\", \"error\": false}]",
                     "object 1 (\"a.vqf\"): error: must be a string or null"},
         RefusalCase{"ChannelsNotAText", "[" GOOD ", {\"file\": \"a.vqf\", \"channels\": 2}]",
                     "object 1 (\"a.vqf\"): channels: must be a string"},
-        RefusalCase{"UnknownKey", "[" GOOD ", {\"file\": \"a.vqf\", \"album\": \"x\"}]",
-                    "object 1 (\"a.vqf\"): album: unknown key"},
+        RefusalCase{"UnknownKey", "[" GOOD ", {\"file\": \"a.vqf\", \"rating\": \"x\"}]",
+                    "object 1 (\"a.vqf\"): rating: unknown key"},
         RefusalCase{"KeyGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"x\", \"title\": \"y\"}]",
                     "object 1: title: given twice"},
         RefusalCase{"SameFileTwice", "[" GOOD ", " GOOD "]",
@@ -294,6 +296,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "object 1 (\"./b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
         RefusalCase{"OutsideTheCodePage", "[" GOOD ", {\"file\": \"a.vqf\", \"comment\": \"\u65e5\"}]",
                     "object 1 (\"a.vqf\"): comment: the text has a character that Windows-1252 cannot hold"},
+        RefusalCase{"NullNameWithTheChunkKept",
+                    "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": null, \"has_file_chunk\": true}]",
+                    "object 1 (\"a.vqf\"): filename: null removes the stored name, but has_file_chunk true "
+                    "keeps it"},
+        RefusalCase{"ChunkListNotAsShowPrintsIt",
+                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"NAME\", \"offset\": 16}]}]",
+                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
         RefusalCase{"StoredNameBothChangedAndDropped",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": \"x\", \"has_file_chunk\": false}]",
                     "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false "
@@ -320,10 +329,12 @@ TEST_F(ApplyTest, ASymbolicLinkToAFileNamedAgainIsTheSameFile) {
 // A key Belvane cannot change refuses that file alone: its author expected a change that
 // would not be made. The other files are still written.
 TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
-  const std::pair<const char*, Json> cases[] = {{"channels", "Mono (1) "},
-                                                {"kbps_per_channel", "48"},
-                                                {"sample_rate", "22 "},
-                                                {"error", "Division by zero"}};
+  const std::pair<const char*, Json> cases[] = {
+      {"channels", "Mono (1) "},
+      {"kbps_per_channel", "48"},
+      {"sample_rate", "22 "},
+      {"error", "Division by zero"},
+      {"chunks", Json::parse(R"([{"id": "COMM", "offset": 16, "length": 12}])")}};
   for (const auto& [key, value] : cases) {
     TempDir caseDir;
     WriteAged(caseDir, "a.vqf", FileWith({}));

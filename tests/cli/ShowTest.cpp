@@ -82,8 +82,8 @@ TEST_F(Show, JsonHoldsOneObjectPerFileWithTheRawTexts) {
   ASSERT_TRUE(json.is_array());
   ASSERT_EQ(json.size(), 3u);
   const std::vector<std::string> keys = {
-      "file",           "title",      "author",   "copyright",        "comment",     "filename",
-      "has_file_chunk", "header_ptr", "channels", "kbps_per_channel", "sample_rate", "error"};
+      "file",       "title",    "author",           "copyright",   "comment", "filename", "has_file_chunk",
+      "header_ptr", "channels", "kbps_per_channel", "sample_rate", "chunks",  "error"};
   std::vector<std::string> found;
   for (const auto& item : json[0].items()) found.push_back(item.key());
   EXPECT_EQ(found, keys);

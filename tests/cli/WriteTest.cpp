@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{
             "KeepAndDropTheFileName", {"--filename=x", "--drop-filename", "a.vqf"}, "--drop-filename"},
         RefusedCase{"UnknownHeaderPointer", {"--header-ptr=FILE", "a.vqf"}, "--header-ptr"},
-        RefusedCase{"UnknownOption", {"--album=x", "a.vqf"}, "--album"}),
+        RefusedCase{"UnknownOption", {"--rating=x", "a.vqf"}, "--rating"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -268,5 +268,32 @@ TEST_F(PosixFiles, PositionsBeyondFourGibibytes) {
   EXPECT_TRUE(file->AtEnd());
 }
 
+// A hole the file system reports is all zeros up to where it ends; data is never called a
+// hole. A file system that reports no holes answers with the position itself.
+TEST_F(PosixFiles, HoleEndPassesOnlyOverHoles) {
+  constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+  const std::string path = dir.File("holes");
+  const int descriptor = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(descriptor, 0);
+  const bool written = ::pwrite(descriptor, "head", 4, 0) == 4 &&
+                       ::pwrite(descriptor, "data", 4, 2 * kMiB) == 4 &&
+                       ::ftruncate(descriptor, 4 * kMiB) == 0;
+  ::close(descriptor);
+  ASSERT_TRUE(written);
+
+  auto file = files.OpenReadOnly(path);
+  EXPECT_EQ(file->HoleEnd(0), 0);
+  EXPECT_EQ(file->HoleEnd(2 * kMiB + 2), 2 * kMiB + 2);
+  const std::int64_t middle = file->HoleEnd(kMiB);
+  const std::int64_t tail = file->HoleEnd(3 * kMiB);
+  if (middle == kMiB && tail == 3 * kMiB) GTEST_SKIP() << "this file system reports no holes";
+  // Holes are whole blocks of the file system, so the data's block begins at or before it.
+  EXPECT_GT(middle, kMiB);
+  EXPECT_LE(middle, 2 * kMiB);
+  EXPECT_EQ(tail, 4 * kMiB);
+  EXPECT_EQ(file->HoleEnd(4 * kMiB + 10), 4 * kMiB + 10);
+  EXPECT_EQ(MemoryFile(std::string(100, '\0')).HoleEnd(10), 10);
+}
+
 }  // namespace
 }  // namespace belvane

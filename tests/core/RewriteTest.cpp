@@ -14,6 +14,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 #include "vqf/HeaderSummary.h"
+#include "vqf/TagTable.h"
 
 namespace belvane {
 namespace {
@@ -40,6 +41,15 @@ struct Edits {
   }
   Edits& Pointer(HeaderPtrChoice choice) {
     value.HeaderPtr = choice;
+    return *this;
+  }
+  // Any tag of the table, by its key.
+  Edits& Tag(const char* key, std::string text) {
+    value.Write(*TagIndexNamed(key), std::move(text));
+    return *this;
+  }
+  Edits& Remove(const char* key) {
+    value.Remove(*TagIndexNamed(key));
     return *this;
   }
 
@@ -154,6 +164,71 @@ TEST(RewriteHeader, PlacesChangedTagsAndCopiesTheRest) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(Rewrite(test.source.Build(), test.edits.value).bytes, test.expected.Build());
   }
+}
+
+TEST(RewriteHeader, PlacesTheFurtherTagsAsItPlacesTheFive) {
+  const std::string empty(4, '\0');
+  const std::vector<LayoutCase> cases = {
+      {"replaces every occurrence in place", Header().Add("ALBM", "a").Comm(1, 96, 44).Add("ALBM", "bb"),
+       Edits().Tag("album", "new"), Header().Add("ALBM", "new").Comm(1, 96, 44).Add("ALBM", "new")},
+      {"inserts after the five, in the table's order", Header().Comm(1, 96, 44).Add("XTRA", "x"),
+       Edits().Tag("words", "W").Tag("album", "A").Tag("genre", "G").Tag("title", "T"),
+       Header()
+           .Comm(1, 96, 44)
+           .Add("XTRA", "x")
+           .Add("NAME", "T")
+           .Add("ALBM", "A")
+           .Add("GENR", "G")
+           .Add("WORD", "W")},
+      {"removes every chunk of a tag",
+       Header().Add("GENR", "a").Comm(1, 96, 44).Add("GENR", "b").Add("TRCK", "1"), Edits().Remove("genre"),
+       Header().Comm(1, 96, 44).Add("TRCK", "1")},
+      {"removes one of the window's tags", Header().Add("NAME", "a").Add("AUTH", "b").Add("NAME", "c"),
+       Edits().Remove("title"), Header().Add("AUTH", "b")},
+      {"removing a tag the file lacks writes nothing", Header().Comm(1, 96, 44),
+       Edits().Remove("note").Remove("comment"), Header().Comm(1, 96, 44)},
+      {"writes an empty text as a zero-length chunk", Header().Add("TRCK", "12").Comm(1, 96, 44),
+       Edits().Tag("track", "").Tag("band", ""), Header().Add("TRCK", "").Comm(1, 96, 44).Add("BAND", "")},
+      {"keeps what is not changed as it stands",
+       Header().Add("PROD", "p").AddWithLength("SING", "", 0x80000000).Add("NAME", "n"), Edits().Title("t"),
+       Header().Add("PROD", "p").AddWithLength("SING", "", 0x80000000).Add("NAME", "t")},
+      {"replaces a tag whose length has the top bit set, skipping no payload",
+       Header().AddWithLength("NOTE", "", 0xFFFFFFF0).Comm(1, 96, 44), Edits().Tag("note", "n"),
+       Header().Add("NOTE", "n").Comm(1, 96, 44)},
+      {"copies a run of empty chunks byte for byte",
+       Header().Add(empty, "").Add(empty, "").Add(empty, "").Add("NAME", "old"), Edits().Title("new"),
+       Header().Add(empty, "").Add(empty, "").Add(empty, "").Add("NAME", "new")},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Rewrite(test.source.Build(), test.edits.value).bytes, test.expected.Build());
+  }
+}
+
+// A run of empty chunks is walked in one step, in the source and in the new header; the
+// header size follows the chunk it designated as a walk of one chunk after another would.
+TEST(RewriteHeader, DesignatesInARunAsChunkByChunk) {
+  const std::string empty(4, '\0');
+  const auto run = [&](const std::string& title) {
+    return Header().Add("NAME", title).Add(empty, "").Add(empty, "").Add(empty, "").Comm(1, 96, 44);
+  };
+  const std::vector<LayoutCase> cases = {
+      {"default inside the run takes its first chunk", run("a").HeaderPointsAt(3), Edits().Title("longer"),
+       run("longer").HeaderPointsAt(1)},
+      {"DATA behind the run", run("a").HeaderPointsAt(2), Edits().Title("b").Pointer(kPtrData),
+       run("b").HeaderPointsAt(5)},
+      {"COMM behind the run", run("a"), Edits().Pointer(kPtrComm), run("a").HeaderPointsAt(4)},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Rewrite(test.source.Build(), test.edits.value).bytes, test.expected.Build());
+  }
+  // Whole blocks of empty chunks, read in short pieces too.
+  std::string longRun = VqfBuilder().Add("NAME", "t").Build().substr(0, 25) + std::string(8 * 200000, '\0') +
+                        VqfBuilder().Data(kStream, 64).Build().substr(16);
+  longRun.replace(12, 4, testing::BigEndian32(9 + 8 * 200000));
+  for (const std::size_t maxChunk : {0, 4999})
+    EXPECT_EQ(Rewrite(longRun, TagEdits{}, maxChunk).bytes, longRun);
 }
 
 // The source for the header pointer cases; the longer title moves every later chunk.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 #include "vqf/Rewrite.h"
+#include "vqf/TagTable.h"
 
 namespace belvane {
 namespace {
@@ -65,7 +67,21 @@ std::vector<InteropCase> Cases() {
            .Add("NAME", "n")
            .Add("NAME", "second"),
        kPtrDefault},
+      {"further tags replaced where they stand",
+       StereoHeader()
+           .Add("GENR", "Old genre")
+           .Add("NAME", "n")
+           .Add("TRCK", "1")
+           .Add("GENR", "")
+           .Add("MUSC", "m"),
+       kPtrDefault},
   };
+}
+
+// A text of its own for every tag beyond the window's five, so each value read back names
+// the tag it was written as.
+std::string FurtherText(TagIndex tag) {
+  return std::string("New ") + kTagTable[tag].Noun + " " + std::to_string(tag);
 }
 
 TagEdits NewTags() {
@@ -75,6 +91,7 @@ TagEdits NewTags() {
   edits.Copyright = {true, "(C) 2001 Someone"};
   edits.Comment = {true, "First line\r\nSecond line"};
   edits.FileName = {true, true, "new name.vqf"};
+  for (TagIndex tag = kWindowTagCount; tag < kTagCount; ++tag) edits.Write(tag, FurtherText(tag));
   return edits;
 }
 
@@ -142,6 +159,22 @@ TEST_F(FfmpegTest, ReadsTheTagsWeWrite) {
     EXPECT_EQ(tags.value("copyright", ""), "(C) 2001 Someone");
     EXPECT_EQ(tags.value("comment", ""), "First line\r\nSecond line");
     EXPECT_EQ(tags.value("filename", ""), "new name.vqf");
+    // FFmpeg names the further tags it knows in its own words; each one it shows holds the
+    // text written for one of them, and these three it is known to show.
+    std::set<std::string> further;
+    for (TagIndex tag = kWindowTagCount; tag < kTagCount; ++tag) further.insert(FurtherText(tag));
+    std::size_t shown = 0;
+    for (const auto& [key, value] : tags.items()) {
+      if (std::set<std::string>{"title", "author", "copyright", "comment", "filename"}.count(key)) continue;
+      // A chunk of no tag, which FFmpeg shows under its ID.
+      if (key == "XTRA") continue;
+      EXPECT_TRUE(further.count(value.get<std::string>())) << key << ": " << value;
+      ++shown;
+    }
+    EXPECT_GE(shown, 3u);
+    EXPECT_EQ(tags.value("genre", ""), FurtherText(*TagIndexNamed("genre")));
+    EXPECT_EQ(tags.value("track", ""), FurtherText(*TagIndexNamed("track")));
+    EXPECT_EQ(tags.value("composer", ""), FurtherText(*TagIndexNamed("composer")));
     ASSERT_EQ(probed["streams"].size(), 1u);
     EXPECT_EQ(probed["streams"][0].value("channels", 0), 2);
     EXPECT_EQ(probed["streams"][0].value("sample_rate", ""), "44100");
@@ -159,6 +192,21 @@ TEST_F(FfmpegTest, SeesNoFileNameOnceItIsDropped) {
   const auto tags = Probe(dir.File("rewritten.vqf"))["format"]["tags"];
   EXPECT_EQ(tags.value("title", ""), "t");
   EXPECT_FALSE(tags.contains("filename"));
+}
+
+TEST_F(FfmpegTest, SeesNoTagOnceItIsRemoved) {
+  testing::TempDir dir;
+  const std::string source = dir.Write(
+      "song.vqf",
+      StereoHeader().Add("GENR", "Jazz").Add("NAME", "t").Add("GENR", "Blues").Add("TRCK", "3").Build());
+  TagEdits edits;
+  edits.Remove(*TagIndexNamed("genre"));
+  RewriteInto(source, dir.File("rewritten.vqf"), edits);
+
+  const auto tags = Probe(dir.File("rewritten.vqf"))["format"]["tags"];
+  EXPECT_EQ(tags.value("title", ""), "t");
+  EXPECT_EQ(tags.value("track", ""), "3");
+  EXPECT_FALSE(tags.contains("genre"));
 }
 
 TEST_F(FfmpegTest, CopiesTheSamePacketsAsBefore) {

@@ -48,6 +48,10 @@ class FailingFile final : public DiskFile {
     }
     return inner_->CopyFrom(*from->inner_, count, buffer);
   }
+  std::int64_t HoleEnd(std::int64_t position) override {
+    counter_->Check("File::HoleEnd");
+    return inner_->HoleEnd(position);
+  }
   void Sync() override {
     counter_->Check("File::Sync");
     inner_->Sync();

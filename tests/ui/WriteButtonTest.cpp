@@ -126,6 +126,31 @@ TEST_F(WriteButtonTest, AFileNamedWithBytesThatAreNotUtf8IsWrittenUnderItsOwnNam
   EXPECT_EQ(form->StaticText1->text(), "NAME");
 }
 
+// The window shows and writes its five tags only; every other tag stays as it stands.
+TEST_F(WriteButtonTest, LeavesTheTagsItDoesNotShowAsTheyStand) {
+  const auto song = [](const std::string& title) {
+    return VqfBuilder()
+        .Add("ALBM", "Album")
+        .Comm(1, 96, 44)
+        .Add("NAME", title)
+        .Add("GENR", "")
+        .Add("TRCK", "7")
+        .Data(PatternBytes(kStream), kStream)
+        .Build();
+  };
+  WriteVqf("a.vqf", song("Old"));
+  OpenWindow();
+  ClickRow(*form->FileListBox1, 0);
+  EXPECT_EQ(form->Edit_Title->text(), "Old");
+  EXPECT_TRUE(form->Edit_Author->text().isEmpty());
+  form->Edit_Title->setText("New");
+  for (QCheckBox* box : {form->CheckBox_Author, form->CheckBox_Copyright, form->CheckBox_Comment})
+    box->click();
+  PressWrite();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), song("New"));
+}
+
 TEST_F(WriteButtonTest, TheWindowClosesOnceTheBatchIsOver) {
   OpenWindow();
   PressWrite();
