@@ -1,9 +1,9 @@
 /* The least a `belvane-cli show --json` of many files can cost, in plain C with no Belvane
  * code: for each file the system calls an inspection needs (open, fstat to refuse what is not
  * a regular file, one read of the first block, close), and the bytes show prints, gathered
- * and written in blocks of the same size. The bytes are show's own output, read whole before
- * the first file, so nothing is parsed or formatted here and the limit keeps matching
- * whatever keys the objects gain. Each file is followed by its share of those bytes.
+ * and written in blocks of the same size. The bytes are show's own output, captured before
+ * and mapped here, so nothing is parsed or formatted and the limit keeps matching whatever
+ * keys the objects gain. Each file is followed by its share of those bytes.
  *
  * Usage: show_limit PRINTED FILE... (PRINTED holds what show printed for the same files.) */
 #define _GNU_SOURCE
@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,21 +51,17 @@ static void Print(const char* bytes, size_t count) {
   }
 }
 
-static char* ReadWhole(const char* name, size_t* size) {
+/* Mapped, not read: pages come from the page cache as they are copied out, as show's bytes
+ * are made as it goes, and the limit pays for no allocation of its own. */
+static const char* MapWhole(const char* name, size_t* size) {
   const int descriptor = open(name, O_RDONLY | O_CLOEXEC);
   struct stat info;
   if (descriptor < 0 || fstat(descriptor, &info) != 0) Fail("cannot open", name);
-  char* bytes = malloc((size_t)info.st_size + 1);
-  if (!bytes) Fail("cannot hold", name);
-  size_t got = 0;
-  while (got < (size_t)info.st_size) {
-    const ssize_t part = read(descriptor, bytes + got, (size_t)info.st_size - got);
-    if (part < 0 && errno == EINTR) continue;
-    if (part <= 0) Fail("cannot read", name);
-    got += (size_t)part;
-  }
+  *size = (size_t)info.st_size;
+  if (*size == 0) return "";
+  void* bytes = mmap(NULL, *size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+  if (bytes == MAP_FAILED) Fail("cannot map", name);
   close(descriptor);
-  *size = got;
   return bytes;
 }
 
@@ -88,7 +85,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   size_t size = 0;
-  const char* printed = ReadWhole(argv[1], &size);
+  const char* printed = MapWhole(argv[1], &size);
   const size_t files = (size_t)(argc - 2);
   size_t done = 0;
   for (size_t i = 0; i < files; ++i) {
