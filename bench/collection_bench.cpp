@@ -40,7 +40,7 @@ constexpr double kSparseGoal = 1;
 // Timed seconds each benchmark of unknown length may take, both sides together, beyond its
 // first round; and the longest one run may go on before it is cut off.
 constexpr double kBudget = 20;
-constexpr double kLongestRun = 90;
+constexpr double kLongestRun = 120;
 // apply's exit status for input it refuses as a whole; show's for a file it could not read.
 constexpr int kInputRefused = 2;
 constexpr int kFileFailed = 1;
