@@ -32,7 +32,7 @@ char StateOf(pid_t process) {
 }
 
 // The system call the main thread is in: its number, or -1 while it runs or cannot be told.
-// Reading it needs the right to trace the process, which a parent run by root has.
+// Reading it needs the right to trace the process, which a parent has over its own child.
 long SystemCallOf(pid_t process) {
   const std::string line = FirstLineOf("/proc/" + std::to_string(process) + "/syscall");
   if (line.empty()) throw std::runtime_error("cannot read /proc/PID/syscall of the started program");
