@@ -1,10 +1,13 @@
 // The window's Write while another writer has its turn on the folder: the window waits,
-// showing the file's name and painting as it stands, and goes on once the turn is free.
+// showing the file's name and painting as it stands, and goes on once the turn is free; or,
+// when its close button is pressed meanwhile, stops waiting and closes, the file as it was.
 #include <unistd.h>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
+#include <functional>
 
 #include "io/SafeReplacement.h"
 #include "tests/support/HeldTurn.h"
@@ -18,27 +21,43 @@ using belvane::testing::Names;
 using belvane::testing::ReadWholeFile;
 using belvane::testing::SampleVqf;
 
-class LockWaitTest : public WindowTest {};
+class LockWaitTest : public WindowTest {
+ protected:
+  // a.vqf selected, with a new title to write.
+  void ReadyToWrite() {
+    WriteVqf("a.vqf", SampleVqf("Old"));
+    OpenWindow();
+    ClickRow(*form->FileListBox1, 0);
+    form->Edit_Title->setText("New");
+  }
+
+  // Presses Write; `whileWaiting` runs on the window's thread once the write waits for
+  // `other`, or with false when it has not within ten seconds.
+  void WriteWhileHeld(const HeldTurn& other, const std::function<void(bool waiting)>& whileWaiting) {
+    const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const bool waiting = other.SomeoneWaits();
+      if (!waiting && std::chrono::steady_clock::now() < givingUp) return;
+      poll.stop();
+      whileWaiting(waiting);
+    });
+    poll.start(10);
+    QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+  }
+};
 
 TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
   if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
-  WriteVqf("a.vqf", SampleVqf("Old"));
-  OpenWindow();
-  ClickRow(*form->FileListBox1, 0);
-  form->Edit_Title->setText("New");
+  ReadyToWrite();
   // Made after the folder was listed, as another writer would make it.
   const std::string temp = folder.Write(kTemporaryName, "another writer's");
-  HeldTurn other(temp);
+  HeldTurn other(folder.Path());
 
   bool sawTheWait = false;
   QString shownWhileWaiting;
   bool paintedAsItStands = false;
-  const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    const bool waiting = other.SomeoneWaits();
-    if (!waiting && std::chrono::steady_clock::now() < givingUp) return;
-    poll.stop();
+  WriteWhileHeld(other, [&](bool waiting) {
     sawTheWait = waiting;
     shownWhileWaiting = form->StaticText2->text();
     const QImage onScreen =
@@ -50,15 +69,40 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
     ::unlink(temp.c_str());
     other.Release();
   });
-  poll.start(10);
-
-  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
 
   EXPECT_TRUE(sawTheWait) << "the window's write did not wait for the other writer";
   EXPECT_EQ(shownWhileWaiting, "a.vqf");
   EXPECT_TRUE(paintedAsItStands) << "the window did not paint while it waited";
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("New"));
+  EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// Another writer stopped in its turn (Ctrl+Z) must not keep the window from closing: while a
+// file waits, "Exit" stays off, but the close button ends the wait and then the window.
+TEST_F(LockWaitTest, TheCloseButtonEndsAWaitForAnotherWriterAndTheWindow) {
+  if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  ReadyToWrite();
+  HeldTurn other(folder.Path());
+
+  bool closeAsked = false;
+  bool exitWasOff = false;
+  QString shownWhileWaiting;
+  WriteWhileHeld(other, [&](bool waiting) {
+    if (!waiting) return;
+    exitWasOff = !form->ExitButton->isEnabled();
+    shownWhileWaiting = form->StaticText2->text();
+    closeAsked = true;
+    // As the window's close button asks, through the window system.
+    form->windowHandle()->close();
+  });
+
+  ASSERT_TRUE(closeAsked) << "the window's write did not wait for the other writer";
+  EXPECT_TRUE(exitWasOff);
+  EXPECT_EQ(shownWhileWaiting, "a.vqf");
+  EXPECT_FALSE(form->isVisible()) << "the window did not close";
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("Old"));
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.vqf"});
 }
 
