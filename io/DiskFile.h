@@ -3,6 +3,7 @@
 // them (its status, owner and mode, its lock, emptying it, making it durable, its extended
 // attributes). The walks and the rewrite see only File.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,13 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
+// A moment as the file system keeps it: seconds since 1970 and the nanoseconds within.
+struct FileTime {
+  std::int64_t Seconds = 0;
+  std::int64_t Nanoseconds = 0;
+  auto operator<=>(const FileTime&) const = default;
+};
+
 // What the replacement needs to know of a file before it takes the file's place.
 struct FileStatus {
   enum class Kind { Regular, Directory, SymbolicLink, Other };
@@ -29,6 +37,15 @@ struct FileStatus {
   unsigned Group = 0;
   std::uint64_t Links = 1;
   FileIdentity Identity;
+  FileTime Modified;
+};
+
+enum class LockOutcome {
+  Taken,
+  // The file system has no locks; nothing is held.
+  NoLocks,
+  // The caller stopped the wait; nothing is held, and nothing will be.
+  GaveUp,
 };
 
 class DiskFile : public File {
@@ -42,11 +59,15 @@ class DiskFile : public File {
   virtual void SetOwner(unsigned owner, unsigned group) = 0;
   // The mode's low twelve bits: set-id, sticky and rwx.
   virtual void SetPermissions(unsigned permissions) = 0;
+  // The last modification time; the access time is left as it is.
+  virtual void SetModificationTime(const FileTime& time) = 0;
 
-  // Waits, blocking, until this process alone holds the file's advisory lock, which the
-  // kernel releases when the handle is closed or the process dies. False, holding nothing,
-  // where the file system has no locks.
-  virtual bool LockExclusive() = 0;
+  // Takes the file's exclusive advisory lock for this handle, which the kernel releases when
+  // the handle is closed or the process dies. While another handle holds it, waits, blocking,
+  // for as long as `keepWaiting` answers true: it is asked at once when the lock is found
+  // taken, then about every 50 ms, on the calling thread. An empty `keepWaiting` waits as
+  // long as it takes.
+  virtual LockOutcome LockExclusive(const std::function<bool()>& keepWaiting) = 0;
   // Empties the file and moves the position back to 0.
   virtual void Truncate() = 0;
 

@@ -33,6 +33,11 @@ class FileSystem {
   virtual void Delete(const std::string& path) = 0;
   // Takes `to`'s place in one step where `to` exists.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` only where no entry has it, in a way nothing can come between:
+  // raises "A file of the new name exists" when one has it (also one that differs only in case
+  // where the folder ignores case), and "Cannot rename here without risk of replacing a file"
+  // where the file system can neither refuse a replacement nor make a second link.
+  virtual void RenameNoReplace(const std::string& from, const std::string& to) = 0;
 
   // Makes renames and creations in `directory` durable.
   virtual void SyncDirectory(const std::string& directory) = 0;
@@ -50,6 +55,13 @@ class FileSystem {
   virtual std::vector<std::string> Names(const std::string& directory) = 0;
   // The entries of the directory with what each is, without "." and "..".
   virtual std::vector<ListedEntry> List(const std::string& directory) = 0;
+
+  // The directory itself, opened to hold its lock (LockExclusive, Status and Close are all it
+  // serves). Nothing where its lock would not reach every writer of the folder: a network
+  // file system locks a directory on each machine apart. A folder that cannot be opened
+  // raises, as for every writer alike: one writer locking the folder while another locks
+  // its temporary file would not take turns at all.
+  virtual DiskFilePtr OpenFolder(const std::string& directory) = 0;
 };
 
 // The process-wide POSIX implementation.

@@ -35,6 +35,8 @@ inline constexpr const char* kAccessDenied = "File access denied";
 inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 inline constexpr const char* kDiskFull = "Disk full";
 inline constexpr const char* kNotRegularFile = "Not a regular file";
+inline constexpr const char* kNameTaken = "A file of the new name exists";
+inline constexpr const char* kCannotRenameSafely = "Cannot rename here without risk of replacing a file";
 }  // namespace messages
 
 // The message for an errno, from its number alone: whether a missing file was in fact a

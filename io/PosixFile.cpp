@@ -8,7 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
@@ -204,6 +210,13 @@ void PosixFile::SetPermissions(unsigned permissions) {
   if (::fchmod(descriptor_, static_cast<mode_t>(permissions & 07777)) != 0) Fail(errno);
 }
 
+void PosixFile::SetModificationTime(const FileTime& time) {
+  RequireOpen();
+  const timespec times[2] = {{0, UTIME_OMIT},
+                             {static_cast<time_t>(time.Seconds), static_cast<long>(time.Nanoseconds)}};
+  if (::futimens(descriptor_, times) != 0) Fail(errno);
+}
+
 namespace {
 
 // A lock the file system cannot give: no lock manager (NFS without one), or no locks at all.
@@ -216,14 +229,95 @@ constexpr int kAttributeAttempts = 8;
 
 }  // namespace
 
-bool PosixFile::LockExclusive() {
+LockOutcome PosixFile::LockExclusive(const std::function<bool()>& keepWaiting) {
   RequireOpen();
-  while (::flock(descriptor_, LOCK_EX) != 0) {
+  const int operation = keepWaiting ? LOCK_EX | LOCK_NB : LOCK_EX;
+  while (::flock(descriptor_, operation) != 0) {
     if (errno == EINTR) continue;
-    if (LockRefused(errno)) return false;
+    if (errno == EWOULDBLOCK && keepWaiting)
+      return keepWaiting() ? WaitForLock(keepWaiting) : LockOutcome::GaveUp;
+    if (LockRefused(errno)) return LockOutcome::NoLocks;
     Fail(errno);
   }
-  return true;
+  return LockOutcome::Taken;
+}
+
+namespace {
+
+constexpr auto kLockPoll = std::chrono::milliseconds(50);
+
+// A wait for a lock on a thread of its own, over a second descriptor of the same open file:
+// the lock, once it comes, belongs to that open file, whichever descriptor asked for it.
+struct LockWaiter {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
+  // The caller has stopped waiting: whoever sees the lock come lets it go again.
+  bool abandoned = false;
+  int error = 0;
+  int descriptor = -1;
+};
+
+// Lets go of a lock that came after its caller had stopped waiting, then of the descriptor.
+void LetGo(LockWaiter& waiter) {
+  if (waiter.error == 0) ::flock(waiter.descriptor, LOCK_UN);
+  ::close(waiter.descriptor);
+}
+
+void WaitInKernel(const std::shared_ptr<LockWaiter>& waiter) {
+  int error = 0;
+  while (::flock(waiter->descriptor, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    error = errno;
+    break;
+  }
+  const std::lock_guard<std::mutex> lock(waiter->mutex);
+  waiter->finished = true;
+  waiter->error = error;
+  if (waiter->abandoned) LetGo(*waiter);
+  waiter->ended.notify_all();
+}
+
+}  // namespace
+
+// A flock that blocks cannot be asked to stop, so the kernel's wait runs on another thread,
+// and this one asks `keepWaiting` meanwhile. When the caller stops, that thread stays blocked
+// until the lock comes, and then lets it go at once: the wait costs a thread, never the lock.
+LockOutcome PosixFile::WaitForLock(const std::function<bool()>& keepWaiting) {
+  auto waiter = std::make_shared<LockWaiter>();
+  waiter->descriptor = ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  if (waiter->descriptor < 0) Fail(errno);
+  try {
+    std::thread(WaitInKernel, waiter).detach();
+  } catch (const std::system_error&) {
+    ::close(waiter->descriptor);
+    Fail(EAGAIN);
+  }
+  std::unique_lock<std::mutex> lock(waiter->mutex);
+  const auto abandon = [&] {
+    waiter->abandoned = true;
+    if (waiter->finished) LetGo(*waiter);
+  };
+  while (!waiter->ended.wait_for(lock, kLockPoll, [&] { return waiter->finished; })) {
+    lock.unlock();
+    bool goOn = false;
+    try {
+      goOn = keepWaiting();
+    } catch (...) {
+      lock.lock();
+      abandon();
+      throw;
+    }
+    lock.lock();
+    if (!goOn) {
+      abandon();
+      return LockOutcome::GaveUp;
+    }
+  }
+  ::close(waiter->descriptor);
+  if (waiter->error == 0) return LockOutcome::Taken;
+  if (LockRefused(waiter->error)) return LockOutcome::NoLocks;
+  Fail(waiter->error);
 }
 
 void PosixFile::Truncate() {

@@ -34,7 +34,10 @@ class PosixFile final : public DiskFile {
   FileStatus Status() override;
   void SetOwner(unsigned owner, unsigned group) override;
   void SetPermissions(unsigned permissions) override;
-  bool LockExclusive() override;
+  void SetModificationTime(const FileTime& time) override;
+  // The wait is the kernel's, so the lock passes on the moment it is let go; with
+  // `keepWaiting` it runs on a thread of its own (see WaitForLock).
+  LockOutcome LockExclusive(const std::function<bool()>& keepWaiting) override;
   void Truncate() override;
   std::optional<std::vector<std::string>> AttributeNames() override;
   std::optional<std::string> Attribute(const std::string& name) override;
@@ -50,6 +53,7 @@ class PosixFile final : public DiskFile {
   void NoteExtent(std::int64_t end) { knownSize_ = end > knownSize_ ? end : knownSize_; }
   // One copy_file_range; nothing when the kernel refuses it for these two files.
   std::optional<std::size_t> KernelCopy(PosixFile& from, std::size_t count);
+  LockOutcome WaitForLock(const std::function<bool()>& keepWaiting);
 
   static constexpr std::size_t kReadAhead = 4096;
   static constexpr std::int64_t kWriteBehind = std::int64_t{8} << 20;

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +82,38 @@ FileStatus::Kind KindOf(int directoryDescriptor, const dirent& entry) {
   return S_ISREG(info.st_mode) ? FileStatus::Kind::Regular : FileStatus::Kind::Other;
 }
 
+// A link, unlike a rename, never takes an existing name's place. These say that the file
+// system makes no second links at all (vfat, exfat).
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+}
+
+[[noreturn]] void ThrowRenameError(int error, const std::string& to) {
+  if (error == EEXIST) throw SystemError(error, messages::kNameTaken);
+  ThrowLookupError(error, to);
+}
+
+// File systems whose directory locks each machine keeps to itself, while a file's lock reaches
+// the server (with a lock manager) and so the writers of every machine.
+bool LocksFoldersPerMachine(const struct statfs& info) {
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case 0x01161970:  // GFS2
+    case 0x7461636f:  // OCFS2
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
@@ -129,6 +164,20 @@ void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) ThrowLookupError(errno, to);
 }
 
+void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) ThrowRenameError(errno, to);
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+    if (LinksRefused(errno)) throw SystemError(errno, messages::kCannotRenameSafely);
+    ThrowRenameError(errno, to);
+  }
+  if (::unlink(from.c_str()) == 0) return;
+  const int error = errno;
+  // Back to the one name it had, so a failure changes nothing.
+  ::unlink(to.c_str());
+  ThrowLookupError(error, from);
+}
+
 void PosixFileSystem::SyncDirectory(const std::string& directory) {
   const int descriptor = OpenDescriptor(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
   const bool synced = ::fsync(descriptor) == 0;
@@ -150,6 +199,20 @@ std::optional<FileStatus> PosixFileSystem::LinkStatus(const std::string& path) {
   ThrowLookupError(errno, path);
 }
 
+DiskFilePtr PosixFileSystem::OpenFolder(const std::string& directory) {
+  const std::string path = directory.empty() ? "." : directory;
+  int descriptor = -1;
+  while ((descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+    if (errno != EINTR) ThrowLookupError(errno, path);
+  }
+  struct statfs info {};
+  if (::fstatfs(descriptor, &info) != 0 || LocksFoldersPerMachine(info)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::make_unique<PosixFile>(descriptor);
+}
+
 FileStatus StatusFromStat(const struct stat& info) {
   FileStatus status;
   if (S_ISREG(info.st_mode)) {
@@ -166,6 +229,8 @@ FileStatus StatusFromStat(const struct stat& info) {
   status.Group = info.st_gid;
   status.Links = info.st_nlink;
   status.Identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  status.Modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
   return status;
 }
 

@@ -12,12 +12,16 @@ class PosixFileSystem : public FileSystem {
   DiskFilePtr CreateNew(const std::string& path) override;
   void Delete(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  // renameat2 with RENAME_NOREPLACE; where the file system cannot, a second link made with
+  // linkat (which never replaces) and the old name removed.
+  void RenameNoReplace(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
   DiskFilePtr OpenOrCreate(const std::string& path) override;
   std::vector<std::string> Names(const std::string& directory) override;
   std::vector<ListedEntry> List(const std::string& directory) override;
+  DiskFilePtr OpenFolder(const std::string& directory) override;
 };
 
 // The status a stat call filled in, in the program's terms.

@@ -1,11 +1,9 @@
 #include "io/SafeReplacement.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <exception>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "io/IoError.h"
@@ -14,32 +12,15 @@
 namespace belvane {
 namespace {
 
-// Whether `name` is the temporary name but for the case of its letters, as a folder that
-// ignores case would take it.
-bool FoldsToTemporaryName(const std::string& name) {
-  const std::string_view temporary = kTemporaryName;
-  return name.size() == temporary.size() &&
-         std::equal(name.begin(), name.end(), temporary.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
 constexpr int kFreshNameAttempts = 1000;
-// Each new attempt means the writer before us has finished with the name meanwhile.
-constexpr int kTurnAttempts = 10000;
+// Each new attempt means some other program changed what the name reaches meanwhile.
+constexpr int kNameAttempts = 1000;
 
 using Names = std::optional<std::vector<std::string>>;
 
 void RequireReplaceableSource(const FileStatus& status) {
   if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
   if (status.Links > 1) throw IoError(messages::kHardLinked);
-}
-
-// Truncating a leftover that is a link, or has another name, would reach some other file.
-void RequireUsableLeftover(const FileStatus& status) {
-  if (status.Type == FileStatus::Kind::SymbolicLink) throw IoError(messages::kTemporaryIsLink);
-  if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kTemporaryNotRegular);
-  if (status.Links > 1) throw IoError(messages::kTemporaryHardLinked);
 }
 
 void CloseQuietly(DiskFilePtr& file) {
@@ -50,14 +31,6 @@ void CloseQuietly(DiskFilePtr& file) {
     // Already failing, or already done; the error worth reporting is elsewhere.
   }
   file.reset();
-}
-
-// Only tidies up after another failure, which is the one to report.
-void DeleteQuietly(FileSystem& fileSystem, const std::string& path) {
-  try {
-    fileSystem.Delete(path);
-  } catch (const std::exception&) {
-  }
 }
 
 bool Holds(const Names& names, const std::string& name) {
@@ -137,6 +110,17 @@ void KeepOwner(DiskFile& temp, const FileStatus& like) {
   }
 }
 
+// Where the file system will not set a time (vfat, for anyone but the mount's owner), the file
+// is refused rather than given a time it did not have.
+void KeepModificationTime(DiskFile& temp, const FileStatus& like) {
+  try {
+    temp.SetModificationTime(like.Modified);
+  } catch (const SystemError& error) {
+    if (CannotKeepOwner(error.Number())) throw IoError(messages::kCannotKeepModificationTime);
+    throw;
+  }
+}
+
 // After the owner, because a change of owner clears the set-id bits.
 void KeepPermissions(DiskFile& temp, const FileStatus& like) {
   try {
@@ -195,31 +179,28 @@ FilesToWrite::Look FilesToWrite::Learn(const std::string& path) {
   }
 }
 
-SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others)
+SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others,
+                                 ReplacementOptions options)
     : fileSystem_(fileSystem),
       target_(std::move(target)),
       directory_(DirectoryOf(target_)),
-      others_(others) {}
+      others_(others),
+      options_(std::move(options)) {}
 
 void SafeReplacement::Replace(const Writer& write) {
   try {
-    TakeTemporary();
+    turn_.emplace(fileSystem_, directory_, options_.Waiting);
+    ChooseTemporary();
     WriteTemporary(write);
-    // The turn's handle holds the file the temporary name reaches. Where that is the target
-    // under another spelling, exFAT through FUSE fails the rename and drops the whole
-    // stick, so the turn ends first: only a second writer of this one file could then slip
-    // in between.
-    if (turn_ && FoldsToTemporaryName(BaseNameOf(target_))) {
-      turn_->Close();
-      turn_.reset();
-    }
+    if (options_.Waiting.Cancelled && options_.Waiting.Cancelled()) throw Cancelled();
     fileSystem_.Rename(tempPath_, target_);
+  } catch (const Cancelled&) {
+    // The caller stopped, and asks for nothing more: a temporary file that stays is reused
+    // by the next writer.
+    Abandon();
+    throw;
   } catch (const std::exception& error) {
-    CloseQuietly(source_);
-    // Removed while the turn is still ours, so the next writer never finds it half gone.
-    const std::string stays = RemoveTemporary();
-    CloseQuietly(temp_);
-    CloseQuietly(turn_);
+    const std::string stays = Abandon();
     if (stays.empty()) throw;
     throw IoError(std::string(error.what()) + "; " + BaseNameOf(tempPath_) +
                   " could not be removed: " + stays);
@@ -233,53 +214,87 @@ void SafeReplacement::Replace(const Writer& write) {
   }
 }
 
-void SafeReplacement::TakeTemporary() {
+std::string SafeReplacement::Abandon() {
+  CloseQuietly(source_);
+  // Removed while the turn is still ours, so the next writer never finds it half gone.
+  const std::string stays = RemoveTemporary();
+  CloseQuietly(temp_);
+  turn_.reset();
+  return stays;
+}
+
+// Nothing at the temporary name is opened before it is known to be a leftover of ours: where
+// the folder ignores case that name may reach a song, and exFAT through FUSE drops the whole
+// stick when a rename replaces a file that is held open under another spelling.
+void SafeReplacement::ChooseTemporary() {
+  if (turn_->Held() == WriterTurn::Kind::TemporaryFile) {
+    UseTheTurnsTemporary();
+    return;
+  }
   const std::string path = JoinPath(directory_, kTemporaryName);
-  for (int attempt = 0; attempt < kTurnAttempts; ++attempt) {
-    if (TakeTemporaryOnce(path)) return;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::optional<FileStatus> found = fileSystem_.LinkStatus(path);
+    if (!found) {
+      if (CreateTemporaryAt(path)) return;
+      continue;
+    }
+    RequireUsableTemporary(*found);
+    if (NotALeftover(found->Identity)) {
+      CreateFreshTemporary();
+      return;
+    }
+    if (ReuseLeftover(path, found->Identity)) return;
   }
   ThrowErrno(EAGAIN);
 }
 
-// False when the name no longer reaches the file whose turn came: the writer before us
-// renamed or removed it, and the name has to be taken again.
-bool SafeReplacement::TakeTemporaryOnce(const std::string& path) {
-  // Looked at before it is opened, so a link, a pipe or a device is never opened at all.
-  const std::optional<FileStatus> before = fileSystem_.LinkStatus(path);
-  if (before) RequireUsableLeftover(*before);
-  DiskFilePtr file = fileSystem_.OpenOrCreate(path);
-  bool locked = false;
-  std::optional<FileStatus> found;
-  std::optional<FileStatus> named;
-  try {
-    locked = file->LockExclusive();
-    found = file->Status();
-    named = fileSystem_.LinkStatus(path);
-  } catch (...) {
-    // A file this writer created and holds the turn on is nobody else's yet.
-    if (!before && locked) DeleteQuietly(fileSystem_, path);
-    CloseQuietly(file);
-    throw;
+// The turn holds "~temporary.vqf" open already: it serves, unless it is a file that must keep
+// its bytes, which the turn then goes on holding while a fresh name serves.
+void SafeReplacement::UseTheTurnsTemporary() {
+  const FileStatus& found = turn_->TemporaryStatus();
+  if (!turn_->CreatedTemporary() && NotALeftover(found.Identity)) {
+    CreateFreshTemporary();
+    return;
   }
-  // Also when the file found is not the one looked at: it is judged from the start again.
-  if (!named || named->Identity != found->Identity || (before && before->Identity != found->Identity)) {
-    CloseQuietly(file);
-    return false;
-  }
+  tempPath_ = JoinPath(directory_, kTemporaryName);
+  tempIdentity_ = found.Identity;
+  temp_ = turn_->TakeTemporary();
+  ownsTemp_ = true;
+  temp_->Truncate();
+}
+
+// False when something came to the name meanwhile.
+bool SafeReplacement::CreateTemporaryAt(const std::string& path) {
   try {
-    RequireUsableLeftover(*found);
-    if (before && NotALeftover(found->Identity)) {
-      turn_ = std::move(file);
-      CreateFreshTemporary();
-      return true;
-    }
-  } catch (...) {
-    CloseQuietly(file);
+    temp_ = fileSystem_.CreateNew(path);
+  } catch (const SystemError& error) {
+    if (error.Number() == EEXIST) return false;
     throw;
   }
   tempPath_ = path;
-  tempIdentity_ = found->Identity;
+  ownsTemp_ = true;
+  tempIdentity_ = temp_->Status().Identity;
+  return true;
+}
+
+// False when the name reaches another file by the time it is opened.
+bool SafeReplacement::ReuseLeftover(const std::string& path, const FileIdentity& leftover) {
+  DiskFilePtr file = fileSystem_.OpenOrCreate(path);
+  FileStatus opened;
+  try {
+    opened = file->Status();
+    if (opened.Identity == leftover) RequireUsableTemporary(opened);
+  } catch (...) {
+    CloseQuietly(file);
+    throw;
+  }
+  if (opened.Identity != leftover) {
+    CloseQuietly(file);
+    return false;
+  }
   temp_ = std::move(file);
+  tempPath_ = path;
+  tempIdentity_ = leftover;
   ownsTemp_ = true;
   temp_->Truncate();
   return true;
@@ -331,6 +346,8 @@ void SafeReplacement::WriteTemporary(const Writer& write) {
   // The mode before the ACL, so the ACL's mask stands.
   KeepPermissions(*temp_, status);
   CopyAttributes(*source_, *temp_, wanted);
+  // Last, since every write moves it.
+  if (options_.KeepModificationTime) KeepModificationTime(*temp_, status);
   temp_->Sync();
   source_->Close();
   source_.reset();
@@ -342,10 +359,9 @@ void SafeReplacement::FinishAfterRename() {
     // not with the folder, so the file is made durable again under its new name.
     temp_->Sync();
     temp_->Close();
-    if (turn_) turn_->Close();
   } catch (...) {
     CloseQuietly(temp_);
-    CloseQuietly(turn_);
+    turn_.reset();
     throw;
   }
   temp_.reset();

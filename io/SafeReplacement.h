@@ -4,25 +4,24 @@
 // with the same owner, permissions, access list and extended attributes.
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "io/FileSystem.h"
 #include "io/IoError.h"
+#include "io/TemporaryName.h"
+#include "io/WriterTurn.h"
 
 namespace belvane {
 
-inline constexpr const char* kTemporaryName = "~temporary.vqf";
-
 namespace messages {
 inline constexpr const char* kHardLinked = "File has more than one hard link";
-inline constexpr const char* kTemporaryIsLink = "~temporary.vqf is a symbolic link";
-inline constexpr const char* kTemporaryNotRegular = "~temporary.vqf is not a regular file";
-inline constexpr const char* kTemporaryHardLinked = "~temporary.vqf has more than one hard link";
 inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
 inline constexpr const char* kCannotKeepAccessList = "Cannot keep the file's access list";
 inline constexpr const char* kCannotKeepOwner = "Cannot keep the file's owner";
+inline constexpr const char* kCannotKeepModificationTime = "Cannot keep the file's modification time";
 // Follows the error's own message when it came after the rename.
 inline constexpr const char* kAfterReplacement = " after the new version took the file's place";
 }  // namespace messages
@@ -64,10 +63,18 @@ class FilesToWrite {
   std::set<std::string> foldingDirectories_;
 };
 
-// One replacement of one file. Every writer of a folder takes its turn on the folder's
-// "~temporary.vqf" through the file's lock, before it opens the file it replaces, so two
-// writers never share the temporary file and a second writer of one file reads the first
-// one's result. Where the file system has no locks, writers go on without taking turns.
+struct ReplacementOptions {
+  // How the folder's turn is waited for (WriterTurn). Its Cancelled is asked once more just
+  // before the rename, the last moment at which nothing of the file has changed.
+  TurnWaiting Waiting;
+  // The new version takes the old one's modification time; where the file system will not
+  // set it, the file is refused with "Cannot keep the file's modification time".
+  bool KeepModificationTime = false;
+};
+
+// One replacement of one file. The writer takes its folder's turn (WriterTurn) before it
+// opens anything there, so two writers never share the temporary file and a second writer of
+// one file reads the first one's result; it holds the turn until the new version is in place.
 class SafeReplacement {
  public:
   // Writes the new version into `temp` from `source` (open at position 0, only read).
@@ -76,21 +83,29 @@ class SafeReplacement {
   // `target` with every symbolic link resolved; the temporary file goes beside it. `others`,
   // when given, are the files the caller writes besides this one (the target may be among
   // them); they are kept up to date.
-  SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others = nullptr);
+  SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others = nullptr,
+                  ReplacementOptions options = {});
 
   // Raises on any failure. Before the rename the target is then as it was, and the
   // temporary file is gone (the message says so when it could not be removed); after it,
   // the new version is in place but may not be durable, and FailureAfterReplacement says so.
+  // TurnTimedOut and Cancelled (from the turn, `write` or the last question before the
+  // rename) leave the target as it was too.
   void Replace(const Writer& write);
 
  private:
-  void TakeTemporary();
-  bool TakeTemporaryOnce(const std::string& path);
+  void ChooseTemporary();
+  void UseTheTurnsTemporary();
+  bool CreateTemporaryAt(const std::string& path);
+  bool ReuseLeftover(const std::string& path, const FileIdentity& leftover);
   bool NotALeftover(const FileIdentity& found);
   bool StoredUnderItsOwnName();
   void CreateFreshTemporary();
   void WriteTemporary(const Writer& write);
   void FinishAfterRename();
+  // Closes and removes what a failed replacement has open; empty, or why the temporary file
+  // stays.
+  std::string Abandon();
   // Empty when the temporary file is gone or was never ours; else why it stays.
   std::string RemoveTemporary();
 
@@ -98,14 +113,14 @@ class SafeReplacement {
   const std::string target_;
   const std::string directory_;
   FilesToWrite* const others_;
+  const ReplacementOptions options_;
+  std::optional<WriterTurn> turn_;
   std::string tempPath_;
   FileIdentity tempIdentity_;
   // Whether the file at tempPath_ is ours to remove after a failure.
   bool ownsTemp_ = false;
   DiskFilePtr temp_;
   DiskFilePtr source_;
-  // The turn on "~temporary.vqf", held while a fresh name serves instead.
-  DiskFilePtr turn_;
 };
 
 }  // namespace belvane

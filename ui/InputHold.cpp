@@ -43,7 +43,6 @@ Kind KindOf(QEvent::Type type) {
     case QEvent::DragMove:
     case QEvent::Drop:
     case QEvent::NativeGesture:
-    case QEvent::Close:
       return Kind::Other;
     default:
       return Kind::None;
@@ -107,10 +106,9 @@ bool InputHold::Drops(const QEvent& event) {
 
 bool InputHold::eventFilter(QObject* watched, QEvent* event) {
   if (KindOf(event->type()) == Kind::None || !InWindow(watched) || !Drops(*event)) return false;
-  // A dropped close request or drop must read as refused; anything else as taken, so it is not
-  // passed on to the parent widget.
+  // A dropped drop must read as refused; anything else as taken, so it is not passed on to the
+  // parent widget.
   switch (event->type()) {
-    case QEvent::Close:
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:

@@ -1,6 +1,7 @@
 #pragma once
-// Keeps a person's input away from one window while a batch runs: mouse, keyboard, wheel and
-// close requests that reach it are dropped, not queued, so none is carried out afterwards.
+// Keeps a person's input away from one window while a batch runs: mouse, keyboard and wheel
+// input that reaches it is dropped, not queued, so none is carried out afterwards. A close
+// request goes through to the window, which knows whether it may close.
 // Clicks within the double-click interval after the batch belong to the gesture that started
 // it and are dropped too. Other windows, such as an error box, take input as usual.
 #include <QElapsedTimer>

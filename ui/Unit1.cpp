@@ -225,6 +225,10 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (batchRunning_) {
+    // While the file waits for another writer nothing of it is written yet, so the wait ends
+    // and the window closes once the batch has let go; a file being written is seen through.
+    WriteStage waiting = WriteStage::WaitingForTurn;
+    writeStage_.compare_exchange_strong(waiting, WriteStage::Closing);
     event->ignore();
     return;
   }

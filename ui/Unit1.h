@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +113,15 @@ class TForm1 : public QWidget {
     int x, y, width, height;
   };
 
+  // Where the file being written stands, as the batch's worker and a close request see it.
+  enum class WriteStage {
+    Busy,
+    // The file waits for another writer's turn on its folder: nothing of it is written yet.
+    WaitingForTurn,
+    // Closing was asked for while the file waited: the batch ends there, then the window.
+    Closing,
+  };
+
   // Unit1Layout.cpp: the controls, their places, settings and tab order.
   void CreateControls();
   void CreateFileControls();
@@ -153,6 +163,8 @@ class TForm1 : public QWidget {
   bool InspectGuarded();
   void ShowWriting(const QString& name);
   void ShowProgress(int percent);
+  // From `from` to `to`, unless another thread has moved the stage meanwhile.
+  void MoveWriteStage(WriteStage from, WriteStage to);
 
   Application& application_;
   std::string startDirectory_;
@@ -162,6 +174,7 @@ class TForm1 : public QWidget {
   bool shownOnce_ = false;
   bool awaitingFrame_ = false;
   bool batchRunning_ = false;
+  std::atomic<WriteStage> writeStage_{WriteStage::Busy};
   FileSystem* fileSystem_ = &RealFileSystem();
   InputHold* inputHold_ = nullptr;
   std::vector<TagField> tagFields_;

@@ -1,5 +1,6 @@
 // The "Write" button: the window's tag choices into every selected file, one after another.
-// The files are written on a worker thread while the window keeps painting and drops input.
+// The files are written on a worker thread while the window keeps painting and drops input;
+// a close request while a file waits for another writer's turn ends the batch and the window.
 #include <QApplication>
 
 #include <algorithm>
@@ -52,11 +53,16 @@ void TForm1::WriteButtonClick() {
   const InputHold::During noInput(*inputHold_);
   {
     BatchHold hold(batchRunning_, {WriteButton, ExitButton});
+    writeStage_ = WriteStage::Busy;
+    BatchOptions options;
+    options.Waiting.Taken = [this] { MoveWriteStage(WriteStage::WaitingForTurn, WriteStage::Busy); };
+    options.Waiting.Cancelled = [this] { return writeStage_ == WriteStage::Closing; };
     BatchThread thread;
     // The worker's own copy of the last value sent, so the bar is asked only for changes.
     std::optional<int> lastPercent;
     BatchCallbacks callbacks;
     callbacks.FileStarted = [&](const std::string& name) {
+      MoveWriteStage(WriteStage::Busy, WriteStage::WaitingForTurn);
       lastPercent.reset();
       thread.Call([&] { ShowWriting(ReadableText(name)); });
     };
@@ -79,10 +85,22 @@ void TForm1::WriteButtonClick() {
       });
     };
     FileSystem& fileSystem = *fileSystem_;
-    thread.Run([&] { WriteBatch(directory, names, edits, callbacks, fileSystem); });
+    thread.Run([&] {
+      try {
+        WriteBatch(directory, names, edits, callbacks, options, fileSystem);
+      } catch (const Cancelled&) {
+        // Asked for by the close request, which is carried out below.
+      }
+    });
+  }
+  if (writeStage_ == WriteStage::Closing) {
+    close();
+    return;
   }
   FileListBox1Change();
 }
+
+void TForm1::MoveWriteStage(WriteStage from, WriteStage to) { writeStage_.compare_exchange_strong(from, to); }
 
 void TForm1::ShowWriting(const QString& name) {
   StaticText2->setText(name);

@@ -9,14 +9,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "io/RenameWithoutReplacing.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -58,8 +61,10 @@ const ImageKind kCaseFoldingExt4{"Ext4", "/usr/sbin/mkfs.ext4", {"-q", "-O", "ca
 // FAT stick takes, and stalls for good when it serves several requests at once.
 const ImageKind kFat{"Fat", "/usr/sbin/mkfs.vfat", {}, "vfat", {}};
 // allow_other lets a user who did not mount the stick reach it, as the kernel's mount does.
-const ImageKind kExFat{
-    "ExFat", "/usr/sbin/mkfs.exfat", {}, "exfat", {"/usr/sbin/mount.exfat-fuse", {}, "allow_other,", true}};
+const FuseDriver kExFatFuse{"/usr/sbin/mount.exfat-fuse", {}, "allow_other,", true};
+const ImageKind kExFat{"ExFat", "/usr/sbin/mkfs.exfat", {}, "exfat", kExFatFuse};
+// Through FUSE alone, also where the kernel has a driver of its own.
+const ImageKind kExFatThroughFuse{"ExFatThroughFuse", "/usr/sbin/mkfs.exfat", {}, nullptr, kExFatFuse};
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
@@ -109,6 +114,15 @@ class MountedImage {
     const ProcessResult made = RunProcess(kind.mkfs, args);
     if (made.exitCode != 0) {
       why_ = std::string(kind.mkfs) + " failed: " + made.err;
+      return;
+    }
+    if (!kind.kernelType) {
+      why_ = "asked for through FUSE";
+      if (::access(kind.fuse.program, X_OK) != 0) {
+        why_ += ", and " + std::string(kind.fuse.program) + " is not installed";
+        return;
+      }
+      MountThroughFuse(kind.fuse, mountOptions);
       return;
     }
     // -i: the kernel's own driver, never a mount helper that might be FUSE in disguise.
@@ -356,6 +370,76 @@ TEST_P(FoldingStickTest, KeepsASongNamedLikeTheTemporaryFile) {
 // exFAT through FUSE gives one file another inode under each spelling, so only the folder's
 // listing can tell a song from a leftover there.
 INSTANTIATE_TEST_SUITE_P(FileSystemImageTest, FoldingStickTest, ::testing::Values(kFat, kExFat), KindName);
+
+// Whether the stick's driver still serves the folder: exFAT through FUSE gives up the whole
+// mount when a rename replaces a file held open under another spelling.
+bool StillMounted(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator listing(folder, error);
+  return !error;
+}
+
+// The song's writer and another file's writer of its folder, started together: nobody may hold
+// the song open under the temporary name while its writer replaces it.
+TEST(FileSystemImageTest, ASongNamedLikeTheTemporaryFileKeepsItsNameWhileAnotherFileIsWritten) {
+  MountedImage image(kExFatThroughFuse, kShared);
+  if (!image.Mounted()) GTEST_SKIP() << image.WhyNot();
+  const std::size_t songStream = std::size_t{1} << 20;
+  const std::string song = SampleVqf("Song", songStream);
+  const std::string newSong = SampleVqf("New", songStream);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string folder = image.Path() + "/round" + std::to_string(round);
+    std::filesystem::create_directory(folder);
+    WriteWholeFile(folder + "/~TEMPORARY.VQF", song);
+    WriteWholeFile(folder + "/a.vqf", kOld);
+
+    // The song's writer first in most rounds, so the other one comes while it holds its turn.
+    const bool songFirst = round % 4 != 3;
+    ProcessResult songWrite;
+    ProcessResult otherWrite;
+    std::thread first([&] {
+      (songFirst ? songWrite : otherWrite) = Write(folder, {songFirst ? "~TEMPORARY.VQF" : "a.vqf"});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 3 * 5));
+    std::thread second([&] {
+      (songFirst ? otherWrite : songWrite) = Write(folder, {songFirst ? "a.vqf" : "~TEMPORARY.VQF"});
+    });
+    first.join();
+    second.join();
+
+    ASSERT_TRUE(StillMounted(folder)) << "the stick was dropped";
+    EXPECT_EQ(songWrite.exitCode, 0) << songWrite.err;
+    EXPECT_EQ(otherWrite.exitCode, 0) << otherWrite.err;
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"a.vqf", "~TEMPORARY.VQF"}));
+    EXPECT_EQ(VersionOf(folder + "/a.vqf"), "new");
+    EXPECT_TRUE(ReadWholeFile(folder + "/~TEMPORARY.VQF") == newSong) << "the song lost its content";
+  }
+}
+
+// exFAT through FUSE can neither refuse to replace a file in a rename nor make a second link:
+// a free name is refused there, a taken one is still seen as taken, and no file is touched.
+TEST(FileSystemImageTest, ARenameThatCouldReplaceAFileIsRefusedWhereNothingPreventsIt) {
+  MountedImage image(kExFatThroughFuse, kShared);
+  if (!image.Mounted()) GTEST_SKIP() << image.WhyNot();
+  const std::string folder = image.Path();
+  WriteWholeFile(folder + "/a.vqf", kOld);
+  WriteWholeFile(folder + "/b.vqf", kSong);
+
+  for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
+           {"b.vqf", messages::kNameTaken}, {"c.vqf", messages::kCannotRenameSafely}}) {
+    SCOPED_TRACE(name);
+    try {
+      RenameWithoutReplacing(RealFileSystem(), folder + "/a.vqf", name);
+      ADD_FAILURE() << "renamed";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+    EXPECT_EQ(VersionOf(folder + "/a.vqf"), "old");
+    EXPECT_EQ(VersionOf(folder + "/b.vqf"), "song");
+  }
+}
 
 }  // namespace
 }  // namespace belvane::testing

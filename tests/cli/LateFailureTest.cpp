@@ -1,6 +1,6 @@
 // A write whose last step, the folder's sync, fails once the new version has taken the file's
 // place: `write` and `apply` say that the file holds its new version, not that it failed. The
-// companion runs with every opening of a directory refused, which only that sync asks for.
+// companion runs with every fsync of a directory failing, which only that sync asks for.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,7 +34,7 @@ void PrintTo(const LateCase& lateCase, std::ostream* out) { *out << lateCase.nam
 class LateFailureTest : public ::testing::TestWithParam<LateCase> {};
 
 TEST_P(LateFailureTest, SaysTheNewVersionTookTheFilesPlace) {
-  if (!CanFailDirectoryOpens()) GTEST_SKIP() << "no seccomp filter for this machine's system calls";
+  if (!CanFailDirectorySyncs()) GTEST_SKIP() << "no seccomp supervisor for this machine's system calls";
   const LateCase& lateCase = GetParam();
   TempDir dir;
   dir.Write("a.vqf", kOld);
@@ -42,7 +42,7 @@ TEST_P(LateFailureTest, SaysTheNewVersionTookTheFilesPlace) {
   ProcessOptions options;
   options.cwd = dir.Path();
   options.input = lateCase.input;
-  options.failDirectoryOpens = true;
+  options.failDirectorySyncs = true;
 
   const ProcessResult result = RunProcess(kCli, lateCase.args, options);
 

@@ -1,6 +1,6 @@
-// Several `belvane-cli write` processes at once in one folder: they take turns on its
-// "~temporary.vqf", so no file is lost, mixed with another or swapped, every change counts,
-// and a writer killed in its turn holds nobody up.
+// Several `belvane-cli write` processes at once in one folder: they take turns on the folder,
+// so no file is lost, mixed with another or swapped, every change counts, a writer killed in
+// its turn holds nobody up, and one stopped in its turn holds others only as long as they ask.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "io/WriterTurn.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/Batch.h"
 
 namespace belvane::testing {
 namespace {
@@ -159,6 +161,54 @@ TEST(ParallelWriteTest, AWriterKilledInItsTurnHoldsNobodyUp) {
     EXPECT_TRUE(ReadWholeFile(dir.File("big.vqf")) == big) << "the killed writer's file is not whole";
     EXPECT_TRUE(ReadWholeFile(dir.File("small.vqf")) == Song("New", "Author", kMiB, 4));
     // The killed writer's leftover served the next writer and went with its rename.
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.vqf", "small.vqf"}));
+    return;
+  }
+  GTEST_SKIP() << "every write of 64 MiB ended before it could be stopped in its turn";
+}
+
+// Someone pressed Ctrl+Z on a long write: a writer of another file of that folder waits only
+// as long as it asks, hears once who it waits for, and writes nothing.
+TEST(ParallelWriteTest, AWriterStoppedInItsTurnHoldsOthersOnlyAsLongAsTheyAsk) {
+  const std::string big = Song("Old", "Author", 64 * kMiB, 3);
+  const std::string small = Song("Old", "Author", kMiB, 4);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    TempDir dir;
+    dir.Write("big.vqf", big);
+    dir.Write("small.vqf", small);
+    const pid_t stopped = StartWrite(dir, "big.vqf");
+    ASSERT_GT(stopped, 0);
+    if (!StopInItsTurn(dir, stopped)) {
+      ::kill(stopped, SIGKILL);
+      WaitForProcess(stopped);
+      continue;
+    }
+    std::vector<std::optional<pid_t>> notices;
+    std::vector<std::string> failures;
+    BatchCallbacks callbacks;
+    callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
+      failures.push_back(FailureMessage(name, reason));
+    };
+    BatchOptions options;
+    options.Waiting.Limit = std::chrono::milliseconds(1300);
+    options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> holder) {
+      notices.push_back(holder);
+    };
+    TagEdits edits;
+    edits.Title = {true, "New"};
+
+    const int failed = WriteBatch(dir.Path(), {"small.vqf"}, edits, callbacks, options);
+    ::kill(stopped, SIGCONT);
+    const int stoppedExit = WaitForProcess(stopped);
+
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(failures,
+              std::vector<std::string>{"Error in small.vqf - Timed out waiting for another writer"});
+    EXPECT_EQ(notices, std::vector<std::optional<pid_t>>{stopped});
+    EXPECT_TRUE(ReadWholeFile(dir.File("small.vqf")) == small);
+    // Let go on, the stopped writer finishes its own file.
+    EXPECT_EQ(stoppedExit, 0);
+    EXPECT_TRUE(ReadWholeFile(dir.File("big.vqf")) == Song("Never", "Author", 64 * kMiB, 3));
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.vqf", "small.vqf"}));
     return;
   }

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "tests/support/HeldTurn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
 
@@ -35,16 +38,20 @@ struct Outcome {
   int failed = 0;
 };
 
-Outcome RunBatch(const std::string& directory, const std::vector<std::string>& entries,
-                 FileSystem& fileSystem = RealFileSystem()) {
-  Outcome outcome;
+BatchCallbacks Recording(Outcome& outcome) {
   BatchCallbacks callbacks;
   callbacks.FileStarted = [&](const std::string& name) { outcome.events.push_back("start " + name); };
   callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
     outcome.events.push_back(FailureMessage(name, reason));
   };
   callbacks.FileFinished = [&](const std::string& name) { outcome.events.push_back("finish " + name); };
-  outcome.failed = WriteBatch(directory, entries, NewTitle(), callbacks, fileSystem);
+  return callbacks;
+}
+
+Outcome RunBatch(const std::string& directory, const std::vector<std::string>& entries,
+                 const BatchOptions& options = {}) {
+  Outcome outcome;
+  outcome.failed = WriteBatch(directory, entries, NewTitle(), Recording(outcome), options);
   return outcome;
 }
 
@@ -307,6 +314,92 @@ TEST(BatchTest, WithoutADirectoryUsesEachPathsOwnDirectory) {
   EXPECT_EQ(Names(first.Path()), std::vector<std::string>{"a.vqf"});
   EXPECT_EQ(Names(second.Path()), std::vector<std::string>{"b.vqf"});
 }
+
+// A writer stopped in its turn holds a batch up only as long as asked, and only once per
+// folder: the first file waits and times out, the others of that folder no longer wait.
+TEST(BatchTest, WaitsForAStoppedWriterOnlyAsLongAsAskedAndOncePerFolder) {
+  TempDir dir;
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) dir.Write(name, kOld);
+  testing::StoppedHolder holder(dir.Path());
+  BatchOptions options;
+  options.Waiting.Limit = std::chrono::milliseconds(1200);
+  std::vector<std::optional<pid_t>> notices;
+  options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> pid) { notices.push_back(pid); };
+
+  const Outcome outcome = RunBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, options);
+
+  EXPECT_EQ(outcome.failed, 3);
+  std::vector<std::string> expected;
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) {
+    expected.push_back(std::string("start ") + name);
+    expected.push_back(std::string("Error in ") + name + " - Timed out waiting for another writer");
+    expected.push_back(std::string("finish ") + name);
+  }
+  EXPECT_EQ(outcome.events, expected);
+  EXPECT_EQ(notices, std::vector<std::optional<pid_t>>{holder.Pid()});
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) EXPECT_EQ(ReadWholeFile(dir.File(name)), kOld) << name;
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf"}));
+}
+
+// Where the caller stops a batch, the file it was on stays as it was and nothing is left
+// behind: while the file waits for a stopped writer, as its turn comes, or between blocks of
+// its copy. The files before it are written; those after it are not taken up.
+enum class StopPoint { WhileWaiting, AsTheTurnComes, BetweenBlocks };
+
+class BatchCancelTest : public ::testing::TestWithParam<StopPoint> {};
+
+TEST_P(BatchCancelTest, LeavesTheFileItWasOnAndThoseAfterItAsTheyWere) {
+  const StopPoint stop = GetParam();
+  TempDir dir;
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) dir.Write(name, kOld);
+  Outcome outcome;
+  BatchCallbacks callbacks = Recording(outcome);
+  std::string current;
+  bool stopping = false;
+  std::unique_ptr<testing::StoppedHolder> holder;
+  const auto record = callbacks.FileStarted;
+  callbacks.FileStarted = [&](const std::string& name) {
+    record(name);
+    current = name;
+    if (stop == StopPoint::WhileWaiting && name == "b.vqf") {
+      holder = std::make_unique<testing::StoppedHolder>(dir.Path());
+      stopping = true;
+    }
+  };
+  callbacks.Progress = [&](int) {
+    stopping = stopping || (stop == StopPoint::BetweenBlocks && current == "b.vqf");
+  };
+  BatchOptions options;
+  options.Waiting.Taken = [&] {
+    stopping = stopping || (stop == StopPoint::AsTheTurnComes && current == "b.vqf");
+  };
+  options.Waiting.Cancelled = [&] { return stopping; };
+
+  EXPECT_THROW(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks, options),
+               Cancelled);
+
+  EXPECT_EQ(outcome.events,
+            (std::vector<std::string>{"start a.vqf", "finish a.vqf", "start b.vqf", "finish b.vqf"}));
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), kOld);
+  EXPECT_EQ(ReadWholeFile(dir.File("c.vqf")), kOld);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, BatchCancelTest,
+                         ::testing::Values(StopPoint::WhileWaiting, StopPoint::AsTheTurnComes,
+                                           StopPoint::BetweenBlocks),
+                         [](const auto& testInfo) {
+                           switch (testInfo.param) {
+                             case StopPoint::WhileWaiting:
+                               return std::string("WhileWaiting");
+                             case StopPoint::AsTheTurnComes:
+                               return std::string("AsTheTurnComes");
+                             case StopPoint::BetweenBlocks:
+                               return std::string("BetweenBlocks");
+                           }
+                           return std::string();
+                         });
 
 }  // namespace
 }  // namespace belvane

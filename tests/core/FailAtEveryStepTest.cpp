@@ -70,6 +70,9 @@ struct Setup {
   std::vector<SweptFile> files;
   std::vector<std::string> namesAfterSuccess;
   bool hasTemporaryEntry = false;
+  // The turn on the temporary file, as on a network file system, rather than on the folder.
+  bool folderLocksRefused = false;
+  bool keepModificationTime = false;
 };
 
 struct FailureKind {
@@ -115,6 +118,27 @@ const Setup kSetups[] = {
      NewTitle,
      {{"link.vqf", "real.vqf", SampleVqf("Title"), SampleVqf("New")}},
      {"link.vqf", "real.vqf"}},
+    {"TurnOnTheTemporaryFile",
+     [](const TempDir& dir) {
+       dir.Write("a.vqf", SampleVqf("Title"));
+       dir.Write(kTemporaryName, SampleVqf("Left", 777));
+     },
+     {kTemporaryName, "a.vqf"},
+     NewTitle,
+     {{"a.vqf", "a.vqf", SampleVqf("Title"), SampleVqf("New")},
+      {kTemporaryName, kTemporaryName, SampleVqf("Left", 777), SampleVqf("New", 777)}},
+     {"a.vqf", kTemporaryName},
+     true,
+     true},
+    {"KeepingTheModificationTime",
+     [](const TempDir& dir) { dir.Write("a.vqf", SampleVqf("Title")); },
+     {"a.vqf"},
+     NewTitle,
+     {{"a.vqf", "a.vqf", SampleVqf("Title"), SampleVqf("New")}},
+     {"a.vqf"},
+     false,
+     false,
+     true},
 };
 
 const FailureKind kKinds[] = {
@@ -149,7 +173,9 @@ BatchRun RunBatch(const TempDir& dir, const Setup& setup, FailingFileSystem& fil
     run.kinds.push_back(kind);
   };
   callbacks.FileFinished = [&](const std::string& name) { run.finished.push_back(name); };
-  run.failed = WriteBatch(dir.Path(), setup.entries, setup.edits(), callbacks, fileSystem);
+  BatchOptions options;
+  options.KeepModificationTime = setup.keepModificationTime;
+  run.failed = WriteBatch(dir.Path(), setup.entries, setup.edits(), callbacks, options, fileSystem);
   return run;
 }
 
@@ -157,6 +183,13 @@ std::string Version(const std::string& bytes, const SweptFile& file) {
   if (bytes == file.before) return "old";
   if (bytes == file.after) return "new";
   return "damaged";
+}
+
+// A time the file system refuses to set is the file's refusal, whatever the refusal was.
+std::string MessageFor(const FailureKind& kind, const std::string& failed) {
+  if (failed == "File::SetModificationTime" && (kind.error == EACCES || kind.error == EPERM))
+    return "Cannot keep the file's modification time";
+  return kind.message;
 }
 
 class FailAtEveryStep : public ::testing::TestWithParam<std::tuple<Setup, FailureKind>> {};
@@ -168,6 +201,7 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndReportsEveryFailure) {
     setup.setUp(dir);
     FailingFileSystem fileSystem(RealFileSystem(), failAt, kind.error);
     if (kind.shortWrites) fileSystem.FailWritesShort();
+    if (setup.folderLocksRefused) fileSystem.RefuseFolderLocks();
 
     const BatchRun run = RunBatch(dir, setup, fileSystem);
 
@@ -187,7 +221,7 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndReportsEveryFailure) {
     // its new version; any other leaves the file exactly as it was.
     const bool afterRename = fileSystem.FailedAfterRename();
     const std::string message =
-        std::string(kind.message) + (afterRename ? " after the new version took the file's place" : "");
+        MessageFor(kind, failed) + (afterRename ? " after the new version took the file's place" : "");
     if (!run.failures.empty()) {
       const bool namesAnEntry = std::any_of(
           setup.entries.begin(), setup.entries.end(),

@@ -38,9 +38,9 @@ void WriteNew(File&, File& temp) { temp.WriteExact(kNew.data(), kNew.size()); }
 
 // The error's message, or "" when the replacement went through.
 std::string Replace(FileSystem& fileSystem, const std::string& target,
-                    const SafeReplacement::Writer& write = WriteNew) {
+                    const SafeReplacement::Writer& write = WriteNew, ReplacementOptions options = {}) {
   try {
-    SafeReplacement(fileSystem, target).Replace(write);
+    SafeReplacement(fileSystem, target, nullptr, std::move(options)).Replace(write);
     return {};
   } catch (const std::exception& error) {
     return error.what();
@@ -174,7 +174,7 @@ TEST(SafeReplacementTest, WaitsWhileAnotherWriterHasItsTurn) {
   TempDir dir;
   const std::string path = dir.Write("a.vqf", kOld);
   const std::string temp = dir.Write(kTemporaryName, "another writer's");
-  HeldTurn other(temp);
+  HeldTurn other(dir.Path());
 
   std::atomic<bool> wrote{false};
   std::atomic<bool> done{false};
@@ -211,6 +211,71 @@ TEST(SafeReplacementTest, GoesOnWhereTheFileSystemHasNoLocks) {
   EXPECT_EQ(Replace(fileSystem, path), "");
 
   EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// The last moment a caller may stop is just before the rename: the file is then as it was.
+TEST(SafeReplacementTest, ACallerThatStopsBeforeTheRenameChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  bool written = false;
+  ReplacementOptions options;
+  options.Waiting.Cancelled = [&] { return written; };
+
+  EXPECT_EQ(Replace(
+                RealFileSystem(), path,
+                [&](File& source, File& temp) {
+                  WriteNew(source, temp);
+                  written = true;
+                },
+                options),
+            messages::kCancelled);
+
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+struct timespec ModifiedAt(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mtim;
+}
+
+TEST(SafeReplacementTest, GivesTheNewVersionTheOldModificationTimeWhenAsked) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    TempDir dir;
+    const std::string path = dir.Write("a.vqf", kOld);
+    // 2001-02-03 04:05:06.123456789 UTC
+    const struct timespec old[2] = {{981173106, 0}, {981173106, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    ReplacementOptions options;
+    options.KeepModificationTime = keep;
+
+    EXPECT_EQ(Replace(RealFileSystem(), path, WriteNew, options), "");
+
+    EXPECT_EQ(ReadWholeFile(path), kNew);
+    const struct timespec now = ModifiedAt(path);
+    if (keep) {
+      EXPECT_EQ(now.tv_sec, 981173106);
+      EXPECT_EQ(now.tv_nsec, 123456789);
+    } else {
+      EXPECT_GT(now.tv_sec, 981173106);
+    }
+  }
+}
+
+TEST(SafeReplacementTest, RefusesAFileWhoseModificationTimeCannotBeKept) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.AlwaysFail("File::SetModificationTime", EPERM);
+  ReplacementOptions options;
+  options.KeepModificationTime = true;
+
+  EXPECT_EQ(Replace(fileSystem, path, WriteNew, options), messages::kCannotKeepModificationTime);
+
+  EXPECT_EQ(ReadWholeFile(path), kOld);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
 }
 

@@ -21,6 +21,10 @@ class CaseFoldingFileSystem final : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override {
     inner_.Rename(Fold(from), Fold(to));
   }
+  // A name that folds to an existing entry's is taken, as the folder sees it.
+  void RenameNoReplace(const std::string& from, const std::string& to) override {
+    inner_.RenameNoReplace(Fold(from), Fold(to));
+  }
   void SyncDirectory(const std::string& directory) override { inner_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return inner_.Resolve(Fold(path)); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override {
@@ -28,6 +32,7 @@ class CaseFoldingFileSystem final : public FileSystem {
   }
   std::vector<std::string> Names(const std::string& directory) override { return inner_.Names(directory); }
   std::vector<ListedEntry> List(const std::string& directory) override { return inner_.List(directory); }
+  DiskFilePtr OpenFolder(const std::string& directory) override { return inner_.OpenFolder(directory); }
 
  private:
   // The path of the entry stored under a name that folds to the same as `path`'s, if any.

@@ -74,9 +74,13 @@ class FailingFile final : public DiskFile {
     counter_->Check("File::SetPermissions");
     inner_->SetPermissions(permissions);
   }
-  bool LockExclusive() override {
+  void SetModificationTime(const FileTime& time) override {
+    counter_->Check("File::SetModificationTime");
+    inner_->SetModificationTime(time);
+  }
+  LockOutcome LockExclusive(const std::function<bool()>& keepWaiting) override {
     counter_->Check("File::LockExclusive");
-    return !counter_->LocksRefused() && inner_->LockExclusive();
+    return counter_->LocksRefused() ? LockOutcome::NoLocks : inner_->LockExclusive(keepWaiting);
   }
   void Truncate() override {
     counter_->Check("File::Truncate");
@@ -157,6 +161,11 @@ void FailingFileSystem::Rename(const std::string& from, const std::string& to) {
   inner_.Rename(from, to);
 }
 
+void FailingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  counter_->Check("RenameNoReplace");
+  inner_.RenameNoReplace(from, to);
+}
+
 void FailingFileSystem::SyncDirectory(const std::string& directory) {
   counter_->Check("SyncDirectory");
   inner_.SyncDirectory(directory);
@@ -195,6 +204,13 @@ std::vector<std::string> FailingFileSystem::Names(const std::string& directory) 
 std::vector<ListedEntry> FailingFileSystem::List(const std::string& directory) {
   counter_->Check("List");
   return inner_.List(directory);
+}
+
+DiskFilePtr FailingFileSystem::OpenFolder(const std::string& directory) {
+  counter_->Check("OpenFolder");
+  if (counter_->FolderLocksRefused()) return nullptr;
+  DiskFilePtr folder = inner_.OpenFolder(directory);
+  return folder ? Wrap(std::move(folder)) : nullptr;
 }
 
 }  // namespace belvane::testing

@@ -39,6 +39,8 @@ class OperationCounter {
 
   void MakeLocksRefused() { locksRefused_ = true; }
   bool LocksRefused() const { return locksRefused_; }
+  void MakeFolderLocksRefused() { folderLocksRefused_ = true; }
+  bool FolderLocksRefused() const { return folderLocksRefused_; }
 
  private:
   int failAt_;
@@ -50,6 +52,7 @@ class OperationCounter {
   std::string failed_;
   bool shortWrites_ = false;
   bool locksRefused_ = false;
+  bool folderLocksRefused_ = false;
 };
 
 class FailingFileSystem final : public FileSystem {
@@ -62,17 +65,22 @@ class FailingFileSystem final : public FileSystem {
   DiskFilePtr CreateNew(const std::string& path) override;
   void Delete(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void RenameNoReplace(const std::string& from, const std::string& to) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
   DiskFilePtr OpenOrCreate(const std::string& path) override;
   std::vector<std::string> Names(const std::string& directory) override;
   std::vector<ListedEntry> List(const std::string& directory) override;
+  DiskFilePtr OpenFolder(const std::string& directory) override;
 
   void FailWritesShort() { counter_->MakeWritesShort(); }
   void AlwaysFail(const std::string& operation, int error) { counter_->AlwaysFail(operation, error); }
   // The files' locks answer as on a file system without locks.
   void RefuseLocks() { counter_->MakeLocksRefused(); }
+  // No folder is offered for its lock, as on a network file system, so the turn is taken on
+  // the temporary file.
+  void RefuseFolderLocks() { counter_->MakeFolderLocksRefused(); }
   const std::vector<std::string>& Log() const { return counter_->Log(); }
   // The operation that failed came after a file's rename, before the next file was taken up:
   // the new version was already in place.

@@ -1,10 +1,13 @@
 #include "tests/support/HeldTurn.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 
@@ -13,13 +16,16 @@ namespace {
 
 constexpr const char* kLocks = "/proc/locks";
 
+// A folder and a file alike: a read-only descriptor is enough for flock.
+int OpenForLock(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
 }  // namespace
 
-HeldTurn::HeldTurn(const std::string& path) : descriptor_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+HeldTurn::HeldTurn(const std::string& path) : descriptor_(OpenForLock(path)) {
   struct stat info {};
   if (descriptor_ < 0 || ::flock(descriptor_, LOCK_EX) != 0 || ::fstat(descriptor_, &info) != 0) {
     Release();
-    throw std::runtime_error("cannot take the turn on " + path);
+    throw std::runtime_error("cannot take the turn of " + path);
   }
   inode_ = info.st_ino;
 }
@@ -41,5 +47,49 @@ void HeldTurn::Release() {
 }
 
 bool HeldTurn::CanSeeWaiters() { return ::access(kLocks, R_OK) == 0; }
+
+StoppedHolder::StoppedHolder(const std::string& path) {
+  int ready[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // Only calls that are safe in a child of a process with threads.
+    const int descriptor = OpenForLock(path);
+    const char taken = descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0 ? 'y' : 'n';
+    if (::write(ready[1], &taken, 1) != 1 || taken != 'y') ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char taken = 'n';
+  const bool told = pid_ > 0 && ::read(ready[0], &taken, 1) == 1;
+  ::close(ready[0]);
+  int status = 0;
+  if (!told || taken != 'y' || ::waitpid(pid_, &status, WUNTRACED) != pid_ || !WIFSTOPPED(status)) {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    throw std::runtime_error("no process could take and hold the turn of " + path);
+  }
+}
+
+StoppedHolder::~StoppedHolder() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void StoppedHolder::Resume() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
 
 }  // namespace belvane::testing

@@ -1,6 +1,7 @@
 #pragma once
-// Another writer's turn on a folder: an exclusive flock on a file, as every writer takes it on
-// the folder's temporary file, held until Release.
+// Another writer's turn on a folder: an exclusive flock on the folder itself, as every writer
+// takes it, held by this process until Release, or by a process of its own stopped in its
+// turn, as a writer is that someone stopped with Ctrl+Z.
 #include <sys/types.h>
 
 #include <string>
@@ -9,7 +10,7 @@ namespace belvane::testing {
 
 class HeldTurn {
  public:
-  // Locks the file at `path`, which must exist; raises when it cannot.
+  // Locks the folder (or file) at `path`, which must exist; raises when it cannot.
   explicit HeldTurn(const std::string& path);
   ~HeldTurn();
   HeldTurn(const HeldTurn&) = delete;
@@ -25,6 +26,25 @@ class HeldTurn {
  private:
   int descriptor_ = -1;
   ino_t inode_ = 0;
+};
+
+// A lock taken by a child process that then stops itself with SIGSTOP: the turn of a folder
+// (or, where the turn falls back to it, the flock of its temporary file). The child is killed
+// and reaped on destruction.
+class StoppedHolder {
+ public:
+  // Locks the folder or file at `path`, which must exist; raises when it cannot.
+  explicit StoppedHolder(const std::string& path);
+  ~StoppedHolder();
+  StoppedHolder(const StoppedHolder&) = delete;
+  StoppedHolder& operator=(const StoppedHolder&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Lets the holder go on: it lets go of the turn and ends; returns once it has.
+  void Resume();
+
+ private:
+  pid_t pid_ = -1;
 };
 
 }  // namespace belvane::testing

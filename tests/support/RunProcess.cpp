@@ -7,7 +7,10 @@
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +19,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/TempDir.h"
 
@@ -49,33 +55,119 @@ constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t kArchitecture = 0;
 #endif
 
-// The low half of openat's flags, wherever the argument's bytes put it.
-constexpr std::uint32_t kFlagsOffset = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t) +
-                                       (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
-
-// A seccomp filter: openat with O_DIRECTORY fails with EIO, everything else goes through. The C
-// library opens files and folders through openat alone on these machines.
-bool RefuseDirectoryOpens() {
+// A seccomp filter that hands every fsync to a supervisor in the test (SyncSupervisor), which
+// fails those of a directory; everything else goes through. Returns the supervisor's end, or
+// -1 when the kernel refuses.
+int HandFsyncsToSupervisor() {
   sock_filter program[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 5),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsOffset),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return static_cast<int>(
+      ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter));
 }
 
-// The child's ends of its standard input, output and error.
+// Passes a descriptor to the other end of a socket pair.
+bool SendDescriptor(int socket, int descriptor) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+  return ::sendmsg(socket, &message, 0) == 1;
+}
+
+int ReceiveDescriptor(int socket) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (::recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != 1) return -1;
+  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (!header || header->cmsg_type != SCM_RIGHTS) return -1;
+  int descriptor = -1;
+  std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
+  return descriptor;
+}
+
+// Answers a child's fsyncs until it has ended: EIO for a directory, and for anything else the
+// call goes through as asked.
+class SyncSupervisor {
+ public:
+  explicit SyncSupervisor(int listener) : listener_(listener), thread_([this] { Run(); }) {}
+  ~SyncSupervisor() {
+    thread_.join();
+    ::close(listener_);
+  }
+  SyncSupervisor(const SyncSupervisor&) = delete;
+  SyncSupervisor& operator=(const SyncSupervisor&) = delete;
+
+ private:
+  void Run() {
+    for (;;) {
+      pollfd ready{listener_, POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      // Every process under the filter has ended.
+      if ((ready.revents & POLLIN) == 0) return;
+      seccomp_notif request{};
+      if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) {
+        if (errno == EINTR || errno == ENOENT) continue;
+        return;
+      }
+      Answer(request);
+    }
+  }
+
+  void Answer(const seccomp_notif& request) {
+    const std::string descriptor = "/proc/" + std::to_string(request.pid) + "/fd/" +
+                                   std::to_string(static_cast<int>(request.data.args[0]));
+    struct stat info {};
+    seccomp_notif_resp response{};
+    response.id = request.id;
+    if (::stat(descriptor.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      response.error = -EIO;
+    } else {
+      response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    }
+    if (::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response) == 0 || errno != EINVAL) return;
+    // A kernel before 5.5 cannot let the call go on: it returns success unsynced, which no
+    // test of a late failure minds.
+    response.flags = 0;
+    ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
+  }
+
+  const int listener_;
+  std::thread thread_;
+};
+
+// The child's ends of its standard input, output and error, and of the socket its fsync
+// supervisor's descriptor goes through (-1 without one).
 struct ChildEnds {
   int in;
   int out;
   int err;
+  int supervisor = -1;
 };
 
 // Only async-signal-safe calls until exec; 127 tells the parent exec failed.
@@ -89,7 +181,11 @@ struct ChildEnds {
     if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(127);
   }
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(127);
-  if (options.failDirectoryOpens && !RefuseDirectoryOpens()) ::_exit(127);
+  if (ends.supervisor >= 0) {
+    const int listener = HandFsyncsToSupervisor();
+    if (listener < 0 || !SendDescriptor(ends.supervisor, listener)) ::_exit(127);
+    ::close(listener);
+  }
   ::execve(executable.c_str(), argv.data(), envp.data());
   ::_exit(127);
 }
@@ -162,12 +258,23 @@ pid_t Fork(const std::string& executable, const std::vector<std::string>& args, 
 ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
                          const ProcessOptions& options) {
   Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
+  int sockets[2] = {-1, -1};
+  if (options.failDirectorySyncs && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+    throw std::runtime_error("socketpair failed");
   // A reader that goes away must not kill the test with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
-  const pid_t child = Fork(executable, args, options, {in.read, out.write, err.write});
+  const pid_t child = Fork(executable, args, options, {in.read, out.write, err.write, sockets[1]});
   CloseIfOpen(in.read);
   CloseIfOpen(out.write);
   CloseIfOpen(err.write);
+  CloseIfOpen(sockets[1]);
+  std::optional<SyncSupervisor> supervisor;
+  if (sockets[0] >= 0) {
+    // Nothing arrives when the child could not set its filter up; it then ends with 127.
+    const int listener = ReceiveDescriptor(sockets[0]);
+    CloseIfOpen(sockets[0]);
+    if (listener >= 0) supervisor.emplace(listener);
+  }
 
   ProcessResult result;
   Exchange(options.input, in.write, out.read, err.read, result);
@@ -199,7 +306,10 @@ int WaitForProcess(pid_t child) {
   return -1;
 }
 
-bool CanFailDirectoryOpens() { return kArchitecture != 0; }
+bool CanFailDirectorySyncs() {
+  std::uint32_t action = SECCOMP_RET_USER_NOTIF;
+  return kArchitecture != 0 && ::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
+}
 
 const std::string& RunnableByAnyone(const std::string& executable) {
   static const TempDir folder("/tmp");

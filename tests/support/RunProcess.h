@@ -26,20 +26,21 @@ struct ProcessOptions {
   // When not negative, the child runs as this user (and the group of that number), which
   // only root may ask for.
   int user = -1;
-  // Every opening of a directory fails in the child with EIO, as on a disk that stops
+  // Every fsync of a directory fails in the child with EIO, as on a disk that stops
   // answering: a folder's sync, the last step of a write, then fails after all the others.
-  // Only where CanFailDirectoryOpens says so.
-  bool failDirectoryOpens = false;
+  // Only where CanFailDirectorySyncs says so.
+  bool failDirectorySyncs = false;
 };
 
-// Whether this machine's system calls are known well enough to refuse directory openings.
-bool CanFailDirectoryOpens();
+// Whether this machine's kernel and system calls let a test fail a child's directory syncs.
+bool CanFailDirectorySyncs();
 
 ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
 // Starts the executable with no input and its output thrown away, and returns at once, for
-// a caller that stops, kills or times the child; `options.input` is not used.
+// a caller that stops, kills or times the child; `options.input` and
+// `options.failDirectorySyncs` are not used.
 // WaitForProcess reaps it.
 pid_t StartProcess(const std::string& executable, const std::vector<std::string>& args,
                    const ProcessOptions& options = {});

@@ -30,12 +30,16 @@ class WaitingFileSystem final : public FileSystem {
   DiskFilePtr CreateNew(const std::string& path) override { return real_.CreateNew(path); }
   void Delete(const std::string& path) override { real_.Delete(path); }
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
+  void RenameNoReplace(const std::string& from, const std::string& to) override {
+    real_.RenameNoReplace(from, to);
+  }
   void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return real_.Resolve(path); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
   DiskFilePtr OpenOrCreate(const std::string& path) override { return real_.OpenOrCreate(path); }
   std::vector<std::string> Names(const std::string& directory) override { return real_.Names(directory); }
   std::vector<ListedEntry> List(const std::string& directory) override { return real_.List(directory); }
+  DiskFilePtr OpenFolder(const std::string& directory) override { return real_.OpenFolder(directory); }
 
   std::function<void(const std::string& name)> BeforeWriting;
   // Names opened for writing, in order, over every batch.

@@ -1,8 +1,10 @@
 // The window's Write while another writer has its turn on the folder: the window waits,
-// showing the file's name and painting as it stands, and goes on once the turn is free.
+// showing the file's name and painting as it stands, and goes on once the turn is free; or,
+// when its close button is pressed meanwhile, stops waiting and closes, the file as it was.
 #include <unistd.h>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 
@@ -28,7 +30,7 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
   form->Edit_Title->setText("New");
   // Made after the folder was listed, as another writer would make it.
   const std::string temp = folder.Write(kTemporaryName, "another writer's");
-  HeldTurn other(temp);
+  HeldTurn other(folder.Path());
 
   bool sawTheWait = false;
   QString shownWhileWaiting;
@@ -59,6 +61,45 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
   EXPECT_TRUE(paintedAsItStands) << "the window did not paint while it waited";
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("New"));
+  EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// Another writer stopped in its turn (Ctrl+Z) must not keep the window from closing: while a
+// file waits, "Exit" stays off, but the close button ends the wait and then the window.
+TEST_F(LockWaitTest, TheCloseButtonEndsAWaitForAnotherWriterAndTheWindow) {
+  if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  WriteVqf("a.vqf", SampleVqf("Old"));
+  OpenWindow();
+  ClickRow(*form->FileListBox1, 0);
+  form->Edit_Title->setText("New");
+  HeldTurn other(folder.Path());
+
+  bool closeAsked = false;
+  bool exitWasOff = false;
+  QString shownWhileWaiting;
+  const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    const bool waiting = other.SomeoneWaits();
+    if (!waiting && std::chrono::steady_clock::now() < givingUp) return;
+    poll.stop();
+    if (!waiting) return;
+    exitWasOff = !form->ExitButton->isEnabled();
+    shownWhileWaiting = form->StaticText2->text();
+    closeAsked = true;
+    // As the window's close button asks, through the window system.
+    form->windowHandle()->close();
+  });
+  poll.start(10);
+
+  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+
+  ASSERT_TRUE(closeAsked) << "the window's write did not wait for the other writer";
+  EXPECT_TRUE(exitWasOff);
+  EXPECT_EQ(shownWhileWaiting, "a.vqf");
+  EXPECT_FALSE(form->isVisible()) << "the window did not close";
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("Old"));
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.vqf"});
 }
 
