@@ -13,7 +13,7 @@
 #include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
-#include "io/SafeReplacement.h"
+#include "io/TemporaryName.h"
 #include "order/NameOrder.h"
 #include "vqf/Mask.h"
 
@@ -150,9 +150,10 @@ void AddFileNaming(CLI::App& command, FileNaming& naming, const std::string& fil
   command.add_option("FILE", naming.Arguments, fileHelp);
   command.add_flag("-r,--recursive", naming.Recursive,
                    "Walk each folder named: its VQF files in the window's order, then its sub-folders.");
-  CLI::Option* list =
-      command.add_option("--files-from", naming.FilesFrom,
-                         "Take the files named in FILE, or on standard input for -, one a line.");
+  CLI::Option* list = command
+                          .add_option("--files-from", naming.FilesFrom,
+                                      "Also take the files named in LIST (- for standard input), one a line.")
+                          ->type_name("LIST");
   command
       .add_flag("-0,--null", naming.Null, "The names of --files-from end with a zero byte, not a line break.")
       ->needs(list);
@@ -182,25 +183,38 @@ NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void
   return result;
 }
 
+namespace {
+
+// A shared hold on the lock of `path`, a folder or a file; -1 when it is not there to hold.
+// `held` says whether another holds the lock exclusively, as a writer does in its turn.
+int HoldShared(const std::string& path, int flags, bool& held) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  const bool lockable = ::fstat(descriptor, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode));
+  if (lockable && ::flock(descriptor, LOCK_SH | LOCK_NB) == 0) return descriptor;
+  // Where the file system has no locks there is no turn to see.
+  held = lockable && errno == EWOULDBLOCK;
+  ::close(descriptor);
+  return -1;
+}
+
+}  // namespace
+
 TemporaryFileGuard::TemporaryFileGuard(const std::string& path) {
   if (!IsWritersTemporaryName(BaseNameOf(path))) return;
-  // The turn is the lock on the folder's "~temporary.vqf", whichever name the writer writes
-  // through. A link there is not followed, and a pipe not waited for.
-  const std::string turn = JoinPath(DirectoryOf(path), kTemporaryName);
-  descriptor_ = ::open(turn.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor_ < 0) return;
-  struct stat info {};
-  if (::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (::flock(descriptor_, LOCK_SH | LOCK_NB) == 0) return;
-    // Where the file system has no locks there is no turn to see.
-    heldByAnother_ = errno == EWOULDBLOCK;
-  }
-  ::close(descriptor_);
-  descriptor_ = -1;
+  // A writer's turn is the lock on its folder, or on a network file system the lock on the
+  // folder's "~temporary.vqf", whichever name it writes through: both are looked at. A link
+  // at the temporary name is not followed, and a pipe not waited for.
+  const std::string folder = DirectoryOf(path);
+  folder_ = HoldShared(folder, O_DIRECTORY, heldByAnother_);
+  if (heldByAnother_) return;
+  temporary_ = HoldShared(JoinPath(folder, kTemporaryName), O_NOFOLLOW, heldByAnother_);
 }
 
 TemporaryFileGuard::~TemporaryFileGuard() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  for (const int descriptor : {folder_, temporary_})
+    if (descriptor >= 0) ::close(descriptor);
 }
 
 }  // namespace belvane::cli

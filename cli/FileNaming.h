@@ -58,8 +58,8 @@ inline constexpr std::string_view kWrittenByAnotherWriter = "Another writer is w
 
 // Keeps writers from starting to write through a temporary file while it is read. A path
 // whose name is not a writer's temporary name (IsWritersTemporaryName) is left alone. For
-// one that is, the folder's turn is looked at without waiting: while another writer holds
-// it, HeldByAnotherWriter says so; otherwise a shared hold on the turn is kept until the
+// one that is, the folder's writer turn is looked at without waiting: while another writer
+// holds it, HeldByAnotherWriter says so; otherwise a shared hold on it is kept until the
 // guard is destroyed, so no writer begins meanwhile (one that wants to waits those moments).
 class TemporaryFileGuard {
  public:
@@ -71,7 +71,8 @@ class TemporaryFileGuard {
   bool HeldByAnotherWriter() const { return heldByAnother_; }
 
  private:
-  int descriptor_ = -1;
+  int folder_ = -1;
+  int temporary_ = -1;
   bool heldByAnother_ = false;
 };
 

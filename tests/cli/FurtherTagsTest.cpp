@@ -104,10 +104,12 @@ TEST(FurtherTags, ShowJsonHasAKeyForEachOneTheFileHoldsAndListsTheChunks) {
 
   std::vector<std::string> keys;
   for (const auto& item : json[0].items()) keys.push_back(item.key());
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"file", "title", "author", "copyright", "comment", "filename",
-                                      "has_file_chunk", "album", "track", "genre", "note", "header_ptr",
-                                      "channels", "kbps_per_channel", "sample_rate", "chunks", "error"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"file",        "title",    "author",         "copyright",
+                                            "comment",     "filename", "has_file_chunk", "album",
+                                            "track",       "genre",    "note",           "header_ptr",
+                                            "version",     "channels", "bitrate_kbps",   "kbps_per_channel",
+                                            "sample_rate", "duration", "chunks",         "chunks_cut",
+                                            "error"}));
   EXPECT_EQ(json[0]["album"], "Album");
   EXPECT_EQ(json[0]["track"], "");
   EXPECT_EQ(json[0]["note"], "a\nb");

@@ -130,7 +130,7 @@ TEST(OneDescriptorTest, ShowsADamagedFilesReasonAfterWhatWasFound) {
   const ProcessResult result = RunRedirected(dir, "2>&1", {"show", "cut.vqf", "b.vqf"});
 
   EXPECT_EQ(result.exitCode, 1);
-  const std::string reason = "  HeaderPtr:\ncut.vqf: Read beyond end of file\n\nb.vqf\n";
+  const std::string reason = "  HeaderPtr:\nbelvane-cli: cut.vqf: Read beyond end of file\n\nb.vqf\n";
   EXPECT_NE(result.out.find(reason), std::string::npos) << result.out;
 }
 
