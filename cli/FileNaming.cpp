@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <unordered_set>
 
 #include "cli/Messages.h"
 #include "io/Directories.h"
@@ -66,69 +67,96 @@ class FolderWalk {
     struct stat info {};
     // A link named by the user is followed: it is the user's choice of folder.
     if (!recursive || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return each_(path);
-    Walk(path, FileIdentity{info.st_dev, info.st_ino});
+    try {
+      Walk({path, fileSystem_.Resolve(path), FileIdentity{info.st_dev, info.st_ino}});
+    } catch (const Error& error) {
+      Failed(path, error);
+    }
   }
 
   bool AnyFailed() const { return anyFailed_; }
 
  private:
-  struct Pending {
-    std::string Path;
+  struct Folder {
+    std::string Path;      // as it will be handed out
+    std::string Resolved;  // with no link and no "..", to know a file met twice
     FileIdentity Identity;
   };
 
   // Depth first without recursion, so no depth of folders can exhaust the stack.
-  void Walk(const std::string& root, const FileIdentity& identity) {
-    std::vector<Pending> pending{{root, identity}};
+  void Walk(Folder root) {
+    std::vector<Folder> pending;
+    pending.push_back(std::move(root));
     while (!pending.empty()) {
-      const Pending folder = std::move(pending.back());
+      const Folder folder = std::move(pending.back());
       pending.pop_back();
       if (!visited_.insert(folder.Identity).second) continue;
-      std::vector<Pending> subfolders = TakeFolder(folder.Path);
+      std::vector<Folder> subfolders = TakeFolder(folder);
       std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(pending));
     }
   }
 
   // Hands out the folder's files and returns its sub-folders, both in the window's order.
-  std::vector<Pending> TakeFolder(const std::string& folder) {
+  std::vector<Folder> TakeFolder(const Folder& folder) {
     std::vector<std::string> files;
+    std::set<std::string> linkedFiles;
     std::vector<std::string> folders;
     try {
-      for (ListedEntry& entry : fileSystem_.List(folder)) {
+      for (ListedEntry& entry : fileSystem_.List(folder.Path)) {
         if (entry.Name.empty() || entry.Name.front() == '.' || IsWritersTemporaryName(entry.Name)) continue;
         if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
+          if (entry.SymbolicLink) linkedFiles.insert(entry.Name);
           files.push_back(std::move(entry.Name));
-        } else if (entry.Type == FileStatus::Kind::Directory) {
+        } else if (entry.Type == FileStatus::Kind::Directory && !entry.SymbolicLink) {
           folders.push_back(std::move(entry.Name));
         }
       }
     } catch (const Error& error) {
-      anyFailed_ = true;
-      ReportAbout(folder, error.what());
+      Failed(folder.Path, error);
       return {};
     }
     SortNames(files);
-    for (const std::string& name : files) each_(JoinPath(folder, name));
+    for (const std::string& name : files) TakeFile(folder, name, linkedFiles.count(name) > 0);
     SortNames(folders);
-    std::vector<Pending> subfolders;
+    std::vector<Folder> subfolders;
     for (const std::string& name : folders) {
-      const std::string path = JoinPath(folder, name);
+      const std::string path = JoinPath(folder.Path, name);
       try {
-        // The listing followed links; the entry itself tells a link from a folder.
+        // Looked at again, so a folder replaced by a link meanwhile is not followed either.
         const std::optional<FileStatus> status = fileSystem_.LinkStatus(path);
         if (status && status->Type == FileStatus::Kind::Directory)
-          subfolders.push_back({path, status->Identity});
+          subfolders.push_back({path, JoinPath(folder.Resolved, name), status->Identity});
       } catch (const Error& error) {
-        anyFailed_ = true;
-        ReportAbout(path, error.what());
+        Failed(path, error);
       }
     }
     return subfolders;
   }
 
+  // A file met twice, through a link to it or as a link's target, is handed out the first
+  // time only, so a write never writes it twice and apply is never given it twice.
+  void TakeFile(const Folder& folder, const std::string& name, bool linked) {
+    const std::string path = JoinPath(folder.Path, name);
+    std::string resolved = JoinPath(folder.Resolved, name);
+    if (linked) {
+      try {
+        resolved = fileSystem_.Resolve(path);
+      } catch (const Error&) {
+        // Gone meanwhile: the reading of the file will say so.
+      }
+    }
+    if (taken_.insert(std::move(resolved)).second) each_(path);
+  }
+
+  void Failed(const std::string& path, const Error& error) {
+    anyFailed_ = true;
+    ReportAbout(path, error.what());
+  }
+
   FileSystem& fileSystem_;
   const std::function<void(const std::string&)>& each_;
   std::set<FileIdentity> visited_;
+  std::unordered_set<std::string> taken_;
   bool anyFailed_ = false;
 };
 

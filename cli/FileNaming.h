@@ -43,8 +43,9 @@ struct NamingResult {
 // symbolic link to one, is walked instead: its VQF files as the window lists them (MatchesVqfMask,
 // hidden entries left out) and in its order, then each sub-folder in that order, walked the
 // same way. Within the walk a symbolic link to a folder is not followed, a folder reached
-// twice is walked once, and the files the writers write through (IsWritersTemporaryName) are
-// left out. The list is read whole before the first file is handed out.
+// twice is walked once, a file reached twice (through a symbolic link to it) is handed out
+// where it is first met, and the files the writers write through (IsWritersTemporaryName)
+// are left out. The list is read whole before the first file is handed out.
 NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
                               FileSystem& fileSystem = RealFileSystem());
 

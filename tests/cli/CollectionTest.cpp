@@ -85,7 +85,9 @@ class Collection : public ::testing::Test {
                                    "notes.txt",
                                    "vqf"})
       Add(name);
+    // One file reached twice: after its target, and before it.
     ASSERT_EQ(::symlink("b.vqf", Path("link.vqf").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/z.vqf", Path("0-link.vqf").c_str()), 0);
     // Followed, these would walk the tree again and again.
     ASSERT_EQ(::symlink(".", Path("loop").c_str()), 0);
     ASSERT_EQ(::symlink("..", Path("sub/up").c_str()), 0);
@@ -95,15 +97,15 @@ class Collection : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir.File(name); }
   void Add(const std::string& name) const { dir.Write(name, SampleVqf(name)); }
 
-  // What -r takes from the tree, in its order: each folder's files, then its sub-folders.
+  // What -r takes from the tree, in its order: each folder's files, then its sub-folders,
+  // each file once, where it is first met.
   Paths Walked() const {
     Paths paths;
-    for (const char* name :
-         {"-dash.vqf", "~temporary-02.vqf", "~TEMPORARY.VQF", "A.VQF", "b.vqf", "caf\xe9.vqf", "link.vqf",
-          "new\nline.vqf",
-          "\xc3\xbc"
-          "ber.vqf",
-          "with space.vqf", "dir.vqf/in.vqf", "sub/z.vqf", "sub/inner/deep.vqf", "Zeta/a.vqf"})
+    for (const char* name : {"-dash.vqf", "~temporary-02.vqf", "~TEMPORARY.VQF", "0-link.vqf", "A.VQF",
+                             "b.vqf", "caf\xe9.vqf", "new\nline.vqf",
+                             "\xc3\xbc"
+                             "ber.vqf",
+                             "with space.vqf", "dir.vqf/in.vqf", "sub/inner/deep.vqf", "Zeta/a.vqf"})
       paths.push_back(Path(name));
     return paths;
   }
@@ -174,6 +176,9 @@ TEST_F(Collection, NamesFromAListAreTakenInTheListsOrderAsTheyStand) {
   input.input = Path("sub") + '\0';
   EXPECT_EQ(NamesIn(Cli({"show", "--jsonl", "-r", "--null", "--files-from=-"}, input).out),
             (Paths{Path("sub/z.vqf"), Path("sub/inner/deep.vqf")}));
+  // Named, a file and a link to it are each taken as given.
+  EXPECT_EQ(NamesIn(Cli({"show", "--jsonl", Path("b.vqf"), Path("link.vqf")}).out),
+            (Paths{Path("b.vqf"), Path("link.vqf")}));
 }
 
 TEST_F(Collection, ANameThatIsNotUtf8KeepsItsBytesInEveryForm) {
@@ -218,7 +223,7 @@ TEST_F(Collection, EveryFormListsTheSameFilesInTheSameOrder) {
   for (const std::string& path : walked) {
     std::string title = path.substr(dir.Path().size() + 1);
     // The link reads the file it names.
-    if (title == "link.vqf") title = "b.vqf";
+    if (title == "0-link.vqf") title = "sub/z.vqf";
     // As show prints a text: its controls spelled out, so each file keeps to its line.
     if (const std::size_t newline = title.find('\n'); newline != std::string::npos)
       title.replace(newline, 1, "\\x0A");
