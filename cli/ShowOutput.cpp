@@ -23,7 +23,8 @@ void AppendDigits(std::string& out, std::int64_t value) {
 // reads a duration.
 void AppendSeconds(std::string& out, double value) {
   char digits[400];
-  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed).ptr);
+  out.append(digits,
+             std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed).ptr);
 }
 
 // An ID is decoded from the code page like a text; most are ASCII and need no decoding.

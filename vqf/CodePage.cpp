@@ -105,6 +105,16 @@ bool IsUtf8(const std::string& text) {
   return true;
 }
 
+std::optional<EncodeFault> FirstEncodeFault(const std::string& utf8) {
+  for (std::size_t index = 0; index < utf8.size();) {
+    const std::size_t start = index;
+    const auto codePoint = NextCodePoint(utf8, index);
+    if (!codePoint) return EncodeFault{start, 1, true};
+    if (!ByteOfCodePoint(*codePoint)) return EncodeFault{start, index - start, false};
+  }
+  return std::nullopt;
+}
+
 std::string CutAtZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 }  // namespace belvane

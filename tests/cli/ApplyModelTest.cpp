@@ -86,17 +86,22 @@ Json ShownObject(const std::string& name, const ModelFile& file) {
   const auto stored = file.Last("FILE");
   object["filename"] = DecodeCodePage(stored.value_or(""));
   object["has_file_chunk"] = stored.has_value();
-  object["header_ptr"] = file.IdAt(file.pointsAt);
-  object["channels"] = object["kbps_per_channel"] = object["sample_rate"] = "";
-  if (const auto comm = file.Last("COMM")) {
-    const std::int32_t channels = ReadBig(*comm, 0) + 1;
-    const std::string count = std::to_string(channels);
-    object["channels"] = (count == "1" ? "Mono (" : count == "2" ? "Stereo (" : "Multi (") + count + ") ";
-    object["kbps_per_channel"] = std::to_string(ReadBig(*comm, 4) / channels) + " ";
-    object["sample_rate"] = std::to_string(ReadBig(*comm, 8)) + " ";
-  }
   for (const auto& tag : kFurtherTags)
     if (const auto held = file.Last(tag.id)) object[tag.key] = DecodeCodePage(*held);
+  object["header_ptr"] = file.IdAt(file.pointsAt);
+  object["version"] = "97012000";
+  object["channels"] = object["bitrate_kbps"] = object["kbps_per_channel"] = object["sample_rate"] = nullptr;
+  object["duration"] = nullptr;
+  // These files hold 44 kHz at a bit rate above zero, with one to three channels.
+  if (const auto comm = file.Last("COMM")) {
+    const std::int32_t channels = ReadBig(*comm, 0) + 1;
+    const std::int32_t bitRate = ReadBig(*comm, 4);
+    object["channels"] = channels;
+    object["bitrate_kbps"] = bitRate;
+    object["kbps_per_channel"] = bitRate / channels;
+    object["sample_rate"] = 44100;
+    object["duration"] = static_cast<double>(file.stream.size()) * 8 / (bitRate * 1000.0);
+  }
   // Every chunk up to DATA, where it stands; none of these files has an empty one.
   Json chunks = Json::array();
   std::size_t offset = 16;
@@ -107,6 +112,7 @@ Json ShownObject(const std::string& name, const ModelFile& file) {
   }
   chunks.push_back({{"id", "DATA"}, {"offset", offset}, {"length", file.stream.size()}});
   object["chunks"] = chunks;
+  object["chunks_cut"] = false;
   object["error"] = nullptr;
   return object;
 }
@@ -264,7 +270,8 @@ ModelEdit RandomEdit(Random& random, Json& object) {
   } else if (random.Chance(10)) {
     object.erase("header_ptr");
   }
-  for (const char* key : {"channels", "kbps_per_channel", "sample_rate", "chunks", "error"})
+  for (const char* key : {"version", "channels", "bitrate_kbps", "kbps_per_channel", "sample_rate",
+                          "duration", "chunks", "chunks_cut", "error"})
     if (random.Chance(15)) object.erase(key);
   return edit;
 }

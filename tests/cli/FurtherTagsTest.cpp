@@ -175,8 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FurtherTagsWrite, ::testing::ValuesIn(WriteCases
 
 TEST(FurtherTags, WriteRefusesATagBothWrittenAndRemoved) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--album=x", "--drop=album"}, "belvane-cli: --drop=album excludes --album\n"},
-      {{"--drop=filename", "--filename=x"}, "belvane-cli: --drop=filename excludes --filename\n"},
+      {{"--album=x", "--drop=album"}, "belvane-cli: --drop=album: cannot remove the tag --album writes\n"},
+      {{"--drop=filename", "--filename=x"},
+       "belvane-cli: --drop=filename: cannot remove the tag --filename writes\n"},
       {{"--drop=rating"}, "--drop"},
       {{"--album=\xe6\x97\xa5"}, "--album"},
   };
@@ -214,7 +215,8 @@ TEST(FurtherTags, DryRunsListWhatWouldChange) {
   EXPECT_EQ(write.exitCode, 0) << write.err;
   EXPECT_EQ(write.out,
             "would write a.vqf\n"
-            "  title: \"Title\" -> null\n"
+            // The window's five keep their keys, empty once removed, as show then prints them.
+            "  title: \"Title\" -> \"\"\n"
             "  album: \"Album\" -> \"A\"\n"
             "  genre: \"Jazz\" -> null\n"
             "  singer: null -> \"\"\n");

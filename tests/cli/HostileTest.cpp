@@ -112,7 +112,7 @@ TEST_P(HostileWrite, RewritesOrLeavesTheFileAsItWas) {
     EXPECT_NE(ReadWholeFile(path).find("NAME" + BigEndian32(8) + "Replaced"), std::string::npos);
   } else {
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+    EXPECT_EQ(result.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
     EXPECT_EQ(ReadWholeFile(path), c.bytes);
   }
 }
@@ -135,7 +135,7 @@ TEST(HostileFiles, TooShortForAHeaderFailAsReadBeyondEnd) {
 
     const ProcessResult written = RunCli({"write", "--title", "Replaced", path});
     EXPECT_EQ(written.exitCode, 1);
-    EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+    EXPECT_EQ(written.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
     EXPECT_EQ(ReadWholeFile(path), bytes);
   }
 }
@@ -217,7 +217,7 @@ TEST(HostileFiles, NeverAllocateFromADeclaredLength) {
   // The comment chunk is copied as it is when the comment is not changed.
   const ProcessResult written = RunCliIn256MiB({"write", "--title", "Replaced", path});
   EXPECT_EQ(written.exitCode, 1) << written.err;
-  EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+  EXPECT_EQ(written.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
   EXPECT_EQ(ReadWholeFile(path), bytes);
 }
 

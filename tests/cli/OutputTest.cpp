@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 "would write a.vqf\n"
                                 "  title: \"Title\" -> \"New\"\n"
-                                "Error in cut.vqf - Read beyond end of file\n"
+                                "belvane-cli: cut.vqf: Read beyond end of file\n"
                                 "would write b.vqf\n"
                                 "  title: \"Title\" -> \"New\"\n"},
                       OrderCase{"Apply",
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"([{"file": "a.vqf", "title": "New"}, {"file": "cut.vqf", "title": "New"},
                                     {"file": "b.vqf", "title": "New"}])",
                                 "written a.vqf\n"
-                                "Error in cut.vqf - Read beyond end of file\n"
+                                "belvane-cli: cut.vqf: Read beyond end of file\n"
                                 "refused cut.vqf\n"
                                 "written b.vqf\n"},
                       OrderCase{"ApplyDryRun",
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"([{"file": "a.vqf"}, {"file": "cut.vqf", "title": "New"},
                                     {"file": "b.vqf", "title": "New"}])",
                                 "unchanged a.vqf\n"
-                                "Error in cut.vqf - Read beyond end of file\n"
+                                "belvane-cli: cut.vqf: Read beyond end of file\n"
                                 "refused cut.vqf\n"
                                 "would write b.vqf\n"
                                 "  title: \"Title\" -> \"New\"\n"}),

@@ -202,26 +202,38 @@ std::vector<std::string> HelpedSubcommands() {
 
 TEST(ShowUsage, NamesAnUnknownSubcommandAndListsTheKnownOnes) {
   const std::vector<std::string> known = HelpedSubcommands();
-  for (const char* name : {"show", "write"})
+  for (const char* name : {"show", "write", "apply", "rename", "help"})
     EXPECT_NE(std::find(known.begin(), known.end(), name), known.end()) << name;
   std::string list;
   for (const auto& name : known) list += (list.empty() ? "" : ", ") + name;
 
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"bogus"}, "bogus"},          {{"help"}, "help"},
-      {{"help", "--json"}, "help"},  {{"--bogus", "Show"}, "Show"},
-      {{"a\x1b[2Jb"}, "a\\x1B[2Jb"},
+      {{"bogus"}, "belvane-cli: bogus: no such subcommand; the subcommands are " + list},
+      {{"help", "bogus"}, "belvane-cli: bogus: no such subcommand; the subcommands are " + list},
+      {{"a\x1b[2Jb"}, "belvane-cli: a\\x1B[2Jb: no such subcommand; the subcommands are " + list},
+      // The first fault is the one named.
+      {{"--bogus", "Show"}, "belvane-cli: --bogus: not an option of belvane-cli itself; belvane-cli help lists "
+                            "the subcommands"},
+      {{}, "belvane-cli: no subcommand given; the subcommands are " + list},
   };
-  for (const auto& [args, shown] : cases) {
+  for (const auto& [args, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const ProcessResult result = Cli(args);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Unknown subcommand: " + shown + "\nThe subcommands are: " + list +
-                              "\nRun with --help for more information.\n");
+    EXPECT_EQ(result.err, message + "\n");
   }
-  // With nothing named, one is still only required.
-  EXPECT_EQ(Cli({}).err, "A subcommand is required\nRun with --help for more information.\n");
+}
+
+// `help` prints what --help prints, for the program or for one subcommand.
+TEST(ShowUsage, HelpIsASubcommandToo) {
+  EXPECT_EQ(Cli({"help"}).out, Cli({"--help"}).out);
+  for (const char* name : {"show", "write", "apply", "rename"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult result = Cli({"help", name});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, Cli({name, "--help"}).out);
+  }
 }
 
 TEST(ShowUsage, AFlagWithAnEmptyValueIsTheFlag) {

@@ -58,8 +58,10 @@ TEST_P(WriteOptionTest, WritesWhatTheOptionsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteOptionTest,
     ::testing::Values(
-        WriteCase{"NothingChanged", {}, {}},
         WriteCase{"Title", {"--title=New"}, With([](Tags& tags) { tags.title = "New"; })},
+        WriteCase{"TheLastOfARepeatedOption",
+                  {"--title=First", "--author=A", "--title=Last"},
+                  With([](Tags& tags) { tags.title = "Last", tags.author = "A"; })},
         WriteCase{"EmptyTitleBeforeAnotherOption", {"--title=", "--author=Me"}, With([](Tags& tags) {
                     tags.title = "", tags.author = "Me";
                   })},
@@ -157,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WritePlacementTest,
                                                          {"--title=New", "--", "a.vqf", "--author="},
                                                          With([](Tags& tags) { tags.title = "New"; }),
                                                          1,
-                                                         "Error in --author= - File not found\n"},
+                                                         "belvane-cli: --author=: File not found\n"},
                                            PlacementCase{"FlagWithAnEmptyValue",
                                                          {"--drop-filename=", "a.vqf"},
                                                          With([](Tags& tags) { tags.file.reset(); }),
@@ -179,9 +181,9 @@ TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            "Error in b.vqf - Read beyond end of file\n"
-            "Error in c.vqf - File access denied\n"
-            "Error in missing.vqf - File not found\n");
+            "belvane-cli: b.vqf: Read beyond end of file\n"
+            "belvane-cli: c.vqf: File access denied\n"
+            "belvane-cli: missing.vqf: File not found\n");
   const std::string written = FileWith(With([](Tags& tags) { tags.title = "New"; }));
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), written);
   EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), broken);
@@ -238,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
             "CommentOutsideTheCodePage", {"--title=ok", "--comment=x\xf0\x9f\x8e\xb5", "a.vqf"}, "--comment"},
         RefusedCase{"FileNameNotUtf8", {"--filename=\xff", "a.vqf"}, "--filename"},
         RefusedCase{"NoFile", {"--title=x"}, "FILE"},
+        RefusedCase{"NothingToWrite", {"a.vqf", "b.vqf"}, "nothing to write"},
         RefusedCase{
             "KeepAndDropTheFileName", {"--filename=x", "--drop-filename", "a.vqf"}, "--drop-filename"},
         RefusedCase{"UnknownHeaderPointer", {"--header-ptr=FILE", "a.vqf"}, "--header-ptr"},
