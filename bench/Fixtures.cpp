@@ -29,6 +29,12 @@ void WriteVqf(const std::string& path, std::uint64_t streamBytes, const std::str
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
 std::vector<std::string> WriteVqfSet(const std::string& folder, int count, std::uint64_t streamBytes) {
   std::vector<std::string> names;
   names.reserve(static_cast<std::size_t>(count));

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 namespace belvane::bench {
@@ -20,6 +21,40 @@ int OpenOrFail(const std::string& path, int flags) {
   const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (descriptor < 0) Fail("cannot open", path);
   return descriptor;
+}
+
+// Takes every event and keeps nothing.
+struct IgnoringHandler : nlohmann::json_sax<nlohmann::json> {
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+std::string ReadWhole(const std::string& path) {
+  const int descriptor = OpenOrFail(path, O_RDONLY);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Fail("cannot read", path);
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(descriptor);
+  return text;
 }
 
 std::string TemporaryBeside(const std::string& path) {
@@ -72,6 +107,12 @@ std::size_t ReadDirectoryNames(const std::string& folder) {
   while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
   ::closedir(directory);
   return names.size();
+}
+
+void ParseEventsAlone(const std::string& path) {
+  const std::string text = ReadWhole(path);
+  IgnoringHandler handler;
+  if (!nlohmann::json::sax_parse(text, &handler)) throw std::runtime_error(path + " is not JSON");
 }
 
 }  // namespace belvane::bench

@@ -21,20 +21,54 @@ double Median(std::vector<double> values) {
   return (values[middle - 1] + values[middle]) / 2;
 }
 
-Pairing Alternate(int runs, const Work& subject, const Work& limit) {
+namespace {
+
+void TimeRounds(int rounds, const TimedWork& subject, const TimedWork& limit, Pairing& pairing) {
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      pairing.subject.push_back(subject());
+      pairing.limit.push_back(limit());
+    } else {
+      pairing.limit.push_back(limit());
+      pairing.subject.push_back(subject());
+    }
+  }
+}
+
+TimedWork Timing(const Work& work) {
+  return [&work] { return SecondsOf(work); };
+}
+
+}  // namespace
+
+Pairing AlternateTimed(int runs, const TimedWork& subject, const TimedWork& limit) {
   subject();
   limit();
   Pairing pairing;
-  for (int round = 0; round < runs; ++round) {
-    if (round % 2 == 0) {
-      pairing.subject.push_back(SecondsOf(subject));
-      pairing.limit.push_back(SecondsOf(limit));
-    } else {
-      pairing.limit.push_back(SecondsOf(limit));
-      pairing.subject.push_back(SecondsOf(subject));
-    }
-  }
+  TimeRounds(runs, subject, limit, pairing);
   return pairing;
+}
+
+Pairing Alternate(int runs, const Work& subject, const Work& limit) {
+  return AlternateTimed(runs, Timing(subject), Timing(limit));
+}
+
+std::optional<Pairing> AlternateWithin(int runs, double budget, const Work& subject, const Work& limit) {
+  try {
+    const double subjectFirst = SecondsOf(subject);
+    const double limitFirst = SecondsOf(limit);
+    const int more = static_cast<int>(budget / (subjectFirst + limitFirst));
+    Pairing pairing;
+    if (more < 1) {
+      pairing.subject.push_back(subjectFirst);
+      pairing.limit.push_back(limitFirst);
+    } else {
+      TimeRounds(more < runs ? more : runs, Timing(subject), Timing(limit), pairing);
+    }
+    return pairing;
+  } catch (const OverTime&) {
+    return std::nullopt;
+  }
 }
 
 std::string FormatSeconds(double seconds) {
@@ -54,10 +88,20 @@ std::string FormatRatio(double ratio) {
   return text;
 }
 
-void PrintRow(const Row& row) {
+void PrintRow(const Row& row) { PrintRow(row, ""); }
+
+void PrintRow(const Row& row, const std::string& verdict) {
+  const std::string shown = !verdict.empty() ? verdict : row.met ? "met" : "NOT met";
   std::printf("| %s | %s | %s | %s | %s | %s |\n", row.benchmark.c_str(), row.measured.c_str(),
-              row.limit.c_str(), row.figure.c_str(), row.goal.c_str(), row.met ? "met" : "NOT met");
+              row.limit.c_str(), row.figure.c_str(), row.goal.c_str(), shown.c_str());
   std::fflush(stdout);
+}
+
+void PrintRatioRow(const std::string& benchmark, const std::string& subjectLabel,
+                   const std::string& limitLabel, const Pairing& pairing, double goal) {
+  PrintRow({benchmark, subjectLabel + " " + FormatSeconds(pairing.SubjectMedian()),
+            limitLabel + " " + FormatSeconds(pairing.LimitMedian()), "ratio " + FormatRatio(pairing.Ratio()),
+            "ratio <= " + FormatRatio(goal), pairing.Ratio() <= goal});
 }
 
 }  // namespace belvane::bench

@@ -2,7 +2,9 @@
 // The options every benchmark program takes, so bench/run can pass them to each.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace belvane::bench {
 
@@ -21,6 +23,17 @@ inline void AddCommonOptions(CLI::App& app, CommonOptions& options) {
   app.add_option("--runs", options.runs, "timed rounds of each side")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+}
+
+// An option giving a size or a count of at least 1, its default shown in the help.
+inline CLI::Option* AddSizeOption(CLI::App& app, const std::string& name, int& value,
+                                  const std::string& description) {
+  return app.add_option(name, value, description)->capture_default_str()->check(CLI::PositiveNumber);
+}
+
+// Whether benchmark `number` is to run, given the numbers asked for (none: all of them).
+inline bool Chosen(const std::vector<int>& only, int number) {
+  return only.empty() || std::find(only.begin(), only.end(), number) != only.end();
 }
 
 }  // namespace belvane::bench

@@ -1,20 +1,82 @@
 #include "bench/Spawn.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 
+#include "bench/Measure.h"
 #include "tests/support/RunProcess.h"
 
 namespace belvane::bench {
+namespace {
+
+std::string Described(const std::string& executable, const std::vector<std::string>& args) {
+  return args.empty() ? executable : executable + " " + args.front();
+}
+
+void RequireStatus(const std::string& executable, const std::vector<std::string>& args, int status,
+                   int wanted) {
+  if (status != wanted)
+    throw std::runtime_error(Described(executable, args) + " exited with " + std::to_string(status) +
+                             ", not " + std::to_string(wanted));
+}
+
+// Whether `child` ended within `seconds`; it is not reaped. A process descriptor is polled,
+// so the wait ends the moment the child does, with no signal handler to install.
+bool EndsWithin(pid_t child, double seconds) {
+  const int descriptor = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (descriptor < 0) throw std::runtime_error(std::string("pidfd_open failed: ") + std::strerror(errno));
+  pollfd watched{descriptor, POLLIN, 0};
+  const int milliseconds = static_cast<int>(std::ceil(seconds * 1000));
+  int ready;
+  while ((ready = ::poll(&watched, 1, milliseconds)) < 0 && errno == EINTR) {
+  }
+  ::close(descriptor);
+  if (ready < 0) throw std::runtime_error(std::string("poll failed: ") + std::strerror(errno));
+  return ready > 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names) {
+  args.insert(args.end(), names.begin(), names.end());
+  return args;
+}
 
 void RunOrFail(const std::string& executable, const std::vector<std::string>& args,
                const std::string& folder) {
   testing::ProcessOptions options;
   options.cwd = folder;
   const int status = testing::WaitForProcess(testing::StartProcess(executable, args, options));
-  if (status != 0) {
-    const std::string what = args.empty() ? executable : executable + " " + args.front();
-    throw std::runtime_error(what + " exited with " + std::to_string(status));
+  RequireStatus(executable, args, status, 0);
+}
+
+void RunWithin(const std::string& executable, const std::vector<std::string>& args, const std::string& folder,
+               int status, double seconds) {
+  testing::ProcessOptions options;
+  options.cwd = folder;
+  const pid_t child = testing::StartProcess(executable, args, options);
+  if (!EndsWithin(child, seconds)) {
+    ::kill(child, SIGKILL);
+    testing::WaitForProcess(child);
+    throw OverTime(Described(executable, args) + " ran past " + FormatSeconds(seconds));
   }
+  RequireStatus(executable, args, testing::WaitForProcess(child), status);
+}
+
+std::string OutputOf(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& folder) {
+  testing::ProcessOptions options;
+  options.cwd = folder;
+  const testing::ProcessResult result = testing::RunProcess(executable, args, options);
+  RequireStatus(executable, args, result.exitCode, 0);
+  return result.out;
 }
 
 }  // namespace belvane::bench

@@ -6,9 +6,21 @@
 
 namespace belvane::bench {
 
+// `args` followed by `names`.
+std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names);
+
 // Runs `executable` with `args` in `folder` and waits, raising std::runtime_error unless it
 // exits with 0.
 void RunOrFail(const std::string& executable, const std::vector<std::string>& args,
                const std::string& folder);
+
+// Like RunOrFail, for a run that must end with exit status `status` within `seconds`: past
+// that it is killed and OverTime raised.
+void RunWithin(const std::string& executable, const std::vector<std::string>& args, const std::string& folder,
+               int status, double seconds);
+
+// What the run printed on standard output; raises std::runtime_error unless it exits with 0.
+std::string OutputOf(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& folder);
 
 }  // namespace belvane::bench

@@ -3,6 +3,7 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -26,6 +27,18 @@ std::string WorkDir::Folder(const std::string& name) const {
   const std::string folder = File(name);
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+int RunInWorkDir(const char* program, const std::string& root,
+                 const std::function<void(const WorkDir&)>& benchmarks) {
+  try {
+    const WorkDir work(root);
+    benchmarks(work);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", program, error.what());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace belvane::bench

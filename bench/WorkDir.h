@@ -1,6 +1,7 @@
 #pragma once
 // A scratch folder for benchmark files, removed with everything in it. It must be on a real
 // disk: a write's limit is the disk's, and tmpfs would measure memory copies instead.
+#include <functional>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -20,5 +21,10 @@ class WorkDir {
  private:
   testing::TempDir dir_;
 };
+
+// Runs `benchmarks` in a fresh WorkDir under `root` and returns the program's exit status:
+// 0, or 1 once what stopped them is said on standard error as "PROGRAM: reason".
+int RunInWorkDir(const char* program, const std::string& root,
+                 const std::function<void(const WorkDir&)>& benchmarks);
 
 }  // namespace belvane::bench

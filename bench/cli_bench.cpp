@@ -1,6 +1,4 @@
 // Benchmarks 1 to 3: belvane-cli's write and show against what the disk allows.
-#include <cstdio>
-#include <stdexcept>
 
 #include "bench/Fixtures.h"
 #include "bench/Limits.h"
@@ -26,22 +24,10 @@ void RunCli(const Settings& settings, const std::vector<std::string>& args, cons
   RunOrFail(settings.cli, args, folder);
 }
 
-std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names) {
-  args.insert(args.end(), names.begin(), names.end());
-  return args;
-}
-
 std::vector<std::string> PathsOf(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<std::string> paths;
   for (const auto& name : names) paths.push_back(folder + "/" + name);
   return paths;
-}
-
-void PrintRatioRow(const std::string& benchmark, const std::string& subjectLabel,
-                   const std::string& limitLabel, const Pairing& pairing, double goal) {
-  PrintRow({benchmark, subjectLabel + " " + FormatSeconds(pairing.SubjectMedian()),
-            limitLabel + " " + FormatSeconds(pairing.LimitMedian()), "ratio " + FormatRatio(pairing.Ratio()),
-            "ratio <= " + FormatRatio(goal), pairing.Ratio() <= goal});
 }
 
 void RewriteOneBigFile(const Settings& settings, const WorkDir& work) {
@@ -87,13 +73,6 @@ void InspectManySmallFiles(const Settings& settings, const WorkDir& work) {
                 "belvane-cli show --json", "first 4 KiB of each", pairing, 2.0);
 }
 
-bool Chosen(const Settings& settings, int number) {
-  if (settings.only.empty()) return true;
-  for (int chosen : settings.only)
-    if (chosen == number) return true;
-  return false;
-}
-
 }  // namespace
 }  // namespace belvane::bench
 
@@ -104,25 +83,14 @@ int main(int argc, char** argv) {
                "cli_bench"};
   AddCommonOptions(app, settings);
   app.add_option("--only", settings.only, "benchmark numbers to run (1, 2, 3)")->check(CLI::Range(1, 3));
-  app.add_option("--big-mib", settings.bigMiB, "size of the single file")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
-  app.add_option("--batch-files", settings.batchFiles, "files in the batch")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
-  app.add_option("--small-files", settings.smallFiles, "files inspected")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  AddSizeOption(app, "--big-mib", settings.bigMiB, "size of the single file");
+  AddSizeOption(app, "--batch-files", settings.batchFiles, "files in the batch");
+  AddSizeOption(app, "--small-files", settings.smallFiles, "files inspected");
   CLI11_PARSE(app, argc, argv);
 
-  try {
-    const WorkDir work(settings.workRoot);
-    if (Chosen(settings, 1)) RewriteOneBigFile(settings, work);
-    if (Chosen(settings, 2)) RewriteBatch(settings, work);
-    if (Chosen(settings, 3)) InspectManySmallFiles(settings, work);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "cli_bench: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+  return RunInWorkDir("cli_bench", settings.workRoot, [&](const WorkDir& work) {
+    if (Chosen(settings.only, 1)) RewriteOneBigFile(settings, work);
+    if (Chosen(settings.only, 2)) RewriteBatch(settings, work);
+    if (Chosen(settings.only, 3)) InspectManySmallFiles(settings, work);
+  });
 }

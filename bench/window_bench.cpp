@@ -1,9 +1,8 @@
-// Benchmark 4: the window, offscreen. Filling the file list, answering a click, and what the
-// progress bar costs a large write.
+// Benchmark 4: the window, offscreen. Filling the file list, answering a click, what the
+// progress bar costs a large write, and starting on a large folder.
 #include <QApplication>
 #include <QTest>
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "bench/Fixtures.h"
@@ -11,6 +10,7 @@
 #include "bench/Measure.h"
 #include "bench/Options.h"
 #include "bench/Spawn.h"
+#include "bench/StartTime.h"
 #include "bench/WorkDir.h"
 #include "ui/Unit1.h"
 #include "vqf/HeaderSummary.h"
@@ -19,14 +19,18 @@ namespace belvane::bench {
 namespace {
 
 struct Settings : CommonOptions {
+  std::string window = BELVANE_WINDOW_PATH;
   int files = 10000;
   int bigMiB = 256;
+  int startFiles = 100000;
 };
 
 constexpr std::uint64_t kMiB = 1 << 20;
 constexpr double kFrame = 0.016;
 constexpr double kListGoal = 0.2;
 constexpr double kWriteGoal = 1.05;
+constexpr double kStartGoal = 0.5;
+constexpr double kStartCutOff = 30;
 
 // A box would wait for a person; any message at all means a run went wrong.
 class FailingDialogs : public ui::Dialogs {
@@ -139,6 +143,22 @@ void WriteThroughWindow(const Settings& settings, const WorkDir& work) {
             pairing.Ratio() <= kWriteGoal});
 }
 
+// The program itself, started on a folder as a person starts it, until its event loop first
+// waits with the window painted and the folder's files listed; held against `ls -f`, which
+// reads the same directory and prints the names unsorted.
+void StartOnLargeFolder(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("start-many");
+  WriteVqfSet(folder, settings.startFiles, 1000);
+  const auto pairing = AlternateTimed(
+      settings.runs, [&] { return SecondsUntilIdle(settings.window, {folder}, kStartCutOff); },
+      [&] { return SecondsOf([&] {
+              RunOrFail("/bin/ls", {"-f", folder}, folder);
+            }); });
+  PrintTimeRow(
+      "4d. window start on a folder of " + std::to_string(settings.startFiles) + " files, list shown",
+      "ls -f", pairing, kStartGoal);
+}
+
 }  // namespace
 }  // namespace belvane::bench
 
@@ -149,22 +169,17 @@ int main(int argc, char** argv) {
   Settings settings;
   CLI::App app{"Times the window offscreen and prints Markdown rows.", "window_bench"};
   AddCommonOptions(app, settings);
-  app.add_option("--files", settings.files, "entries in the file list")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
-  app.add_option("--big-mib", settings.bigMiB, "size of the written file")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  app.add_option("--window", settings.window, "the window's program, started in benchmark 4d")
+      ->capture_default_str();
+  AddSizeOption(app, "--files", settings.files, "entries in the file list");
+  AddSizeOption(app, "--big-mib", settings.bigMiB, "size of the written file");
+  AddSizeOption(app, "--start-files", settings.startFiles, "entries in the folder the window starts on");
   CLI11_PARSE(app, argc, argv);
 
-  try {
-    const WorkDir work(settings.workRoot);
+  return RunInWorkDir("window_bench", settings.workRoot, [&](const WorkDir& work) {
     FillFileList(settings, work);
     ClickEntry(settings, work);
     WriteThroughWindow(settings, work);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "window_bench: %s\n", error.what());
-    return 1;
-  }
-  return 0;
+    StartOnLargeFolder(settings, work);
+  });
 }

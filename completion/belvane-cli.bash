@@ -6,7 +6,7 @@ _belvane_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local subcommands="show write apply"
+    local subcommands="show write apply rename help"
     local keys="title author copyright comment filename album track genre arranger band conductor
         publisher composer note producer personnel remixer singer words"
 
@@ -57,20 +57,34 @@ _belvane_cli()
         fi
     fi
 
+    # How show, write and rename are told their files, and what every writer takes.
+    local naming="-r --recursive --files-from= -0 --null"
+    local writing="--dry-run -q --quiet --wait="
     local options=""
     case $subcommand in
         show)
-            options="-h --help -r --recursive --files-from= -0 --null --json --jsonl --csv --format="
+            options="-h --help $naming --json --jsonl --csv --format="
             ;;
         write)
             local key
             for key in $keys; do
                 options+=" --$key="
             done
-            options+=" -h --help --drop= --drop-filename --dry-run --header-ptr="
+            options+=" -h --help --drop= --drop-filename --header-ptr= --from-name= --keep-mtime $writing $naming"
             ;;
         apply)
-            options="-h --help --dry-run"
+            options="-h --help --keep-mtime $writing"
+            ;;
+        rename)
+            options="-h --help --to= $writing $naming"
+            ;;
+        help)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "-h --help" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
+            fi
+            return
             ;;
         *)
             return

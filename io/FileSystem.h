@@ -55,8 +55,6 @@ class FileSystem {
   virtual DiskFilePtr OpenOrCreate(const std::string& path) = 0;
   // The names the directory holds, as its bytes, without "." and "..".
   virtual std::vector<std::string> Names(const std::string& directory) = 0;
-  // The entries of the directory with what each is, without "." and "..".
-  virtual std::vector<ListedEntry> List(const std::string& directory) = 0;
 
   // The directory itself, opened to hold its lock (LockExclusive, Status and Close are all it
   // serves). Nothing where its lock would not reach every writer of the folder: a network
@@ -64,6 +62,9 @@ class FileSystem {
   // raises, as for every writer alike: one writer locking the folder while another locks
   // its temporary file would not take turns at all.
   virtual DiskFilePtr OpenFolder(const std::string& directory) = 0;
+
+  // The entries of the directory with what each is, without "." and "..".
+  virtual std::vector<ListedEntry> List(const std::string& directory) = 0;
 };
 
 // The process-wide POSIX implementation.

@@ -52,6 +52,38 @@ void RefuseIrregular(int descriptor) {
   throw IoError(messages::kNotRegularFile);
 }
 
+// A link, unlike a rename, never takes an existing name's place. These say that the file
+// system makes no second links at all (vfat, exfat).
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
+}
+
+[[noreturn]] void ThrowRenameError(int error, const std::string& to) {
+  if (error == EEXIST) throw SystemError(error, messages::kNameTaken);
+  ThrowLookupError(error, to);
+}
+
+// File systems whose directory locks each machine keeps to itself, while a file's lock reaches
+// the server (with a lock manager) and so the writers of every machine.
+bool LocksFoldersPerMachine(const struct statfs& info) {
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case AFS_FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case 0x01161970:  // GFS2
+    case 0x7461636f:  // OCFS2
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Calls `visit` with the directory's descriptor and each entry but "." and "..".
 template <class Visit>
 void ReadEntries(const std::string& directory, Visit visit) {
@@ -92,38 +124,6 @@ ListedEntry EntryOf(int directoryDescriptor, const dirent& entry) {
   }
   if (::fstatat(directoryDescriptor, entry.d_name, &info, 0) == 0) listed.Type = kindOf(info.st_mode);
   return listed;
-}
-
-// A link, unlike a rename, never takes an existing name's place. These say that the file
-// system makes no second links at all (vfat, exfat).
-bool LinksRefused(int error) {
-  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
-}
-
-[[noreturn]] void ThrowRenameError(int error, const std::string& to) {
-  if (error == EEXIST) throw SystemError(error, messages::kNameTaken);
-  ThrowLookupError(error, to);
-}
-
-// File systems whose directory locks each machine keeps to itself, while a file's lock reaches
-// the server (with a lock manager) and so the writers of every machine.
-bool LocksFoldersPerMachine(const struct statfs& info) {
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case CEPH_SUPER_MAGIC:
-    case AFS_SUPER_MAGIC:
-    case AFS_FS_MAGIC:
-    case CODA_SUPER_MAGIC:
-    case V9FS_MAGIC:
-    case 0x01161970:  // GFS2
-    case 0x7461636f:  // OCFS2
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ class PosixFileSystem : public FileSystem {
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
   DiskFilePtr OpenOrCreate(const std::string& path) override;
   std::vector<std::string> Names(const std::string& directory) override;
-  std::vector<ListedEntry> List(const std::string& directory) override;
   DiskFilePtr OpenFolder(const std::string& directory) override;
+  std::vector<ListedEntry> List(const std::string& directory) override;
 };
 
 // The status a stat call filled in, in the program's terms.

@@ -92,9 +92,20 @@ void CopyAttributes(DiskFile& source, DiskFile& temp, const Names& wanted) {
   }
 }
 
-// How the system refuses a change of owner: not root, not a member of the group, or no
-// owners to change at all.
-bool CannotKeepOwner(int error) { return RefusedForLackOfPrivilege(error) || error == ENOSYS; }
+// How the system refuses a change that only the owner or root may make (a time) or only root
+// (an owner): not privileged, not a member of the group, or nothing of the kind to change.
+bool MayNotChange(int error) { return RefusedForLackOfPrivilege(error) || error == ENOSYS; }
+
+// Makes the change, or refuses the file with `refusal` where the system will not make it.
+template <typename Change>
+void KeepOrRefuse(const char* refusal, Change change) {
+  try {
+    change();
+  } catch (const SystemError& error) {
+    if (MayNotChange(error.Number())) throw IoError(refusal);
+    throw;
+  }
+}
 
 // A new version that belonged to its writer would lock the owner out of their own file, the
 // more so as its ACL's owner entry would then mean the writer. Where every file shows the
@@ -102,23 +113,13 @@ bool CannotKeepOwner(int error) { return RefusedForLackOfPrivilege(error) || err
 void KeepOwner(DiskFile& temp, const FileStatus& like) {
   const FileStatus shown = temp.Status();
   if (shown.Owner == like.Owner && shown.Group == like.Group) return;
-  try {
-    temp.SetOwner(like.Owner, like.Group);
-  } catch (const SystemError& error) {
-    if (CannotKeepOwner(error.Number())) throw IoError(messages::kCannotKeepOwner);
-    throw;
-  }
+  KeepOrRefuse(messages::kCannotKeepOwner, [&] { temp.SetOwner(like.Owner, like.Group); });
 }
 
 // Where the file system will not set a time (vfat, for anyone but the mount's owner), the file
 // is refused rather than given a time it did not have.
 void KeepModificationTime(DiskFile& temp, const FileStatus& like) {
-  try {
-    temp.SetModificationTime(like.Modified);
-  } catch (const SystemError& error) {
-    if (CannotKeepOwner(error.Number())) throw IoError(messages::kCannotKeepModificationTime);
-    throw;
-  }
+  KeepOrRefuse(messages::kCannotKeepModificationTime, [&] { temp.SetModificationTime(like.Modified); });
 }
 
 // After the owner, because a change of owner clears the set-id bits.

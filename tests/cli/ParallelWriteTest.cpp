@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,35 +138,44 @@ bool StopInItsTurn(const TempDir& dir, pid_t pid) {
   return SizeOf(temp) > 0;
 }
 
+// A folder holding big.vqf and small.vqf, and a writer of big.vqf stopped in its turn there.
+struct StoppedWrite {
+  std::unique_ptr<TempDir> dir;
+  pid_t pid = -1;
+};
+
+// Nothing when every write of 64 MiB ended before it could be stopped in its turn.
+std::optional<StoppedWrite> StopAWriteInItsTurn(const std::string& big, const std::string& small) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    auto dir = std::make_unique<TempDir>();
+    dir->Write("big.vqf", big);
+    dir->Write("small.vqf", small);
+    const pid_t pid = StartWrite(*dir, "big.vqf");
+    if (StopInItsTurn(*dir, pid)) return StoppedWrite{std::move(dir), pid};
+    ::kill(pid, SIGKILL);
+    WaitForProcess(pid);
+  }
+  return std::nullopt;
+}
+
 TEST(ParallelWriteTest, AWriterKilledInItsTurnHoldsNobodyUp) {
   const std::string big = Song("Old", "Author", 64 * kMiB, 3);
   const std::string small = Song("Old", "Author", kMiB, 4);
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    TempDir dir;
-    dir.Write("big.vqf", big);
-    dir.Write("small.vqf", small);
+  const std::optional<StoppedWrite> killed = StopAWriteInItsTurn(big, small);
+  if (!killed) GTEST_SKIP() << "every write of 64 MiB ended before it could be stopped in its turn";
+  const TempDir& dir = *killed->dir;
 
-    const pid_t killed = StartWrite(dir, "big.vqf");
-    ASSERT_GT(killed, 0);
-    if (!StopInItsTurn(dir, killed)) {
-      ::kill(killed, SIGKILL);
-      WaitForProcess(killed);
-      continue;
-    }
-    ProcessResult next;
-    std::thread waiting([&] { next = Write(dir, {"--title=New"}, "small.vqf"); });
-    ::kill(killed, SIGKILL);
-    WaitForProcess(killed);
-    waiting.join();
+  ProcessResult next;
+  std::thread waiting([&] { next = Write(dir, {"--title=New"}, "small.vqf"); });
+  ::kill(killed->pid, SIGKILL);
+  WaitForProcess(killed->pid);
+  waiting.join();
 
-    EXPECT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_TRUE(ReadWholeFile(dir.File("big.vqf")) == big) << "the killed writer's file is not whole";
-    EXPECT_TRUE(ReadWholeFile(dir.File("small.vqf")) == Song("New", "Author", kMiB, 4));
-    // The killed writer's leftover served the next writer and went with its rename.
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.vqf", "small.vqf"}));
-    return;
-  }
-  GTEST_SKIP() << "every write of 64 MiB ended before it could be stopped in its turn";
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_TRUE(ReadWholeFile(dir.File("big.vqf")) == big) << "the killed writer's file is not whole";
+  EXPECT_TRUE(ReadWholeFile(dir.File("small.vqf")) == Song("New", "Author", kMiB, 4));
+  // The killed writer's leftover served the next writer and went with its rename.
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.vqf", "small.vqf"}));
 }
 
 // Someone pressed Ctrl+Z on a long write: a writer of another file of that folder waits only
@@ -172,47 +183,35 @@ TEST(ParallelWriteTest, AWriterKilledInItsTurnHoldsNobodyUp) {
 TEST(ParallelWriteTest, AWriterStoppedInItsTurnHoldsOthersOnlyAsLongAsTheyAsk) {
   const std::string big = Song("Old", "Author", 64 * kMiB, 3);
   const std::string small = Song("Old", "Author", kMiB, 4);
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    TempDir dir;
-    dir.Write("big.vqf", big);
-    dir.Write("small.vqf", small);
-    const pid_t stopped = StartWrite(dir, "big.vqf");
-    ASSERT_GT(stopped, 0);
-    if (!StopInItsTurn(dir, stopped)) {
-      ::kill(stopped, SIGKILL);
-      WaitForProcess(stopped);
-      continue;
-    }
-    std::vector<std::optional<pid_t>> notices;
-    std::vector<std::string> failures;
-    BatchCallbacks callbacks;
-    callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
-      failures.push_back(FailureMessage(name, reason));
-    };
-    BatchOptions options;
-    options.Waiting.Limit = std::chrono::milliseconds(1300);
-    options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> holder) {
-      notices.push_back(holder);
-    };
-    TagEdits edits;
-    edits.Title = {true, "New"};
+  const std::optional<StoppedWrite> stopped = StopAWriteInItsTurn(big, small);
+  if (!stopped) GTEST_SKIP() << "every write of 64 MiB ended before it could be stopped in its turn";
+  const TempDir& dir = *stopped->dir;
+  std::vector<std::optional<pid_t>> notices;
+  std::vector<std::string> failures;
+  BatchCallbacks callbacks;
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
+    failures.push_back(FailureMessage(name, reason));
+  };
+  BatchOptions options;
+  options.Waiting.Limit = std::chrono::milliseconds(1300);
+  options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> holder) {
+    notices.push_back(holder);
+  };
+  TagEdits edits;
+  edits.Title = {true, "New"};
 
-    const int failed = WriteBatch(dir.Path(), {"small.vqf"}, edits, callbacks, options);
-    ::kill(stopped, SIGCONT);
-    const int stoppedExit = WaitForProcess(stopped);
+  const int failed = WriteBatch(dir.Path(), {"small.vqf"}, edits, callbacks, options);
+  ::kill(stopped->pid, SIGCONT);
+  const int stoppedExit = WaitForProcess(stopped->pid);
 
-    EXPECT_EQ(failed, 1);
-    EXPECT_EQ(failures,
-              std::vector<std::string>{"Error in small.vqf - Timed out waiting for another writer"});
-    EXPECT_EQ(notices, std::vector<std::optional<pid_t>>{stopped});
-    EXPECT_TRUE(ReadWholeFile(dir.File("small.vqf")) == small);
-    // Let go on, the stopped writer finishes its own file.
-    EXPECT_EQ(stoppedExit, 0);
-    EXPECT_TRUE(ReadWholeFile(dir.File("big.vqf")) == Song("Never", "Author", 64 * kMiB, 3));
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.vqf", "small.vqf"}));
-    return;
-  }
-  GTEST_SKIP() << "every write of 64 MiB ended before it could be stopped in its turn";
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(failures, std::vector<std::string>{"Error in small.vqf - Timed out waiting for another writer"});
+  EXPECT_EQ(notices, std::vector<std::optional<pid_t>>{stopped->pid});
+  EXPECT_TRUE(ReadWholeFile(dir.File("small.vqf")) == small);
+  // Let go on, the stopped writer finishes its own file.
+  EXPECT_EQ(stoppedExit, 0);
+  EXPECT_TRUE(ReadWholeFile(dir.File("big.vqf")) == Song("Never", "Author", 64 * kMiB, 3));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big.vqf", "small.vqf"}));
 }
 
 }  // namespace

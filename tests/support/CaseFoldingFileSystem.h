@@ -31,8 +31,8 @@ class CaseFoldingFileSystem final : public FileSystem {
     return inner_.LinkStatus(Fold(path));
   }
   std::vector<std::string> Names(const std::string& directory) override { return inner_.Names(directory); }
-  std::vector<ListedEntry> List(const std::string& directory) override { return inner_.List(directory); }
   DiskFilePtr OpenFolder(const std::string& directory) override { return inner_.OpenFolder(directory); }
+  std::vector<ListedEntry> List(const std::string& directory) override { return inner_.List(directory); }
 
  private:
   // The path of the entry stored under a name that folds to the same as `path`'s, if any.

@@ -201,16 +201,16 @@ std::vector<std::string> FailingFileSystem::Names(const std::string& directory) 
   return inner_.Names(directory);
 }
 
-std::vector<ListedEntry> FailingFileSystem::List(const std::string& directory) {
-  counter_->Check("List");
-  return inner_.List(directory);
-}
-
 DiskFilePtr FailingFileSystem::OpenFolder(const std::string& directory) {
   counter_->Check("OpenFolder");
   if (counter_->FolderLocksRefused()) return nullptr;
   DiskFilePtr folder = inner_.OpenFolder(directory);
   return folder ? Wrap(std::move(folder)) : nullptr;
+}
+
+std::vector<ListedEntry> FailingFileSystem::List(const std::string& directory) {
+  counter_->Check("List");
+  return inner_.List(directory);
 }
 
 }  // namespace belvane::testing

@@ -71,8 +71,8 @@ class FailingFileSystem final : public FileSystem {
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
   DiskFilePtr OpenOrCreate(const std::string& path) override;
   std::vector<std::string> Names(const std::string& directory) override;
-  std::vector<ListedEntry> List(const std::string& directory) override;
   DiskFilePtr OpenFolder(const std::string& directory) override;
+  std::vector<ListedEntry> List(const std::string& directory) override;
 
   void FailWritesShort() { counter_->MakeWritesShort(); }
   void AlwaysFail(const std::string& operation, int error) { counter_->AlwaysFail(operation, error); }

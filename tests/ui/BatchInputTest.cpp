@@ -38,8 +38,8 @@ class WaitingFileSystem final : public FileSystem {
   std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
   DiskFilePtr OpenOrCreate(const std::string& path) override { return real_.OpenOrCreate(path); }
   std::vector<std::string> Names(const std::string& directory) override { return real_.Names(directory); }
-  std::vector<ListedEntry> List(const std::string& directory) override { return real_.List(directory); }
   DiskFilePtr OpenFolder(const std::string& directory) override { return real_.OpenFolder(directory); }
+  std::vector<ListedEntry> List(const std::string& directory) override { return real_.List(directory); }
 
   std::function<void(const std::string& name)> BeforeWriting;
   // Names opened for writing, in order, over every batch.

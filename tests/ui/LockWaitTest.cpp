@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <functional>
 
 #include "io/SafeReplacement.h"
 #include "tests/support/HeldTurn.h"
@@ -20,14 +21,35 @@ using belvane::testing::Names;
 using belvane::testing::ReadWholeFile;
 using belvane::testing::SampleVqf;
 
-class LockWaitTest : public WindowTest {};
+class LockWaitTest : public WindowTest {
+ protected:
+  // a.vqf selected, with a new title to write.
+  void ReadyToWrite() {
+    WriteVqf("a.vqf", SampleVqf("Old"));
+    OpenWindow();
+    ClickRow(*form->FileListBox1, 0);
+    form->Edit_Title->setText("New");
+  }
+
+  // Presses Write; `whileWaiting` runs on the window's thread once the write waits for
+  // `other`, or with false when it has not within ten seconds.
+  void WriteWhileHeld(const HeldTurn& other, const std::function<void(bool waiting)>& whileWaiting) {
+    const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const bool waiting = other.SomeoneWaits();
+      if (!waiting && std::chrono::steady_clock::now() < givingUp) return;
+      poll.stop();
+      whileWaiting(waiting);
+    });
+    poll.start(10);
+    QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+  }
+};
 
 TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
   if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
-  WriteVqf("a.vqf", SampleVqf("Old"));
-  OpenWindow();
-  ClickRow(*form->FileListBox1, 0);
-  form->Edit_Title->setText("New");
+  ReadyToWrite();
   // Made after the folder was listed, as another writer would make it.
   const std::string temp = folder.Write(kTemporaryName, "another writer's");
   HeldTurn other(folder.Path());
@@ -35,12 +57,7 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
   bool sawTheWait = false;
   QString shownWhileWaiting;
   bool paintedAsItStands = false;
-  const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    const bool waiting = other.SomeoneWaits();
-    if (!waiting && std::chrono::steady_clock::now() < givingUp) return;
-    poll.stop();
+  WriteWhileHeld(other, [&](bool waiting) {
     sawTheWait = waiting;
     shownWhileWaiting = form->StaticText2->text();
     const QImage onScreen =
@@ -52,9 +69,6 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
     ::unlink(temp.c_str());
     other.Release();
   });
-  poll.start(10);
-
-  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
 
   EXPECT_TRUE(sawTheWait) << "the window's write did not wait for the other writer";
   EXPECT_EQ(shownWhileWaiting, "a.vqf");
@@ -68,21 +82,13 @@ TEST_F(LockWaitTest, TheWindowWaitsForItsTurnShowingTheNameAndPainting) {
 // file waits, "Exit" stays off, but the close button ends the wait and then the window.
 TEST_F(LockWaitTest, TheCloseButtonEndsAWaitForAnotherWriterAndTheWindow) {
   if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
-  WriteVqf("a.vqf", SampleVqf("Old"));
-  OpenWindow();
-  ClickRow(*form->FileListBox1, 0);
-  form->Edit_Title->setText("New");
+  ReadyToWrite();
   HeldTurn other(folder.Path());
 
   bool closeAsked = false;
   bool exitWasOff = false;
   QString shownWhileWaiting;
-  const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    const bool waiting = other.SomeoneWaits();
-    if (!waiting && std::chrono::steady_clock::now() < givingUp) return;
-    poll.stop();
+  WriteWhileHeld(other, [&](bool waiting) {
     if (!waiting) return;
     exitWasOff = !form->ExitButton->isEnabled();
     shownWhileWaiting = form->StaticText2->text();
@@ -90,9 +96,6 @@ TEST_F(LockWaitTest, TheCloseButtonEndsAWaitForAnotherWriterAndTheWindow) {
     // As the window's close button asks, through the window system.
     form->windowHandle()->close();
   });
-  poll.start(10);
-
-  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
 
   ASSERT_TRUE(closeAsked) << "the window's write did not wait for the other writer";
   EXPECT_TRUE(exitWasOff);

@@ -1,0 +1,280 @@
+// Benchmarks 5 to 8: belvane-cli at the size of a whole collection. show and apply over
+// many files, apply's parse as its input grows, and a large file of zero bytes shown.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+
+#include "bench/ApplyInputs.h"
+#include "bench/Fixtures.h"
+#include "bench/Limits.h"
+#include "bench/Measure.h"
+#include "bench/Options.h"
+#include "bench/Spawn.h"
+#include "bench/WorkDir.h"
+
+namespace belvane::bench {
+namespace {
+
+struct Settings : CommonOptions {
+  std::string showLimit = BELVANE_SHOW_LIMIT_PATH;
+  std::vector<int> only;
+  int collectionFiles = 100000;
+  int unchangedFiles = 10000;
+  int sparseGiB = 5;
+};
+
+constexpr double kInspectionGoal = 1.3;
+constexpr double kUnchangedGoal = 1.3;
+constexpr double kGrowthGoal = 12;
+constexpr double kMillionGoal = 5;
+constexpr double kSparseGoal = 1;
+// Timed seconds each benchmark of unknown length may take, both sides together, beyond its
+// first round; and the longest one run may go on before it is cut off.
+constexpr double kBudget = 20;
+constexpr double kLongestRun = 120;
+// apply's exit status for input it refuses as a whole; show's for a file it could not read.
+constexpr int kInputRefused = 2;
+constexpr int kFileFailed = 1;
+
+// 100 000 names on one command line take more than the kernel leaves for arguments by
+// default (a quarter of the stack limit), so the children get a larger one.
+void MakeRoomForArguments() {
+  constexpr rlim_t kWanted = rlim_t{64} << 20;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0) return;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kWanted) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_STACK, &limit);
+  }
+}
+
+std::string Count(std::size_t count) { return std::to_string(count); }
+
+// A folder of `count` files and what show --json printed for them, saved as `printed`.
+struct Shown {
+  std::string folder;
+  std::vector<std::string> names;
+  std::vector<std::string> show;  // the arguments that showed them
+  std::string printed;
+};
+
+Shown ShowFolder(const Settings& settings, const WorkDir& work, const std::string& name, int count) {
+  Shown shown;
+  shown.folder = work.Folder(name);
+  shown.names = WriteVqfSet(shown.folder, count, 1000);
+  shown.show = Prefixed({"show", "--json"}, shown.names);
+  shown.printed = work.File(name + ".json");
+  WriteText(shown.printed, OutputOf(settings.cli, shown.show, shown.folder));
+  return shown;
+}
+
+void InspectCollection(const Settings& settings, const WorkDir& work) {
+  const Shown shown = ShowFolder(settings, work, "collection", settings.collectionFiles);
+  const auto limit = Prefixed({shown.printed}, shown.names);
+  const auto pairing = Alternate(
+      settings.runs, [&] { RunOrFail(settings.cli, shown.show, shown.folder); },
+      [&] { RunOrFail(settings.showLimit, limit, shown.folder); });
+  PrintRatioRow("5. inspection of " + Count(shown.names.size()) + " small files, one call",
+                "belvane-cli show --json", "C, same system calls and bytes", pairing, kInspectionGoal);
+}
+
+// What shows that a file was not written: its inode and the time it last changed.
+using Stamp = std::tuple<ino_t, std::int64_t, long>;
+
+std::vector<Stamp> StampsOf(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<Stamp> stamps;
+  for (const auto& name : names) {
+    struct stat info {};
+    if (::stat((folder + "/" + name).c_str(), &info) != 0) throw std::runtime_error("cannot stat " + name);
+    stamps.emplace_back(info.st_ino, info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  }
+  return stamps;
+}
+
+// apply is given exactly what show printed, so every file is unchanged and none is written.
+void ApplyUnchanged(const Settings& settings, const WorkDir& work) {
+  const Shown shown = ShowFolder(settings, work, "unchanged", settings.unchangedFiles);
+  const auto before = StampsOf(shown.folder, shown.names);
+  const auto pairing = Alternate(
+      settings.QuickRuns(),
+      [&] {
+        RunOrFail(settings.cli, {"apply", shown.printed}, shown.folder);
+      },
+      [&] { RunOrFail(settings.cli, shown.show, shown.folder); });
+  if (StampsOf(shown.folder, shown.names) != before)
+    throw std::runtime_error("apply wrote a file it was given unchanged");
+  PrintRatioRow("6. apply of " + Count(shown.names.size()) + " unchanged objects, one call",
+                "belvane-cli apply", "belvane-cli show --json", pairing, kUnchangedGoal);
+}
+
+// A few files with tags of different lengths, accented letters among them, whose show
+// output gives the objects apply parses.
+std::string SampleObjects(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("parse-sample");
+  const char* titles[] = {"Benchmark title", "Caf\xe9 au lait", "A much longer title than most songs carry",
+                          "\xc9t\xe9",       "Track 5",         "Na\xefve melody",
+                          "Seven",           "Eight \xbd"};
+  std::vector<std::string> names;
+  for (const char* title : titles) {
+    names.push_back("s" + Count(names.size()) + ".vqf");
+    WriteVqf(folder + "/" + names.back(), 1000, title);
+  }
+  return OutputOf(settings.cli, Prefixed({"show", "--json"}, names), folder);
+}
+
+struct ParseFigure {
+  std::size_t objects;
+  std::optional<Pairing> pairing;  // empty: cut off after `cut` seconds
+  double cut;
+};
+
+ParseFigure TimeParse(const Settings& settings, const WorkDir& work, const std::string& printed,
+                      std::size_t objects, double cut) {
+  // None of the files named exists here, so nothing is written whatever apply does.
+  const std::string folder = work.Folder("parse");
+  const std::string input = work.File("parse.json");
+  WriteText(input, ObjectsEndingInFault(printed, objects));
+  ParseFigure figure{objects, std::nullopt, cut};
+  figure.pairing = AlternateWithin(
+      settings.QuickRuns(), kBudget,
+      [&] {
+        RunWithin(settings.cli, {"apply", input}, folder, kInputRefused, cut);
+      },
+      [&] { ParseEventsAlone(input); });
+  std::filesystem::remove(input);
+  return figure;
+}
+
+std::string ParseName(std::size_t objects) { return "apply's parse of " + Count(objects) + " objects"; }
+
+std::string Growth(double ratio) { return "growth " + FormatRatio(ratio); }
+
+void PrintParseRow(const std::string& number, const ParseFigure& figure, const std::string& shown,
+                   const std::string& goal, bool met, const std::string& verdict) {
+  const std::string measured = figure.pairing ? FormatSeconds(figure.pairing->SubjectMedian())
+                                              : "cut off at " + FormatSeconds(figure.cut);
+  const std::string limit = figure.pairing ? FormatSeconds(figure.pairing->LimitMedian()) : "not timed";
+  PrintRow({number + ". " + ParseName(figure.objects), "belvane-cli apply " + measured,
+            "parse events alone " + limit, shown, goal, met},
+           verdict);
+}
+
+// The time at the largest size decides the growth goal, so a run is cut off only once it is
+// sure to miss it, and never later than kLongestRun.
+double CutForLargest(double previous) {
+  return std::min(kLongestRun, std::max(kMillionGoal, previous * kGrowthGoal) * 1.1);
+}
+
+void PrintGrowthRow(const ParseFigure& smaller, const ParseFigure& larger) {
+  const double before = smaller.pairing->SubjectMedian();
+  const std::string benchmark = "7d. growth of apply's parse from " + Count(smaller.objects) + " to " +
+                                Count(larger.objects) + " objects";
+  const std::string goal = "growth <= " + FormatRatio(kGrowthGoal);
+  const std::string from = Count(smaller.objects) + ": " + FormatSeconds(before);
+  if (larger.pairing) {
+    const double growth = larger.pairing->SubjectMedian() / before;
+    PrintRow({benchmark, Count(larger.objects) + ": " + FormatSeconds(larger.pairing->SubjectMedian()), from,
+              Growth(growth), goal, growth <= kGrowthGoal});
+    return;
+  }
+  const double atLeast = larger.cut / before;
+  PrintRow({benchmark, Count(larger.objects) + ": over " + FormatSeconds(larger.cut), from,
+            "growth over " + FormatRatio(atLeast), goal, false},
+           atLeast > kGrowthGoal ? "" : "not known: cut off");
+}
+
+void ParseGrowth(const Settings& settings, const WorkDir& work) {
+  const std::string printed = SampleObjects(settings, work);
+  const ParseFigure small = TimeParse(settings, work, printed, 10000, kLongestRun);
+  PrintParseRow("7a", small, small.pairing ? FormatSeconds(small.pairing->SubjectMedian()) : "-", "-", false,
+                "-");
+  if (!small.pairing) return;
+  const ParseFigure middle = TimeParse(settings, work, printed, 100000, kLongestRun);
+  const std::string middleGrowth =
+      middle.pairing ? Growth(middle.pairing->SubjectMedian() / small.pairing->SubjectMedian()) + " from 7a"
+                     : "-";
+  PrintParseRow("7b", middle, middleGrowth, "-", false, "-");
+  if (!middle.pairing) return;
+  const ParseFigure large =
+      TimeParse(settings, work, printed, 1000000, CutForLargest(middle.pairing->SubjectMedian()));
+  const double largeSeconds = large.pairing ? large.pairing->SubjectMedian() : large.cut;
+  // A cut is never shorter than the goal, so a run cut off has missed it.
+  PrintParseRow("7c", large, large.pairing ? FormatSeconds(largeSeconds) : "over " + FormatSeconds(large.cut),
+                "< " + FormatSeconds(kMillionGoal), large.pairing && largeSeconds < kMillionGoal, "");
+  PrintGrowthRow(middle, large);
+}
+
+// Sparse where the file system allows, so only the metadata needs room. What went wrong when
+// the file cannot be made.
+std::optional<std::string> MakeZeroFile(const std::string& path, std::int64_t size) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) return std::string("open: ") + std::strerror(errno);
+  std::optional<std::string> problem;
+  if (::ftruncate(descriptor, size) != 0) problem = std::string("ftruncate: ") + std::strerror(errno);
+  ::close(descriptor);
+  return problem;
+}
+
+void ShowSparseFile(const Settings& settings, const WorkDir& work) {
+  const std::string benchmark =
+      "8. show of a " + Count(settings.sparseGiB) + " GiB sparse file of zero bytes";
+  const std::string goal = "< " + FormatSeconds(kSparseGoal);
+  const std::string folder = work.Folder("sparse");
+  const std::string name = "zeros.vqf";
+  if (const auto problem = MakeZeroFile(folder + "/" + name, std::int64_t{settings.sparseGiB} << 30)) {
+    PrintRow({benchmark, "-", "-", "-", goal, false}, "skipped: the disk cannot hold the file: " + *problem);
+    return;
+  }
+  // The walk runs into the end of the file: show reports it and fails that file.
+  const auto pairing = AlternateWithin(
+      settings.QuickRuns(), kBudget,
+      [&] {
+        RunWithin(settings.cli, {"show", name}, folder, kFileFailed, kLongestRun);
+      },
+      [&] { ReadHeads(folder, {name}, 4096); });
+  std::filesystem::remove(folder + "/" + name);
+  if (!pairing) {
+    PrintRow({benchmark, "belvane-cli show cut off at " + FormatSeconds(kLongestRun), "first 4 KiB not timed",
+              "over " + FormatSeconds(kLongestRun), goal, false});
+    return;
+  }
+  const double measured = pairing->SubjectMedian();
+  PrintRow({benchmark, "belvane-cli show " + FormatSeconds(measured),
+            "first 4 KiB " + FormatSeconds(pairing->LimitMedian()), FormatSeconds(measured), goal,
+            measured < kSparseGoal});
+}
+
+}  // namespace
+}  // namespace belvane::bench
+
+int main(int argc, char** argv) {
+  using namespace belvane::bench;
+  Settings settings;
+  CLI::App app{"Times belvane-cli on a whole collection against its limits, and prints Markdown rows.",
+               "collection_bench"};
+  AddCommonOptions(app, settings);
+  app.add_option("--show-limit", settings.showLimit, "the C program show is held against")
+      ->capture_default_str();
+  app.add_option("--only", settings.only, "benchmark numbers to run (5, 6, 7, 8)")->check(CLI::Range(5, 8));
+  AddSizeOption(app, "--collection-files", settings.collectionFiles, "files inspected in benchmark 5");
+  AddSizeOption(app, "--unchanged-files", settings.unchangedFiles, "files given to apply in benchmark 6");
+  AddSizeOption(app, "--sparse-gib", settings.sparseGiB, "size of the sparse file");
+  CLI11_PARSE(app, argc, argv);
+
+  MakeRoomForArguments();
+  return RunInWorkDir("collection_bench", settings.workRoot, [&](const WorkDir& work) {
+    if (Chosen(settings.only, 5)) InspectCollection(settings, work);
+    if (Chosen(settings.only, 6)) ApplyUnchanged(settings, work);
+    if (Chosen(settings.only, 7)) ParseGrowth(settings, work);
+    if (Chosen(settings.only, 8)) ShowSparseFile(settings, work);
+  });
+}
