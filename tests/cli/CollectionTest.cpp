@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileVersion.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -248,6 +249,44 @@ TEST_F(Collection, EveryFormListsTheSameFilesInTheSameOrder) {
     at = text.out.find((at == 0 ? "" : "\n\n") + shown + "\n", at);
     ASSERT_NE(at, std::string::npos) << shown;
   }
+}
+
+// What show printed, given back unedited, writes nothing: not a name that is not UTF-8, not
+// one with a line break, not one that begins with "-", and not as several arrays or JSON
+// Lines, as xargs and --jsonl give them.
+TEST_F(Collection, ShowsOutputAppliedUneditedWritesNothing) {
+  const Paths walked = Walked();
+  std::vector<testing::FileVersion> before;
+  for (const std::string& path : walked) before.push_back(testing::FileVersionOf(path));
+  const std::vector<std::string> names = testing::Names(dir.Path());
+  const std::size_t half = walked.size() / 2;
+  Paths first(walked.begin(), walked.begin() + static_cast<std::ptrdiff_t>(half));
+  Paths second(walked.begin() + static_cast<std::ptrdiff_t>(half), walked.end());
+  const auto showOf = [](const std::string& form, Paths paths) {
+    paths.insert(paths.begin(), {"show", form, "--"});
+    return Cli(paths).out;
+  };
+  const std::pair<const char*, std::string> inputs[] = {
+      {"one array", Cli({"show", "-r", "--json", dir.Path()}).out},
+      {"JSON Lines", Cli({"show", "-r", "--jsonl", dir.Path()}).out},
+      {"two arrays", showOf("--json", first) + showOf("--json", second)},
+  };
+  for (const auto& [what, json] : inputs) {
+    SCOPED_TRACE(what);
+    ProcessOptions input;
+    input.input = json;
+    const ProcessResult applied = Cli({"apply", "-"}, input);
+    EXPECT_EQ(applied.err, "");
+    EXPECT_EQ(applied.exitCode, 0);
+    std::istringstream lines(applied.out);
+    std::size_t unchanged = 0;
+    for (std::string line; std::getline(lines, line);) unchanged += line.rfind("unchanged ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(unchanged, walked.size()) << applied.out;
+    for (std::size_t i = 0; i < walked.size(); ++i)
+      EXPECT_EQ(testing::FileVersionOf(walked[i]), before[i]) << walked[i];
+  }
+  // Nothing was left behind or renamed.
+  EXPECT_EQ(testing::Names(dir.Path()), names);
 }
 
 TEST_F(Collection, AFolderThatCannotBeReadIsReportedAndTheRestShown) {
