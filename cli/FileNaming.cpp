@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <unordered_set>
 
 #include "cli/Messages.h"
 #include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
-#include "io/SafeReplacement.h"
+#include "io/TemporaryName.h"
 #include "order/NameOrder.h"
 #include "vqf/Mask.h"
 
@@ -66,69 +67,96 @@ class FolderWalk {
     struct stat info {};
     // A link named by the user is followed: it is the user's choice of folder.
     if (!recursive || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return each_(path);
-    Walk(path, FileIdentity{info.st_dev, info.st_ino});
+    try {
+      Walk({path, fileSystem_.Resolve(path), FileIdentity{info.st_dev, info.st_ino}});
+    } catch (const Error& error) {
+      Failed(path, error);
+    }
   }
 
   bool AnyFailed() const { return anyFailed_; }
 
  private:
-  struct Pending {
-    std::string Path;
+  struct Folder {
+    std::string Path;      // as it will be handed out
+    std::string Resolved;  // with no link and no "..", to know a file met twice
     FileIdentity Identity;
   };
 
   // Depth first without recursion, so no depth of folders can exhaust the stack.
-  void Walk(const std::string& root, const FileIdentity& identity) {
-    std::vector<Pending> pending{{root, identity}};
+  void Walk(Folder root) {
+    std::vector<Folder> pending;
+    pending.push_back(std::move(root));
     while (!pending.empty()) {
-      const Pending folder = std::move(pending.back());
+      const Folder folder = std::move(pending.back());
       pending.pop_back();
       if (!visited_.insert(folder.Identity).second) continue;
-      std::vector<Pending> subfolders = TakeFolder(folder.Path);
+      std::vector<Folder> subfolders = TakeFolder(folder);
       std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(pending));
     }
   }
 
   // Hands out the folder's files and returns its sub-folders, both in the window's order.
-  std::vector<Pending> TakeFolder(const std::string& folder) {
+  std::vector<Folder> TakeFolder(const Folder& folder) {
     std::vector<std::string> files;
+    std::set<std::string> linkedFiles;
     std::vector<std::string> folders;
     try {
-      for (ListedEntry& entry : fileSystem_.List(folder)) {
+      for (ListedEntry& entry : fileSystem_.List(folder.Path)) {
         if (entry.Name.empty() || entry.Name.front() == '.' || IsWritersTemporaryName(entry.Name)) continue;
         if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
+          if (entry.SymbolicLink) linkedFiles.insert(entry.Name);
           files.push_back(std::move(entry.Name));
-        } else if (entry.Type == FileStatus::Kind::Directory) {
+        } else if (entry.Type == FileStatus::Kind::Directory && !entry.SymbolicLink) {
           folders.push_back(std::move(entry.Name));
         }
       }
     } catch (const Error& error) {
-      anyFailed_ = true;
-      ReportAbout(folder, error.what());
+      Failed(folder.Path, error);
       return {};
     }
     SortNames(files);
-    for (const std::string& name : files) each_(JoinPath(folder, name));
+    for (const std::string& name : files) TakeFile(folder, name, linkedFiles.count(name) > 0);
     SortNames(folders);
-    std::vector<Pending> subfolders;
+    std::vector<Folder> subfolders;
     for (const std::string& name : folders) {
-      const std::string path = JoinPath(folder, name);
+      const std::string path = JoinPath(folder.Path, name);
       try {
-        // The listing followed links; the entry itself tells a link from a folder.
+        // Looked at again, so a folder replaced by a link meanwhile is not followed either.
         const std::optional<FileStatus> status = fileSystem_.LinkStatus(path);
         if (status && status->Type == FileStatus::Kind::Directory)
-          subfolders.push_back({path, status->Identity});
+          subfolders.push_back({path, JoinPath(folder.Resolved, name), status->Identity});
       } catch (const Error& error) {
-        anyFailed_ = true;
-        ReportAbout(path, error.what());
+        Failed(path, error);
       }
     }
     return subfolders;
   }
 
+  // A file met twice, through a link to it or as a link's target, is handed out the first
+  // time only, so a write never writes it twice and apply is never given it twice.
+  void TakeFile(const Folder& folder, const std::string& name, bool linked) {
+    const std::string path = JoinPath(folder.Path, name);
+    std::string resolved = JoinPath(folder.Resolved, name);
+    if (linked) {
+      try {
+        resolved = fileSystem_.Resolve(path);
+      } catch (const Error&) {
+        // Gone meanwhile: the reading of the file will say so.
+      }
+    }
+    if (taken_.insert(std::move(resolved)).second) each_(path);
+  }
+
+  void Failed(const std::string& path, const Error& error) {
+    anyFailed_ = true;
+    ReportAbout(path, error.what());
+  }
+
   FileSystem& fileSystem_;
   const std::function<void(const std::string&)>& each_;
   std::set<FileIdentity> visited_;
+  std::unordered_set<std::string> taken_;
   bool anyFailed_ = false;
 };
 
@@ -150,9 +178,10 @@ void AddFileNaming(CLI::App& command, FileNaming& naming, const std::string& fil
   command.add_option("FILE", naming.Arguments, fileHelp);
   command.add_flag("-r,--recursive", naming.Recursive,
                    "Walk each folder named: its VQF files in the window's order, then its sub-folders.");
-  CLI::Option* list =
-      command.add_option("--files-from", naming.FilesFrom,
-                         "Take the files named in FILE, or on standard input for -, one a line.");
+  CLI::Option* list = command
+                          .add_option("--files-from", naming.FilesFrom,
+                                      "Also take the files named in LIST (- for standard input), one a line.")
+                          ->type_name("LIST");
   command
       .add_flag("-0,--null", naming.Null, "The names of --files-from end with a zero byte, not a line break.")
       ->needs(list);
@@ -182,25 +211,38 @@ NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void
   return result;
 }
 
+namespace {
+
+// A shared hold on the lock of `path`, a folder or a file; -1 when it is not there to hold.
+// `held` says whether another holds the lock exclusively, as a writer does in its turn.
+int HoldShared(const std::string& path, int flags, bool& held) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  const bool lockable = ::fstat(descriptor, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode));
+  if (lockable && ::flock(descriptor, LOCK_SH | LOCK_NB) == 0) return descriptor;
+  // Where the file system has no locks there is no turn to see.
+  held = lockable && errno == EWOULDBLOCK;
+  ::close(descriptor);
+  return -1;
+}
+
+}  // namespace
+
 TemporaryFileGuard::TemporaryFileGuard(const std::string& path) {
   if (!IsWritersTemporaryName(BaseNameOf(path))) return;
-  // The turn is the lock on the folder's "~temporary.vqf", whichever name the writer writes
-  // through. A link there is not followed, and a pipe not waited for.
-  const std::string turn = JoinPath(DirectoryOf(path), kTemporaryName);
-  descriptor_ = ::open(turn.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor_ < 0) return;
-  struct stat info {};
-  if (::fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode)) {
-    if (::flock(descriptor_, LOCK_SH | LOCK_NB) == 0) return;
-    // Where the file system has no locks there is no turn to see.
-    heldByAnother_ = errno == EWOULDBLOCK;
-  }
-  ::close(descriptor_);
-  descriptor_ = -1;
+  // A writer's turn is the lock on its folder, or on a network file system the lock on the
+  // folder's "~temporary.vqf", whichever name it writes through: both are looked at. A link
+  // at the temporary name is not followed, and a pipe not waited for.
+  const std::string folder = DirectoryOf(path);
+  folder_ = HoldShared(folder, O_DIRECTORY, heldByAnother_);
+  if (heldByAnother_) return;
+  temporary_ = HoldShared(JoinPath(folder, kTemporaryName), O_NOFOLLOW, heldByAnother_);
 }
 
 TemporaryFileGuard::~TemporaryFileGuard() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  for (const int descriptor : {folder_, temporary_})
+    if (descriptor >= 0) ::close(descriptor);
 }
 
 }  // namespace belvane::cli

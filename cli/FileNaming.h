@@ -43,8 +43,9 @@ struct NamingResult {
 // symbolic link to one, is walked instead: its VQF files as the window lists them (MatchesVqfMask,
 // hidden entries left out) and in its order, then each sub-folder in that order, walked the
 // same way. Within the walk a symbolic link to a folder is not followed, a folder reached
-// twice is walked once, and the files the writers write through (IsWritersTemporaryName) are
-// left out. The list is read whole before the first file is handed out.
+// twice is walked once, a file reached twice (through a symbolic link to it) is handed out
+// where it is first met, and the files the writers write through (IsWritersTemporaryName)
+// are left out. The list is read whole before the first file is handed out.
 NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
                               FileSystem& fileSystem = RealFileSystem());
 
@@ -58,8 +59,8 @@ inline constexpr std::string_view kWrittenByAnotherWriter = "Another writer is w
 
 // Keeps writers from starting to write through a temporary file while it is read. A path
 // whose name is not a writer's temporary name (IsWritersTemporaryName) is left alone. For
-// one that is, the folder's turn is looked at without waiting: while another writer holds
-// it, HeldByAnotherWriter says so; otherwise a shared hold on the turn is kept until the
+// one that is, the folder's writer turn is looked at without waiting: while another writer
+// holds it, HeldByAnotherWriter says so; otherwise a shared hold on it is kept until the
 // guard is destroyed, so no writer begins meanwhile (one that wants to waits those moments).
 class TemporaryFileGuard {
  public:
@@ -71,7 +72,8 @@ class TemporaryFileGuard {
   bool HeldByAnotherWriter() const { return heldByAnother_; }
 
  private:
-  int descriptor_ = -1;
+  int folder_ = -1;
+  int temporary_ = -1;
   bool heldByAnother_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileVersion.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -85,7 +86,9 @@ class Collection : public ::testing::Test {
                                    "notes.txt",
                                    "vqf"})
       Add(name);
+    // One file reached twice: after its target, and before it.
     ASSERT_EQ(::symlink("b.vqf", Path("link.vqf").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/z.vqf", Path("0-link.vqf").c_str()), 0);
     // Followed, these would walk the tree again and again.
     ASSERT_EQ(::symlink(".", Path("loop").c_str()), 0);
     ASSERT_EQ(::symlink("..", Path("sub/up").c_str()), 0);
@@ -95,15 +98,15 @@ class Collection : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir.File(name); }
   void Add(const std::string& name) const { dir.Write(name, SampleVqf(name)); }
 
-  // What -r takes from the tree, in its order: each folder's files, then its sub-folders.
+  // What -r takes from the tree, in its order: each folder's files, then its sub-folders,
+  // each file once, where it is first met.
   Paths Walked() const {
     Paths paths;
-    for (const char* name :
-         {"-dash.vqf", "~temporary-02.vqf", "~TEMPORARY.VQF", "A.VQF", "b.vqf", "caf\xe9.vqf", "link.vqf",
-          "new\nline.vqf",
-          "\xc3\xbc"
-          "ber.vqf",
-          "with space.vqf", "dir.vqf/in.vqf", "sub/z.vqf", "sub/inner/deep.vqf", "Zeta/a.vqf"})
+    for (const char* name : {"-dash.vqf", "~temporary-02.vqf", "~TEMPORARY.VQF", "0-link.vqf", "A.VQF",
+                             "b.vqf", "caf\xe9.vqf", "new\nline.vqf",
+                             "\xc3\xbc"
+                             "ber.vqf",
+                             "with space.vqf", "dir.vqf/in.vqf", "sub/inner/deep.vqf", "Zeta/a.vqf"})
       paths.push_back(Path(name));
     return paths;
   }
@@ -174,6 +177,9 @@ TEST_F(Collection, NamesFromAListAreTakenInTheListsOrderAsTheyStand) {
   input.input = Path("sub") + '\0';
   EXPECT_EQ(NamesIn(Cli({"show", "--jsonl", "-r", "--null", "--files-from=-"}, input).out),
             (Paths{Path("sub/z.vqf"), Path("sub/inner/deep.vqf")}));
+  // Named, a file and a link to it are each taken as given.
+  EXPECT_EQ(NamesIn(Cli({"show", "--jsonl", Path("b.vqf"), Path("link.vqf")}).out),
+            (Paths{Path("b.vqf"), Path("link.vqf")}));
 }
 
 TEST_F(Collection, ANameThatIsNotUtf8KeepsItsBytesInEveryForm) {
@@ -218,7 +224,7 @@ TEST_F(Collection, EveryFormListsTheSameFilesInTheSameOrder) {
   for (const std::string& path : walked) {
     std::string title = path.substr(dir.Path().size() + 1);
     // The link reads the file it names.
-    if (title == "link.vqf") title = "b.vqf";
+    if (title == "0-link.vqf") title = "sub/z.vqf";
     // As show prints a text: its controls spelled out, so each file keeps to its line.
     if (const std::size_t newline = title.find('\n'); newline != std::string::npos)
       title.replace(newline, 1, "\\x0A");
@@ -243,6 +249,44 @@ TEST_F(Collection, EveryFormListsTheSameFilesInTheSameOrder) {
     at = text.out.find((at == 0 ? "" : "\n\n") + shown + "\n", at);
     ASSERT_NE(at, std::string::npos) << shown;
   }
+}
+
+// What show printed, given back unedited, writes nothing: not a name that is not UTF-8, not
+// one with a line break, not one that begins with "-", and not as several arrays or JSON
+// Lines, as xargs and --jsonl give them.
+TEST_F(Collection, ShowsOutputAppliedUneditedWritesNothing) {
+  const Paths walked = Walked();
+  std::vector<testing::FileVersion> before;
+  for (const std::string& path : walked) before.push_back(testing::FileVersionOf(path));
+  const std::vector<std::string> names = testing::Names(dir.Path());
+  const std::size_t half = walked.size() / 2;
+  Paths first(walked.begin(), walked.begin() + static_cast<std::ptrdiff_t>(half));
+  Paths second(walked.begin() + static_cast<std::ptrdiff_t>(half), walked.end());
+  const auto showOf = [](const std::string& form, Paths paths) {
+    paths.insert(paths.begin(), {"show", form, "--"});
+    return Cli(paths).out;
+  };
+  const std::pair<const char*, std::string> inputs[] = {
+      {"one array", Cli({"show", "-r", "--json", dir.Path()}).out},
+      {"JSON Lines", Cli({"show", "-r", "--jsonl", dir.Path()}).out},
+      {"two arrays", showOf("--json", first) + showOf("--json", second)},
+  };
+  for (const auto& [what, json] : inputs) {
+    SCOPED_TRACE(what);
+    ProcessOptions input;
+    input.input = json;
+    const ProcessResult applied = Cli({"apply", "-"}, input);
+    EXPECT_EQ(applied.err, "");
+    EXPECT_EQ(applied.exitCode, 0);
+    std::istringstream lines(applied.out);
+    std::size_t unchanged = 0;
+    for (std::string line; std::getline(lines, line);) unchanged += line.rfind("unchanged ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(unchanged, walked.size()) << applied.out;
+    for (std::size_t i = 0; i < walked.size(); ++i)
+      EXPECT_EQ(testing::FileVersionOf(walked[i]), before[i]) << walked[i];
+  }
+  // Nothing was left behind or renamed.
+  EXPECT_EQ(testing::Names(dir.Path()), names);
 }
 
 TEST_F(Collection, AFolderThatCannotBeReadIsReportedAndTheRestShown) {
