@@ -88,6 +88,9 @@ class Planning {
       : options_(options), limit_(limit), progress_(0, options.writing.quiet, false) {}
 
   void Take(ApplyObject&& object) {
+    // Once the input is refused no file is looked at; a file named twice is still found, by
+    // its spelling.
+    if (!problems_.empty()) return NoteRepeats(object, std::nullopt);
     ObjectPlan plan;
     PlannedFile file{object.file, PlannedFile::Kind::Unchanged, nullptr, {}, {}};
     const bool dryRun = options_.writing.dryRun;

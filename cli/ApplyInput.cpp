@@ -563,7 +563,7 @@ void ObjectBuilder::FinishObject() {
   if (file) object.file = *file;
   const std::string label = ObjectLabel(object.index, file ? &object.file : nullptr);
   for (const auto& [key, message] : faults_) problems_.push_back(label + ": " + key + ": " + message);
-  if (faults_.empty() && problems_.empty()) take_(std::move(object));
+  if (faults_.empty()) take_(std::move(object));
 }
 
 // The library's message, placed in the whole input: "line 3, column 7: not valid JSON: ...".

@@ -52,7 +52,8 @@ struct ApplySource {
   std::string Shown() const { return name == "-" ? "standard input" : name; }
 };
 
-// Reads the whole input, handing each object to `take` as soon as it is read and sound.
+// Reads the whole input, handing each object to `take` as soon as it is read and sound (its
+// keys and values are; the file may still be refused).
 // Every fault of the input, each naming the object (index and file) and the key, goes to
 // `problems`. Returns why the input could not be opened or read to its end, if it could not.
 std::optional<std::string> ReadApplyInput(const ApplySource& source,

@@ -121,7 +121,8 @@ class Scan {
       const CLI::Option* option = OptionNamed(*scope_, name);
       if (option == nullptr) {
         return Refuse(argument, NotAnOption(*scope_) +
-                                    "; a file whose name begins with - goes after -- or as ./" + argument);
+                                    " (a file whose name begins with - goes after --, or as ./" + argument +
+                                    ")");
       }
       Note(*option, name);
       if (!TakesValue(*option)) continue;

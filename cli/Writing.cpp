@@ -11,6 +11,7 @@
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
+#include "io/FileSystem.h"
 
 namespace belvane::cli {
 namespace {
@@ -84,7 +85,13 @@ TurnWaiting WaitingFor(std::optional<std::chrono::milliseconds> limit, WriteProg
   auto told = std::make_shared<std::set<std::string>>();
   waiting.Notice = [told, &progress](const std::string& directory, std::optional<pid_t> holder) {
     if (!told->insert(directory).second) return;
-    progress.ReportNotice(directory, holder);
+    // The folder named in full, as a rename asks for "." when it is the working one.
+    std::string shown = directory;
+    try {
+      shown = RealFileSystem().Resolve(directory);
+    } catch (const std::exception&) {
+    }
+    progress.ReportNotice(shown, holder);
   };
   waiting.Cancelled = [] { return Interruption::Requested(); };
   return waiting;
