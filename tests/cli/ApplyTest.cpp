@@ -188,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
             MappingCase{"NameIntoAFileWithout", With([](Tags& tags) { tags.file.reset(); }),
                         [](Json& o) { o["filename"] = "new.vqf", o["has_file_chunk"] = true; },
                         With([](Tags& tags) { tags.file = "new.vqf"; })},
+            // has_file_chunk counts only where it differs from the file's: as show printed it,
+            // a new name adds the chunk, and a null name still removes it.
+            MappingCase{"NameWithTheFlagAsShownAddsTheChunk", With([](Tags& tags) { tags.file.reset(); }),
+                        [](Json& o) { o["filename"] = "new.vqf"; },
+                        With([](Tags& tags) { tags.file = "new.vqf"; })},
+            MappingCase{"NullNameWithTheFlagAsShownRemovesTheChunk",
+                        {},
+                        [](Json& o) { o["filename"] = nullptr; },
+                        With([](Tags& tags) { tags.file.reset(); })},
             MappingCase{"KeepWithoutANameAddsAnEmptyOne", With([](Tags& tags) { tags.file.reset(); }),
                         [](Json& o) { o.erase("filename"), o["has_file_chunk"] = true; },
                         With([](Tags& tags) { tags.file = ""; })},
@@ -343,6 +352,64 @@ TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
     EXPECT_EQ(ReadWholeFile(caseDir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })))
         << key;
   }
+}
+
+// A file without a FILE chunk asked for one by has_file_chunk and rid of it by a null name.
+TEST_F(ApplyTest, ANullNameWithAChunkAskedForIsRefused) {
+  WriteAged(dir, "a.vqf", FileWith(With([](Tags& tags) { tags.file.reset(); })));
+  const FileVersion before = FileVersionOf(dir.File("a.vqf"));
+
+  const ProcessResult result =
+      Cli(dir, {"apply"}, R"([{"file": "a.vqf", "filename": null, "has_file_chunk": true}])");
+
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "belvane-cli: standard input: object 0 (\"a.vqf\"): filename: null removes the stored name, but "
+            "has_file_chunk true asks for one\nbelvane-cli: standard input: refused; nothing was written\n");
+  EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), before);
+}
+
+// What `xargs belvane-cli show --json` prints, several arrays, and what show --jsonl prints,
+// one object a line, are read as one list; each object keeps its index across them.
+TEST_F(ApplyTest, ReadsSeveralArraysAndJsonLines) {
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) WriteAged(dir, name, FileWith({}));
+  const FileVersion b = FileVersionOf(dir.File("b.vqf"));
+  const std::string arrays =
+      Cli(dir, {"show", "--json", "a.vqf"}).out + Cli(dir, {"show", "--json", "b.vqf"}).out;
+  std::string lines = Cli(dir, {"show", "--jsonl", "c.vqf"}).out;
+  ASSERT_NE(lines.find("\"title\": \"Title\""), std::string::npos) << lines;
+  lines.replace(lines.find("\"title\": \"Title\""), 16, "\"title\": \"New\"");
+
+  const ProcessResult result = Cli(dir, {"apply", "--keep-mtime"}, arrays + lines);
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "unchanged a.vqf\nunchanged b.vqf\nwritten c.vqf\n");
+  EXPECT_EQ(FileVersionOf(dir.File("b.vqf")), b);
+  const FileVersion c = FileVersionOf(dir.File("c.vqf"));
+  EXPECT_EQ(c.bytes, FileWith(With([](Tags& tags) { tags.title = "New"; })));
+  EXPECT_EQ(c.mtimeNs, b.mtimeNs) << "--keep-mtime";
+
+  const ProcessResult twice = Cli(dir, {"apply"}, arrays + lines + arrays);
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_EQ(twice.err,
+            "belvane-cli: standard input: object 3 (\"a.vqf\"): file: the same file as object 0 (\"a.vqf\")\n"
+            "belvane-cli: standard input: object 4 (\"b.vqf\"): file: the same file as object 1 (\"b.vqf\")\n"
+            "belvane-cli: standard input: refused; nothing was written\n");
+}
+
+// A name that is not UTF-8 reaches apply by its exact bytes, which file_base64 holds.
+TEST_F(ApplyTest, FindsANameThatIsNotUtf8ByItsBytes) {
+  WriteAged(dir, "caf\xe9.vqf", FileWith({}));
+  Json json = ShowJson(dir, {"caf\xe9.vqf"});
+  ASSERT_EQ(json[0]["file_base64"], "Y2Fm6S52cWY=");
+  json[0]["title"] = "New";
+
+  const ProcessResult result = Cli(dir, {"apply"}, json.dump());
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "written caf\xe9.vqf\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("caf\xe9.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"caf\xe9.vqf"});
 }
 
 TEST_F(ApplyTest, GoesOnAfterAFailingFile) {
