@@ -150,32 +150,27 @@ class Planning {
   // Two objects for one file, however spelled (links, "./"), would write it twice from
   // different texts; a file that cannot be found is compared by its spelling alone.
   void NoteRepeats(const ApplyObject& object, const std::optional<FileIdentity>& identity) {
-    const Named named{object.index, object.file};
-    const Named* earlier = nullptr;
+    const auto [spelled, newSpelling] = bySpelling_.try_emplace(object.file, object.index);
+    const Spelled* earlier = newSpelling ? nullptr : &*spelled;
     if (identity) {
-      const auto [found, added] =
-          byIdentity_.emplace(std::make_pair(identity->Device, identity->Inode), named);
-      if (!added) earlier = &found->second;
+      const auto [found, newFile] =
+          byIdentity_.emplace(std::make_pair(identity->Device, identity->Inode), &*spelled);
+      if (!newFile) earlier = found->second;
     }
-    const auto [spelled, added] = bySpelling_.emplace(object.file, named);
-    if (!earlier && !added) earlier = &spelled->second;
     if (!earlier) return;
     problems_.push_back(ObjectLabel(object.index, &object.file) + ": file: the same file as " +
-                        ObjectLabel(earlier->index, &earlier->file));
+                        ObjectLabel(earlier->second, &earlier->first));
   }
-
-  struct Named {
-    std::size_t index;
-    std::string file;
-  };
 
   const ApplyOptions& options_;
   const std::optional<std::chrono::milliseconds> limit_;
   WriteProgress progress_;
   std::vector<PlannedFile> files_;
   std::vector<std::string> problems_;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, Named> byIdentity_;
-  std::unordered_map<std::string, Named> bySpelling_;
+  // The first object of each spelling, and of each file by its identity.
+  using Spelled = std::pair<const std::string, std::size_t>;
+  std::unordered_map<std::string, std::size_t> bySpelling_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "cli/TagText.h"
 #include "cli/TextDisplay.h"
@@ -20,8 +21,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The input, a block at a time, with the line and column of the next character kept as it
-// goes, so that a fault in the third array is placed in the input, not in that array.
+// The input, a block at a time. Where a value starts is told in lines and columns, counted
+// only then, up to there from where the last count ended, so the counting costs one look at
+// each byte in all.
 class InputReader {
  public:
   explicit InputReader(int descriptor) : descriptor_(descriptor), block_(kBlockSize) {}
@@ -32,30 +34,39 @@ class InputReader {
     return at_ >= length_;
   }
   char Current() const { return block_[at_]; }
-  void Advance() {
-    if (block_[at_] == '\n') {
-      ++line_;
-      column_ = 0;
-    } else {
-      ++column_;
-    }
-    ++at_;
-  }
+  void Advance() { ++at_; }
   void SkipSpace() {
-    while (!AtEnd() && std::strchr(" \t\r\n", Current()) != nullptr && Current() != '\0') Advance();
+    while (!AtEnd() && IsSpace(Current())) Advance();
   }
 
-  std::size_t Line() const { return line_; }
-  std::size_t Column() const { return column_; }
+  // The line and column (from 0) of the next character.
+  std::pair<std::size_t, std::size_t> Place() {
+    const char* from = block_.data() + counted_;
+    const char* to = block_.data() + at_;
+    const auto breaks = static_cast<std::size_t>(std::count(from, to, '\n'));
+    if (breaks == 0) {
+      column_ += at_ - counted_;
+    } else {
+      line_ += breaks;
+      const auto* last = static_cast<const char*>(::memrchr(from, '\n', static_cast<std::size_t>(to - from)));
+      column_ = static_cast<std::size_t>(to - last) - 1;
+    }
+    counted_ = at_;
+    return {line_, column_};
+  }
   // The errno of a read that failed; the input then ends there.
   int Error() const { return error_; }
 
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
   void Fill() {
     if (ended_) return;
+    Place();
     at_ = 0;
+    counted_ = 0;
     length_ = 0;
     for (;;) {
       const ssize_t got = ::read(descriptor_, block_.data(), block_.size());
@@ -74,6 +85,7 @@ class InputReader {
   std::vector<char> block_;
   std::size_t at_ = 0;
   std::size_t length_ = 0;
+  std::size_t counted_ = 0;
   bool ended_ = false;
   int error_ = 0;
   std::size_t line_ = 0;
@@ -161,7 +173,7 @@ struct Key {
   unsigned bit = 0;
 };
 
-// Every key an object may give, sorted by name.
+// Every key an object may give.
 std::vector<Key> KeyTable() {
   std::vector<Key> keys{
       {"file", KeyKind::File},
@@ -179,7 +191,6 @@ std::vector<Key> KeyTable() {
       {"error", KeyKind::Error},
   };
   for (TagIndex tag = 0; tag < kTagCount; ++tag) keys.push_back({kTagTable[tag].Key, KeyKind::Tag, tag});
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
   for (unsigned bit = 0; bit < keys.size(); ++bit) keys[bit].bit = bit;
   return keys;
 }
@@ -190,11 +201,13 @@ const std::vector<Key>& Keys() {
 }
 
 const Key* KeyNamed(const std::string& name) {
-  const auto& keys = Keys();
-  const auto found =
-      std::lower_bound(keys.begin(), keys.end(), name,
-                       [](const Key& key, const std::string& wanted) { return key.name < wanted; });
-  return found != keys.end() && found->name == name ? &*found : nullptr;
+  static const std::unordered_map<std::string_view, const Key*> byName = [] {
+    std::unordered_map<std::string_view, const Key*> keys;
+    for (const Key& key : Keys()) keys.emplace(key.name, &key);
+    return keys;
+  }();
+  const auto found = byName.find(name);
+  return found == byName.end() ? nullptr : found->second;
 }
 
 // One value of the input as the parser hands it over; a Structure is an array or an object
@@ -607,7 +620,8 @@ std::optional<std::string> ReadApplyInput(const ApplySource& source,
     reader.SkipSpace();
     if (reader.AtEnd()) break;
     any = true;
-    builder.StartValue(reader.Line(), reader.Column());
+    const auto [line, column] = reader.Place();
+    builder.StartValue(line, column);
     // Not strict: the value may be followed by another.
     if (!Json::sax_parse(ReaderIterator(&reader), ReaderIterator(), &builder,
                          nlohmann::json::input_format_t::json, false))

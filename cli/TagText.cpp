@@ -1,5 +1,6 @@
 #include "cli/TagText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "vqf/CodePage.h"
@@ -33,6 +34,9 @@ std::string Refusal(const std::string& utf8, const EncodeFault& fault) {
 }  // namespace
 
 std::optional<std::string> ToCodePage(const std::string& utf8, std::string& refusal) {
+  // Most texts are ASCII, which the code page holds as it stands.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return utf8;
   std::optional<std::string> bytes = EncodeCodePage(utf8);
   if (bytes) return bytes;
   const std::optional<EncodeFault> fault = FirstEncodeFault(utf8);
