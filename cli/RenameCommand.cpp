@@ -71,8 +71,15 @@ class Renamer {
       return true;
     }
     if (options_.writing.dryRun) return Preview(path, renamed);
+    const std::string folder = DirectoryOf(path);
+    TurnWaiting waiting = waiting_;
+    // As in a batch, a writer stopped for good costs one wait, not one a file.
+    if (timedOut_.count(folder) > 0) waiting.Limit = std::chrono::milliseconds(0);
     try {
-      RenameWithoutReplacing(RealFileSystem(), path, name, waiting_);
+      RenameWithoutReplacing(RealFileSystem(), path, name, waiting);
+    } catch (const TurnTimedOut& error) {
+      timedOut_.insert(folder);
+      return Fail(path, error.what());
     } catch (const Cancelled&) {
       ReportInterruption(path);
       return false;
@@ -119,6 +126,8 @@ class Renamer {
   const TurnWaiting waiting_;
   std::set<std::string> taken_;
   std::set<std::string> freed_;
+  // Folders whose turn did not come in time.
+  std::set<std::string> timedOut_;
   bool anyFailed_ = false;
 };
 

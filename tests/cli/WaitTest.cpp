@@ -96,6 +96,25 @@ TEST(WaitTest, SaysOnceAfterASecondWhichProcessItWaitsFor) {
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith({}));
 }
 
+// Renames wait as a batch does: once a folder's turn has not come in time, the files after
+// in that folder take it only if it is free.
+TEST(WaitTest, RenamesWaitOnceForAFolderWhoseTurnDidNotCome) {
+  TempDir dir;
+  dir.Write("a.vqf", FileWith({}));
+  dir.Write("b.vqf", FileWith(With([](Tags& tags) { tags.author = "Other"; })));
+  HeldTurn turn(dir.Path());
+
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessResult result = Cli(dir, {"rename", "--wait=0.8", "--to=%{author}", "a.vqf", "b.vqf"});
+  const auto waited = std::chrono::steady_clock::now() - started;
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "belvane-cli: a.vqf: " + std::string(kTimedOut) + "\nbelvane-cli: b.vqf: " + kTimedOut + "\n");
+  EXPECT_LT(waited, std::chrono::milliseconds(1600)) << "each file waited";
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+}
+
 // Ctrl+C in a wait that has no end.
 TEST(WaitTest, CtrlCEndsTheWaitAtOnceAndLeavesNothingBehind) {
   if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "/proc/locks cannot be read here";
