@@ -508,7 +508,7 @@ TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
   EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), a);
 }
 
-// The round trip the README shows, through a shell and jq as a user types it.
+// A round trip through a shell and jq, as a user types it, with another tool editing the JSON.
 TEST_F(ApplyTest, JqRoundTripSetsEachTitleFromTheFileName) {
   if (::access("/usr/bin/jq", X_OK) != 0) GTEST_SKIP() << "jq is not installed (scripts/install-deps test)";
   dir.Write("Night Train.vqf", FileWith({}));
