@@ -212,8 +212,9 @@ TEST(ShowUsage, NamesAnUnknownSubcommandAndListsTheKnownOnes) {
       {{"help", "bogus"}, "belvane-cli: bogus: no such subcommand; the subcommands are " + list},
       {{"a\x1b[2Jb"}, "belvane-cli: a\\x1B[2Jb: no such subcommand; the subcommands are " + list},
       // The first fault is the one named.
-      {{"--bogus", "Show"}, "belvane-cli: --bogus: not an option of belvane-cli itself; belvane-cli help lists "
-                            "the subcommands"},
+      {{"--bogus", "Show"},
+       "belvane-cli: --bogus: not an option of belvane-cli itself; belvane-cli help lists "
+       "the subcommands"},
       {{}, "belvane-cli: no subcommand given; the subcommands are " + list},
   };
   for (const auto& [args, message] : cases) {
