@@ -5,219 +5,200 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cli/ApplyInput.h"
 #include "cli/ApplyPlan.h"
 #include "cli/Arguments.h"
-#include "cli/EditPreview.h"
+#include "cli/BatchRun.h"
+#include "cli/Messages.h"
 #include "cli/Output.h"
-#include "cli/TextDisplay.h"
 #include "cli/WriteProgress.h"
-#include "vqf/Batch.h"
+#include "cli/Writing.h"
+#include "io/Directories.h"
+#include "io/Paths.h"
+#include "io/PosixFile.h"
+#include "io/PosixFileSystem.h"
 #include "vqf/HeaderSummary.h"
 
 namespace belvane::cli {
 namespace {
 
 struct ApplyOptions {
-  bool dryRun = false;
+  WritingOptions writing;
   std::string input = "-";
 };
 
-void PrintProblem(const std::string& problem) { ReportProblem("apply: " + problem); }
-
-std::optional<std::string> ReadAll(int descriptor) {
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got == 0) return text;
-    if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    } else if (errno != EINTR) {
-      return std::nullopt;
-    }
-  }
-}
-
-std::optional<std::string> ReadInput(const std::string& source) {
-  const bool standardInput = source == "-";
-  const std::string shown = standardInput ? "standard input" : ShownPath(source);
-  const int descriptor = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    PrintProblem(shown + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  std::optional<std::string> text = ReadAll(descriptor);
-  int error = errno;
-  if (!standardInput && ::close(descriptor) != 0 && text) {
-    error = errno;
-    text.reset();
-  }
-  if (!text) PrintProblem(shown + ": " + std::strerror(error));
-  return text;
-}
-
-// Two objects for one file, however spelled (links, "./"), would write it twice from
-// different texts; a file that cannot be found is compared by its spelling alone.
-std::vector<std::string> RepeatedFiles(const std::vector<ApplyObject>& objects) {
-  std::vector<std::string> problems;
-  std::map<std::pair<dev_t, ino_t>, const ApplyObject*> byIdentity;
-  std::map<std::string, const ApplyObject*> bySpelling;
-  for (const auto& object : objects) {
-    const ApplyObject* earlier = nullptr;
-    struct stat info {};
-    if (::stat(object.file.c_str(), &info) == 0) {
-      earlier = byIdentity.emplace(std::make_pair(info.st_dev, info.st_ino), &object).first->second;
-    }
-    const ApplyObject* sameSpelling = bySpelling.emplace(object.file, &object).first->second;
-    if (earlier == &object || earlier == nullptr) earlier = sameSpelling;
-    if (earlier == &object) continue;
-    problems.push_back(ObjectLabel(object.index, &object.file) + ": file: the same file as " +
-                       ObjectLabel(earlier->index, &earlier->file));
-  }
-  return problems;
-}
-
-struct PlannedFile {
-  const ApplyObject* object;
-  HeaderSummary held;
-  FilePlan plan;
+// The file open for reading, as the inspection opens it, with the one look at its status
+// telling its identity too, so a file costs apply no more system calls than show.
+struct OpenedFile {
+  std::unique_ptr<PosixFile> file;
+  FileIdentity identity;
 };
 
-std::vector<PlannedFile> PlanAll(const std::vector<ApplyObject>& objects,
-                                 std::vector<std::string>& problems) {
-  std::vector<PlannedFile> planned;
-  planned.reserve(objects.size());
-  for (const auto& object : objects) {
-    PlannedFile file{&object, {}, {}};
-    std::optional<std::string> readError;
+OpenedFile OpenToLook(const std::string& path) {
+  int descriptor;
+  // O_NONBLOCK: a named pipe is refused below, not waited on.
+  while ((descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+    if (errno != EINTR) ThrowLookupError(errno, path);
+  OpenedFile opened{std::make_unique<PosixFile>(descriptor), {}};
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) ThrowErrno(errno);
+  if (!S_ISREG(info.st_mode)) throw IoError(messages::kNotRegularFile);
+  opened.identity = StatusFromStat(info).Identity;
+  return opened;
+}
+
+// One object's file as looking at it found it.
+struct Look {
+  HeaderSummary held;
+  std::optional<std::string> readError;
+  std::optional<FileIdentity> identity;
+};
+
+// Looks at the file; `settle`, when given, runs with it open before it is closed.
+template <class Settle>
+Look LookAt(const std::string& path, Settle settle) {
+  Look look;
+  try {
+    OpenedFile opened = OpenToLook(path);
+    look.identity = opened.identity;
     try {
-      InspectHeader(object.file, file.held);
+      InspectHeader(*opened.file, look.held);
     } catch (const std::exception& error) {
-      readError = error.what();
+      look.readError = error.what();
     }
-    file.plan = PlanFile(object, file.held, readError, problems);
-    planned.push_back(std::move(file));
+    settle(look, *opened.file);
+    opened.file->Close();
+  } catch (const std::exception& error) {
+    if (!look.readError) look.readError = error.what();
   }
-  return planned;
+  return look;
 }
 
-// Each line goes out at once, so whoever reads it learns of a file as soon as it is done.
-void PrintStatus(const char* status, const std::string& file) {
-  Output& out = StandardOutput();
-  out.Write(std::string(status) + " " + ShownPath(file) + "\n");
-  out.Flush();
-}
-
-// The files that are not written, reported in the array's order between the written ones.
-class Reporter {
+class Planning {
  public:
-  Reporter(const std::vector<PlannedFile>& planned, WriteProgress& progress)
-      : planned_(planned), progress_(progress) {}
+  Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit)
+      : options_(options), limit_(limit), progress_(0, options.writing.quiet, false) {}
 
-  // Reports every file before the next one to write, and returns that one.
-  const PlannedFile* UpToNextWrite() {
-    for (; next_ < planned_.size(); ++next_) {
-      const PlannedFile& file = planned_[next_];
-      if (file.plan.kind == FilePlan::Kind::Write) return &planned_[next_++];
-      if (file.plan.kind == FilePlan::Kind::Unchanged) {
-        PrintStatus("unchanged", file.object->file);
-      } else {
-        progress_.ReportRefusal(file.object->file, file.plan.refusal);
-        PrintStatus("refused", file.object->file);
-        anyRefused_ = true;
+  void Take(ApplyObject&& object) {
+    // Once the input is refused no file is looked at; a file named twice is still found, by
+    // its spelling.
+    if (!problems_.empty()) return NoteRepeats(object, std::nullopt);
+    ObjectPlan plan;
+    PlannedFile file{object.file, PlannedFile::Kind::Unchanged, nullptr, {}, {}};
+    const bool dryRun = options_.writing.dryRun;
+    const auto settle = [&](Look& look, File& source) {
+      plan = PlanObject(object, look.held, look.readError, problems_);
+      if (plan.kind != ObjectPlan::Kind::Write) return;
+      file.kind = PlannedFile::Kind::Write;
+      file.edits = std::make_shared<const TagEdits>(std::move(plan.edits));
+      try {
+        Settle(file, source, dryRun ? &look.held : nullptr);
+      } catch (const std::exception& error) {
+        // A write is left to the batch, which says why in the words the window uses too.
+        if (dryRun) plan = {ObjectPlan::Kind::Refused, {}, error.what()};
       }
+    };
+    Look look = LookAt(object.file, settle);
+    if (look.readError == messages::kFileNotFound) look = LookAgain(object.file, settle);
+    // A file never opened is planned with only why not.
+    if (!look.identity) plan = PlanObject(object, look.held, look.readError, problems_);
+    if (plan.kind == ObjectPlan::Kind::Refused) {
+      file.kind = PlannedFile::Kind::Refused;
+      file.refusal = plan.refusal;
+      file.edits.reset();
     }
-    return nullptr;
+    NoteRepeats(object, look.identity);
+    files_.push_back(std::move(file));
   }
 
-  bool AnyRefused() const { return anyRefused_; }
+  std::vector<std::string>& Problems() { return problems_; }
+  const std::vector<PlannedFile>& Files() const { return files_; }
+  bool Interrupted() const { return interrupted_; }
 
  private:
-  const std::vector<PlannedFile>& planned_;
-  WriteProgress& progress_;
-  std::size_t next_ = 0;
-  bool anyRefused_ = false;
+  // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
+  // one found missing is looked at once more in its folder's turn, when no writer is in
+  // the middle of it.
+  template <class Settle>
+  Look LookAgain(const std::string& path, Settle settle) {
+    Interruption interruption;
+    try {
+      WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
+      return LookAt(path, settle);
+    } catch (const Cancelled&) {
+      interrupted_ = true;
+    } catch (const TurnTimedOut& error) {
+      Look look;
+      look.readError = error.what();
+      return look;
+    } catch (const std::exception&) {
+      // The folder cannot be looked at either: the file is missing as first found.
+    }
+    Look look;
+    look.readError = messages::kFileNotFound;
+    return look;
+  }
+
+  // Two objects for one file, however spelled (links, "./"), would write it twice from
+  // different texts; a file that cannot be found is compared by its spelling alone.
+  void NoteRepeats(const ApplyObject& object, const std::optional<FileIdentity>& identity) {
+    const auto [spelled, newSpelling] = bySpelling_.try_emplace(object.file, object.index);
+    const Spelled* earlier = newSpelling ? nullptr : &*spelled;
+    if (identity) {
+      const auto [found, newFile] =
+          byIdentity_.emplace(std::make_pair(identity->Device, identity->Inode), &*spelled);
+      if (!newFile) earlier = found->second;
+    }
+    if (!earlier) return;
+    problems_.push_back(ObjectLabel(object.index, &object.file) + ": file: the same file as " +
+                        ObjectLabel(earlier->second, &earlier->first));
+  }
+
+  const ApplyOptions& options_;
+  const std::optional<std::chrono::milliseconds> limit_;
+  WriteProgress progress_;
+  std::vector<PlannedFile> files_;
+  std::vector<std::string> problems_;
+  // The first object of each spelling, and of each file by its identity.
+  using Spelled = std::pair<const std::string, std::size_t>;
+  std::unordered_map<std::string, std::size_t> bySpelling_;
+  std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
+  bool interrupted_ = false;
 };
 
-int WritePlanned(const std::vector<PlannedFile>& planned) {
-  WriteProgress progress(::isatty(STDERR_FILENO) == 1);
-  Reporter reporter(planned, progress);
-  std::vector<BatchEntry> entries;
-  for (const auto& file : planned)
-    if (file.plan.kind == FilePlan::Kind::Write) entries.push_back({file.object->file, file.plan.edits});
-
-  BatchCallbacks callbacks = progress.Callbacks();
-  // "written?": the file holds its new version, but a step after that failed.
-  const char* status = "written";
-  const auto started = callbacks.FileStarted;
-  callbacks.FileStarted = [&](const std::string& name) {
-    reporter.UpToNextWrite();
-    status = "written";
-    started(name);
-  };
-  const auto fileFailed = callbacks.FileFailed;
-  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
-    status = kind == FileAfterFailure::Replaced ? "written?" : "failed";
-    fileFailed(name, reason, kind);
-  };
-  const auto finished = callbacks.FileFinished;
-  callbacks.FileFinished = [&](const std::string& name) {
-    finished(name);
-    PrintStatus(status, name);
-  };
-  const int failures = WriteBatch("", entries, callbacks);
-  reporter.UpToNextWrite();
-  return failures > 0 || reporter.AnyRefused() ? 1 : 0;
-}
-
-int PreviewPlanned(const std::vector<PlannedFile>& planned) {
-  WriteProgress progress(false);
-  bool anyRefused = false;
-  for (const auto& file : planned) {
-    switch (file.plan.kind) {
-      case FilePlan::Kind::Unchanged:
-        PrintStatus("unchanged", file.object->file);
-        break;
-      case FilePlan::Kind::Refused:
-        progress.ReportRefusal(file.object->file, file.plan.refusal);
-        PrintStatus("refused", file.object->file);
-        anyRefused = true;
-        break;
-      case FilePlan::Kind::Write:
-        PrintPreview(StandardOutput(), file.object->file, ChangesOf(file.held, file.plan.edits));
-        break;
-    }
-  }
-  return anyRefused ? 1 : 0;
-}
-
-int Refuse(const std::vector<std::string>& problems) {
-  for (const auto& problem : problems) PrintProblem(problem);
-  ReportProblem("apply: nothing was written");
-  return kUsageError;
-}
-
 int RunApply(const ApplyOptions& options) {
-  const std::optional<std::string> text = ReadInput(options.input);
-  if (!text) return kUsageError;
-  const ApplyInput input = ParseApplyInput(*text);
-  if (!input.problems.empty()) return Refuse(input.problems);
-  const std::vector<std::string> repeated = RepeatedFiles(input.objects);
-  if (!repeated.empty()) return Refuse(repeated);
-  std::vector<std::string> problems;
-  const std::vector<PlannedFile> planned = PlanAll(input.objects, problems);
-  if (!problems.empty()) return Refuse(problems);
-
-  return options.dryRun ? PreviewPlanned(planned) : WritePlanned(planned);
+  const auto limit = WaitLimit(options.writing);
+  if (!limit) return kUsageError;
+  const ApplySource source{options.input};
+  Planning planning(options, *limit);
+  const std::optional<std::string> unreadable = ReadApplyInput(
+      source,
+      [&](ApplyObject&& object) {
+        if (!planning.Interrupted()) planning.Take(std::move(object));
+      },
+      planning.Problems());
+  if (planning.Interrupted()) {
+    ReportInterruption("");
+    return Interruption::ExitStatus();
+  }
+  if (unreadable) {
+    ReportAbout(source.Shown(), *unreadable);
+    return kUsageError;
+  }
+  if (!planning.Problems().empty()) {
+    for (const std::string& problem : planning.Problems()) ReportAbout(source.Shown(), problem);
+    ReportAbout(source.Shown(), "refused; nothing was written");
+    return kUsageError;
+  }
+  return RunPlanned(planning.Files(), options.writing, *limit, true);
 }
 
 }  // namespace
@@ -226,8 +207,9 @@ void AddApplyCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ApplyOptions>();
   CLI::App* apply = app.add_subcommand(
       "apply", "Make each file's tags equal to its object in JSON shaped as show --json prints it.");
-  apply->add_flag("--dry-run", options->dryRun, "Print what would change in each file; write nothing");
-  apply->add_option("JSON-FILE", options->input, "The JSON array to apply; - or none reads standard input");
+  AddWritingOptions(*apply, options->writing, true);
+  apply->add_option("JSON-FILE", options->input,
+                    "The JSON to apply: arrays, or one object a line; - or none reads standard input");
   apply->callback([options, &exitCode] { exitCode = RunApply(*options); });
 }
 

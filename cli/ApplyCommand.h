@@ -1,12 +1,13 @@
 #pragma once
-// `belvane-cli apply [--dry-run] [JSON-FILE | -]`: each file's tags made equal to its object in
-// the JSON that `show --json` prints, so a folder can be read out, edited and written back.
+// `belvane-cli apply [--dry-run] [JSON-FILE | -]`: gives each file the tags of its object in
+// JSON shaped as show --json and --jsonl print it.
 #include <CLI/CLI.hpp>
 
 namespace belvane::cli {
 
 // Registers the subcommand; when it runs, it sets `exitCode` to 0 (every file written or
-// unchanged), 1 (any refused or failed) or 2 (the input refused: nothing written).
+// unchanged), 1 (any refused or failed), 2 (the input refused: nothing written) or 130
+// (stopped by Ctrl+C).
 void AddApplyCommand(CLI::App& app, int& exitCode);
 
 }  // namespace belvane::cli

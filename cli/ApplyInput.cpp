@@ -1,13 +1,18 @@
 #include "cli/ApplyInput.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <cstdint>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <iterator>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <utility>
+#include <unordered_map>
 
-#include "cli/Output.h"
+#include "cli/TagText.h"
 #include "cli/TextDisplay.h"
 #include "vqf/CodePage.h"
 
@@ -16,206 +21,582 @@ namespace {
 
 using Json = nlohmann::json;
 
-enum class Kind { CodePageText, PlainText, Flag, TextOrNull, ChunkList };
-
-// The keys beside the tags, whose rules come from the tag table.
-struct KeyRule {
-  const char* key;
-  Kind kind;
-  std::optional<std::string> ApplyObject::*text = nullptr;
-  std::optional<bool> ApplyObject::*flag = nullptr;
-};
-
-const std::array<KeyRule, 7> kRules{{
-    {"has_file_chunk", Kind::Flag, nullptr, &ApplyObject::hasFileChunk},
-    {"header_ptr", Kind::CodePageText, &ApplyObject::headerPtr},
-    {"channels", Kind::PlainText, &ApplyObject::channels},
-    {"kbps_per_channel", Kind::PlainText, &ApplyObject::kbpsPerChannel},
-    {"sample_rate", Kind::PlainText, &ApplyObject::sampleRate},
-    {"error", Kind::TextOrNull},
-    {"chunks", Kind::ChunkList},
-}};
-
-// A JSON integer that `Integer` can hold.
-template <class Integer>
-std::optional<Integer> IntegerFrom(const Json& value) {
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (std::in_range<Integer>(number)) return static_cast<Integer>(number);
-  } else if (value.is_number_integer()) {
-    const auto number = value.get<std::int64_t>();
-    if (std::in_range<Integer>(number)) return static_cast<Integer>(number);
-  }
-  return std::nullopt;
-}
-
-// One entry as show --json prints it: "count" only for a run of empty chunks.
-std::optional<ChunkEntry> ChunkEntryFrom(const Json& item) {
-  if (!item.is_object()) return std::nullopt;
-  ChunkEntry entry;
-  std::optional<std::int64_t> offset;
-  std::optional<std::int32_t> length;
-  std::optional<std::string> id;
-  for (const auto& [key, value] : item.items()) {
-    if (key == "id" && value.is_string()) {
-      id = EncodeCodePage(value.get<std::string>());
-    } else if (key == "offset") {
-      offset = IntegerFrom<std::int64_t>(value);
-    } else if (key == "length") {
-      length = IntegerFrom<std::int32_t>(value);
-    } else if (key == "count") {
-      const auto count = IntegerFrom<std::uint64_t>(value);
-      if (!count || *count == 0) return std::nullopt;
-      entry.Count = *count;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!id || id->size() != entry.Id.size() || !offset || *offset < 0 || !length) return std::nullopt;
-  std::copy(id->begin(), id->end(), entry.Id.begin());
-  entry.Offset = *offset;
-  entry.Length = *length;
-  return entry;
-}
-
-std::optional<std::vector<ChunkEntry>> ChunkListFrom(const Json& value) {
-  if (!value.is_array()) return std::nullopt;
-  std::vector<ChunkEntry> chunks;
-  for (const Json& item : value) {
-    const std::optional<ChunkEntry> entry = ChunkEntryFrom(item);
-    if (!entry) return std::nullopt;
-    chunks.push_back(*entry);
-  }
-  return chunks;
-}
-
-class ObjectReader {
+// The input, a block at a time. Where a value starts is told in lines and columns, counted
+// only then, up to there from where the last count ended, so the counting costs one look at
+// each byte in all.
+class InputReader {
  public:
-  ObjectReader(std::size_t index, const Json& item, std::vector<std::string>& problems)
-      : item_(item), problems_(problems) {
-    object_.index = index;
+  explicit InputReader(int descriptor) : descriptor_(descriptor), block_(kBlockSize) {}
+
+  bool AtEnd() {
+    if (at_ < length_) return false;
+    Fill();
+    return at_ >= length_;
+  }
+  char Current() const { return block_[at_]; }
+  void Advance() { ++at_; }
+  void SkipSpace() {
+    while (!AtEnd() && IsSpace(Current())) Advance();
   }
 
-  std::optional<ApplyObject> Read() {
-    if (!item_.is_object()) {
-      Problem(nullptr, "not a JSON object");
-      return std::nullopt;
+  // The line and column (from 0) of the next character.
+  std::pair<std::size_t, std::size_t> Place() {
+    const char* from = block_.data() + counted_;
+    const char* to = block_.data() + at_;
+    const auto breaks = static_cast<std::size_t>(std::count(from, to, '\n'));
+    if (breaks == 0) {
+      column_ += at_ - counted_;
+    } else {
+      line_ += breaks;
+      const auto* last = static_cast<const char*>(::memrchr(from, '\n', static_cast<std::size_t>(to - from)));
+      column_ = static_cast<std::size_t>(to - last) - 1;
     }
-    const bool fileKnown = ReadFile();
-    for (const auto& [key, value] : item_.items()) {
-      if (key == "file") continue;
-      if (const std::optional<TagIndex> tag = TagIndexNamed(key)) {
-        ReadTag(*tag, value);
-      } else if (const KeyRule* rule = RuleFor(key)) {
-        ReadValue(*rule, value);
-      } else {
-        Problem(key.c_str(), "unknown key");
-      }
-    }
-    if (!fileKnown || failed_) return std::nullopt;
-    return object_;
+    counted_ = at_;
+    return {line_, column_};
   }
+  // The errno of a read that failed; the input then ends there.
+  int Error() const { return error_; }
 
  private:
-  static const KeyRule* RuleFor(const std::string& key) {
-    for (const auto& rule : kRules)
-      if (key == rule.key) return &rule;
-    return nullptr;
-  }
+  static constexpr std::size_t kBlockSize = 64 * 1024;
 
-  bool ReadFile() {
-    const auto found = item_.find("file");
-    if (found == item_.end()) return Problem("file", "missing"), false;
-    if (!found->is_string()) return Problem("file", "must be a string"), false;
-    object_.file = found->get<std::string>();
-    // A zero byte would cut the path short, so another file than the one named would be written.
-    if (object_.file.empty()) return Problem("file", "must not be empty"), false;
-    if (object_.file.find('\0') != std::string::npos) return Problem("file", "holds a zero byte"), false;
-    fileNamed_ = true;
-    return true;
-  }
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-  // A tag's text, or null to remove it.
-  void ReadTag(TagIndex tag, const Json& value) {
-    const char* key = kTagTable[tag].Key;
-    if (value.is_null()) return void(object_.tags[tag] = TagValue());
-    if (!value.is_string()) return Problem(key, "must be a string or null");
-    if (auto encoded = Encoded(key, value)) object_.tags[tag] = std::move(encoded);
-  }
-
-  // A string's text in the code page; nothing, after saying so, when it cannot be.
-  std::optional<std::string> Encoded(const char* key, const Json& text) {
-    auto encoded = EncodeCodePage(text.get<std::string>());
-    if (!encoded) Problem(key, std::string(kCodePageRefusal));
-    return encoded;
-  }
-
-  void ReadValue(const KeyRule& rule, const Json& value) {
-    switch (rule.kind) {
-      case Kind::Flag:
-        if (!value.is_boolean()) return Problem(rule.key, "must be true or false");
-        object_.*rule.flag = value.get<bool>();
+  void Fill() {
+    if (ended_) return;
+    Place();
+    at_ = 0;
+    counted_ = 0;
+    length_ = 0;
+    for (;;) {
+      const ssize_t got = ::read(descriptor_, block_.data(), block_.size());
+      if (got > 0) {
+        length_ = static_cast<std::size_t>(got);
         return;
-      case Kind::TextOrNull:
-        if (value.is_null()) return void(object_.error = std::optional<std::string>());
-        if (!value.is_string()) return Problem(rule.key, "must be a string or null");
-        object_.error = value.get<std::string>();
-        return;
-      case Kind::PlainText:
-        if (!value.is_string()) return Problem(rule.key, "must be a string");
-        object_.*rule.text = value.get<std::string>();
-        return;
-      case Kind::ChunkList:
-        object_.chunks = ChunkListFrom(value);
-        if (!object_.chunks) Problem(rule.key, "must be a list of chunks as show --json prints them");
-        return;
-      case Kind::CodePageText:
-        if (!value.is_string()) return Problem(rule.key, "must be a string");
-        if (auto encoded = Encoded(rule.key, value)) object_.*rule.text = std::move(encoded);
-        return;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error_ = errno;
+      ended_ = true;
+      return;
     }
   }
 
-  void Problem(const char* key, const std::string& message) {
-    failed_ = true;
-    std::string text = ObjectLabel(object_.index, fileNamed_ ? &object_.file : nullptr) + ": ";
-    if (key) text += std::string(key) + ": ";
-    problems_.push_back(text + message);
-  }
-
-  const Json& item_;
-  std::vector<std::string>& problems_;
-  ApplyObject object_;
-  bool fileNamed_ = false;
-  bool failed_ = false;
+  int descriptor_;
+  std::vector<char> block_;
+  std::size_t at_ = 0;
+  std::size_t length_ = 0;
+  std::size_t counted_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+  std::size_t line_ = 0;
+  std::size_t column_ = 0;
 };
 
-// The library keeps the last of two equal keys without a word; here that is a fault, since
-// one of the two values would be dropped unseen.
-Json ParseNotingRepeatedKeys(const std::string& json, std::vector<std::string>& problems) {
-  struct OpenObject {
-    bool element;  // an object of the array itself, not one nested deeper
-    std::set<std::string> keys;
-  };
-  std::vector<OpenObject> open;
-  std::size_t elements = 0;
-  Json::parser_callback_t callback = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    const bool starts = event == Json::parse_event_t::object_start ||
-                        event == Json::parse_event_t::array_start || event == Json::parse_event_t::value;
-    if (starts && depth == 1) ++elements;
-    if (event == Json::parse_event_t::object_start) {
-      open.push_back({depth == 1, {}});
-    } else if (event == Json::parse_event_t::object_end) {
-      if (!open.empty()) open.pop_back();
-    } else if (event == Json::parse_event_t::key && !open.empty()) {
-      const std::string key = parsed.get<std::string>();
-      const std::string where = open.back().element ? ObjectLabel(elements - 1, nullptr) : "a nested object";
-      if (!open.back().keys.insert(key).second)
-        problems.push_back(where + ": " + ShownPath(key) + ": given twice");
+// The parser reads the input through this, one character at a time, and stops right after
+// the value's last character, so the next value starts where it left off.
+class ReaderIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+
+  ReaderIterator() = default;
+  explicit ReaderIterator(InputReader* reader) : reader_(reader) {}
+
+  char operator*() const { return reader_->Current(); }
+  ReaderIterator& operator++() {
+    reader_->Advance();
+    return *this;
+  }
+  // Only ever compared with the end, the iterator made with no reader.
+  bool operator==(const ReaderIterator& other) const { return Ended() == other.Ended(); }
+  bool operator!=(const ReaderIterator& other) const { return !(*this == other); }
+
+ private:
+  bool Ended() const { return reader_ == nullptr || reader_->AtEnd(); }
+  InputReader* reader_ = nullptr;
+};
+
+// RFC 4648's standard alphabet, with its "=" padding; nothing for anything else.
+std::optional<std::string> FromBase64(const std::string& text) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    const bool lastGroup = at + 4 == text.size();
+    std::uint32_t group = 0;
+    int padding = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const char c = text[at + i];
+      if (c == '=' && lastGroup && i >= 2 && (padding > 0 || i == 2 || text[at + 3] == '=')) {
+        ++padding;
+        group <<= 6;
+        continue;
+      }
+      const std::size_t value = kAlphabet.find(c);
+      if (value == std::string_view::npos || padding > 0) return std::nullopt;
+      group = (group << 6) | static_cast<std::uint32_t>(value);
     }
-    return true;
+    bytes += static_cast<char>(group >> 16);
+    if (padding < 2) bytes += static_cast<char>((group >> 8) & 0xFF);
+    if (padding < 1) bytes += static_cast<char>(group & 0xFF);
+  }
+  return bytes;
+}
+
+enum class KeyKind {
+  File,
+  FileBase64,
+  Tag,
+  HasFileChunk,
+  HeaderPtr,
+  Version,
+  Channels,
+  BitrateKbps,
+  KbpsPerChannel,
+  SampleRate,
+  Duration,
+  Chunks,
+  ChunksCut,
+  Error,
+};
+
+struct Key {
+  std::string_view name;
+  KeyKind kind;
+  TagIndex tag = 0;
+  // Which bit of an object's mask notes it, so a key given twice is caught at once.
+  unsigned bit = 0;
+};
+
+// Every key an object may give.
+std::vector<Key> KeyTable() {
+  std::vector<Key> keys{
+      {"file", KeyKind::File},
+      {"file_base64", KeyKind::FileBase64},
+      {"has_file_chunk", KeyKind::HasFileChunk},
+      {"header_ptr", KeyKind::HeaderPtr},
+      {"version", KeyKind::Version},
+      {"channels", KeyKind::Channels},
+      {"bitrate_kbps", KeyKind::BitrateKbps},
+      {"kbps_per_channel", KeyKind::KbpsPerChannel},
+      {"sample_rate", KeyKind::SampleRate},
+      {"duration", KeyKind::Duration},
+      {"chunks", KeyKind::Chunks},
+      {"chunks_cut", KeyKind::ChunksCut},
+      {"error", KeyKind::Error},
   };
-  return Json::parse(json, callback);
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) keys.push_back({kTagTable[tag].Key, KeyKind::Tag, tag});
+  for (unsigned bit = 0; bit < keys.size(); ++bit) keys[bit].bit = bit;
+  return keys;
+}
+
+const std::vector<Key>& Keys() {
+  static const std::vector<Key> keys = KeyTable();
+  return keys;
+}
+
+const Key* KeyNamed(const std::string& name) {
+  static const std::unordered_map<std::string_view, const Key*> byName = [] {
+    std::unordered_map<std::string_view, const Key*> keys;
+    for (const Key& key : Keys()) keys.emplace(key.name, &key);
+    return keys;
+  }();
+  const auto found = byName.find(name);
+  return found == byName.end() ? nullptr : found->second;
+}
+
+// One value of the input as the parser hands it over; a Structure is an array or an object
+// where a key wants a plain value.
+struct Scalar {
+  enum class Type { Null, Boolean, Integer, Unsigned, Float, String, Structure } type = Type::Null;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::uint64_t whole = 0;
+  double real = 0;
+  std::string* text = nullptr;
+
+  bool IsNull() const { return type == Type::Null; }
+  bool IsNumber() const { return type == Type::Integer || type == Type::Unsigned || type == Type::Float; }
+  double Real() const {
+    if (type == Type::Integer) return static_cast<double>(integer);
+    return type == Type::Unsigned ? static_cast<double>(whole) : real;
+  }
+  // The value as an `Integer`, also from a number with a point that holds a whole one;
+  // nothing when it is none or out of range.
+  template <class Integer>
+  std::optional<Integer> As() const {
+    if (type == Type::Integer && std::in_range<Integer>(integer)) return static_cast<Integer>(integer);
+    if (type == Type::Unsigned && std::in_range<Integer>(whole)) return static_cast<Integer>(whole);
+    // Beyond 2^53 a double no longer holds every whole number.
+    constexpr double kExact = 9007199254740992.0;
+    if (type == Type::Float && std::trunc(real) == real && std::abs(real) <= kExact) {
+      const auto value = static_cast<std::int64_t>(real);
+      if (std::in_range<Integer>(value)) return static_cast<Integer>(value);
+    }
+    return std::nullopt;
+  }
+};
+
+constexpr const char* kChunkListShape = "must be a list of chunks as show --json prints them";
+
+// The parser's events, straight into ApplyObjects.
+class ObjectBuilder final : public nlohmann::json_sax<Json> {
+ public:
+  ObjectBuilder(const std::function<void(ApplyObject&&)>& take, std::vector<std::string>& problems)
+      : take_(take), problems_(problems) {}
+
+  // A new value of the input begins, at this line and column (from 0): an array of objects,
+  // or one object.
+  void StartValue(std::size_t line, std::size_t column) {
+    depth_ = 0;
+    line_ = line;
+    column_ = column;
+  }
+
+  bool null() override { return Take(Scalar{}); }
+  bool boolean(bool value) override { return Take(Scalar{Scalar::Type::Boolean, value}); }
+  bool number_integer(number_integer_t value) override {
+    return Take(Scalar{Scalar::Type::Integer, false, value});
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    return Take(Scalar{Scalar::Type::Unsigned, false, 0, value});
+  }
+  bool number_float(number_float_t value, const string_t&) override {
+    return Take(Scalar{Scalar::Type::Float, false, 0, 0, value});
+  }
+  bool string(string_t& value) override { return Take(Scalar{Scalar::Type::String, false, 0, 0, 0, &value}); }
+  bool binary(binary_t&) override { return Take(Scalar{Scalar::Type::Structure}); }
+  bool start_object(std::size_t) override { return Open(true); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_object() override { return Close(true); }
+  bool end_array() override { return Close(false); }
+  bool key(string_t& name) override;
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override;
+
+ private:
+  // Where the parser is: at the top of a value of the input, in its array, at an object's
+  // member, in the chunk list or one of its entries, or in something passed over.
+  enum class Place { Top, TopArray, Member, ChunkList, ChunkEntry, Skipped };
+
+  Place Where() const {
+    if (skipping_) return Place::Skipped;
+    if (depth_ == 0) return Place::Top;
+    if (!object_) return Place::TopArray;
+    if (depth_ == objectDepth_) return Place::Member;
+    return depth_ == objectDepth_ + 1 ? Place::ChunkList : Place::ChunkEntry;
+  }
+
+  bool Take(const Scalar& value);
+  bool Open(bool isObject);
+  bool Close(bool isObject);
+  void Member(const Scalar& value);
+  void ChunkMember(const Scalar& value);
+  void BeginObject();
+  void FinishObject();
+  // Passes over the array or object just opened, whatever it holds.
+  void Skip() {
+    skipping_ = true;
+    skipFloor_ = depth_;
+  }
+  void Problem(std::string_view key, const std::string& message) {
+    faults_.emplace_back(std::string(key), message);
+  }
+  void NotAnObject() { problems_.push_back(ObjectLabel(index_++, nullptr) + ": not a JSON object"); }
+
+  const std::function<void(ApplyObject&&)>& take_;
+  std::vector<std::string>& problems_;
+  std::size_t index_ = 0;
+  std::size_t line_ = 0;
+  std::size_t column_ = 0;
+  std::size_t depth_ = 0;
+  bool skipping_ = false;
+  std::size_t skipFloor_ = 0;
+
+  // The object being read, and what it has given so far.
+  std::optional<ApplyObject> object_;
+  std::size_t objectDepth_ = 0;
+  std::uint64_t given_ = 0;
+  const Key* key_ = nullptr;
+  std::optional<std::string> fileText_;
+  std::optional<std::string> fileBytes_;
+  // Its faults: the key and the message.
+  std::vector<std::pair<std::string, std::string>> faults_;
+  // The chunk list being read, and its entry.
+  bool chunksSound_ = true;
+  std::vector<ChunkEntry> chunks_;
+  ChunkEntry entry_;
+  unsigned entryGiven_ = 0;
+  std::string entryKey_;
+};
+
+bool ObjectBuilder::Take(const Scalar& value) {
+  switch (Where()) {
+    case Place::Skipped:
+      break;
+    case Place::Top:
+      problems_.push_back("line " + std::to_string(line_ + 1) + ", column " + std::to_string(column_ + 1) +
+                          ": the input must be arrays of objects, or objects, as show --json and "
+                          "--jsonl print them");
+      return false;
+    case Place::TopArray:
+      NotAnObject();
+      break;
+    case Place::Member:
+      Member(value);
+      key_ = nullptr;
+      break;
+    case Place::ChunkList:
+      chunksSound_ = false;
+      break;
+    case Place::ChunkEntry:
+      ChunkMember(value);
+      break;
+  }
+  return true;
+}
+
+bool ObjectBuilder::Open(bool isObject) {
+  const Place place = Where();
+  ++depth_;
+  switch (place) {
+    case Place::Skipped:
+      break;
+    case Place::Top:
+      if (isObject) BeginObject();
+      break;
+    case Place::TopArray:
+      if (isObject) {
+        BeginObject();
+      } else {
+        NotAnObject();
+        Skip();
+      }
+      break;
+    case Place::Member:
+      if (key_ && key_->kind == KeyKind::Chunks && !isObject) {
+        chunks_.clear();
+        chunksSound_ = true;
+        break;
+      }
+      // A value of the wrong type, or of a key not known, is passed over whole.
+      if (key_) Member(Scalar{Scalar::Type::Structure});
+      key_ = nullptr;
+      Skip();
+      break;
+    case Place::ChunkList:
+      if (isObject) {
+        entry_ = ChunkEntry{};
+        entryGiven_ = 0;
+      } else {
+        chunksSound_ = false;
+        Skip();
+      }
+      break;
+    case Place::ChunkEntry:
+      chunksSound_ = false;
+      Skip();
+      break;
+  }
+  return true;
+}
+
+bool ObjectBuilder::Close(bool isObject) {
+  --depth_;
+  if (skipping_) {
+    if (depth_ < skipFloor_) skipping_ = false;
+    return true;
+  }
+  if (!object_) return true;
+  if (depth_ + 1 == objectDepth_) {
+    FinishObject();
+  } else if (depth_ == objectDepth_ + 1 && isObject) {
+    // "id", "offset" and "length" every entry has; "count" only a run's.
+    constexpr unsigned kNeeded = 0b0111;
+    if ((entryGiven_ & kNeeded) != kNeeded) chunksSound_ = false;
+    chunks_.push_back(entry_);
+  } else if (depth_ == objectDepth_) {
+    if (chunksSound_) {
+      object_->readOnly.chunks = std::move(chunks_);
+    } else {
+      Problem("chunks", kChunkListShape);
+    }
+    chunks_.clear();
+    key_ = nullptr;
+  }
+  return true;
+}
+
+bool ObjectBuilder::key(string_t& name) {
+  const Place place = Where();
+  if (place == Place::ChunkEntry) {
+    entryKey_ = name;
+    return true;
+  }
+  if (place != Place::Member) return true;
+  key_ = KeyNamed(name);
+  if (!key_) {
+    Problem(ShownPath(name), "unknown key");
+    return true;
+  }
+  const std::uint64_t bit = std::uint64_t{1} << key_->bit;
+  if ((given_ & bit) != 0) {
+    Problem(key_->name, "given twice");
+    key_ = nullptr;
+    return true;
+  }
+  given_ |= bit;
+  return true;
+}
+
+// A text for a tag or the header pointer, in the code page; nothing, after saying so, when
+// it cannot be.
+std::optional<std::string> Encoded(const Key& key, const std::string& text,
+                                   std::vector<std::pair<std::string, std::string>>& faults) {
+  std::string refusal;
+  std::optional<std::string> bytes = ToCodePage(text, refusal);
+  if (!bytes) faults.emplace_back(std::string(key.name), refusal);
+  return bytes;
+}
+
+void ObjectBuilder::Member(const Scalar& value) {
+  if (!key_) return;
+  const Key& key = *key_;
+  const bool text = value.type == Scalar::Type::String;
+  ApplyObject& object = *object_;
+  ReadOnlyKeys& readOnly = object.readOnly;
+  const auto wholeOrNull = [&](std::optional<std::optional<std::int64_t>>& into) {
+    if (value.IsNull()) return void(into.emplace());
+    if (const auto number = value.As<std::int64_t>()) return void(into.emplace(*number));
+    Problem(key.name, "must be a whole number or null");
+  };
+  switch (key.kind) {
+    case KeyKind::File:
+    case KeyKind::FileBase64: {
+      if (!text) return Problem(key.name, "must be a string");
+      std::optional<std::string> name = *value.text;
+      if (key.kind == KeyKind::FileBase64 && !(name = FromBase64(*value.text)))
+        return Problem(key.name, "must be Base64 (RFC 4648, with = padding)");
+      // A zero byte would cut the path short, so another file than the one named would be written.
+      if (name->empty()) return Problem(key.name, "must not be empty");
+      if (name->find('\0') != std::string::npos) return Problem(key.name, "holds a zero byte");
+      (key.kind == KeyKind::File ? fileText_ : fileBytes_) = std::move(name);
+      return;
+    }
+    case KeyKind::Tag:
+      if (value.IsNull()) return void(object.tags.emplace_back(key.tag, std::nullopt));
+      if (!text) return Problem(key.name, "must be a string or null");
+      if (auto bytes = Encoded(key, *value.text, faults_))
+        object.tags.emplace_back(key.tag, std::move(bytes));
+      return;
+    case KeyKind::HasFileChunk:
+    case KeyKind::ChunksCut:
+      if (value.type != Scalar::Type::Boolean) return Problem(key.name, "must be true or false");
+      (key.kind == KeyKind::HasFileChunk ? object.hasFileChunk : readOnly.chunksCut) = value.boolean;
+      return;
+    case KeyKind::HeaderPtr:
+      if (!text) return Problem(key.name, "must be a string");
+      object.headerPtr = Encoded(key, *value.text, faults_);
+      return;
+    case KeyKind::Version:
+    case KeyKind::Error: {
+      auto& into = key.kind == KeyKind::Version ? readOnly.version : readOnly.error;
+      if (value.IsNull()) return void(into.emplace());
+      if (!text) return Problem(key.name, "must be a string or null");
+      into.emplace(*value.text);
+      return;
+    }
+    case KeyKind::Channels:
+      return wholeOrNull(readOnly.channels);
+    case KeyKind::BitrateKbps:
+      return wholeOrNull(readOnly.bitrateKbps);
+    case KeyKind::KbpsPerChannel:
+      return wholeOrNull(readOnly.kbpsPerChannel);
+    case KeyKind::SampleRate:
+      return wholeOrNull(readOnly.sampleRate);
+    case KeyKind::Duration:
+      if (value.IsNull()) return void(readOnly.duration.emplace());
+      if (!value.IsNumber()) return Problem(key.name, "must be a number or null");
+      readOnly.duration.emplace(value.Real());
+      return;
+    case KeyKind::Chunks:
+      return Problem(key.name, kChunkListShape);
+  }
+}
+
+void ObjectBuilder::ChunkMember(const Scalar& value) {
+  static constexpr std::array<std::string_view, 4> kEntryKeys{"id", "offset", "length", "count"};
+  const auto found = std::find(kEntryKeys.begin(), kEntryKeys.end(), entryKey_);
+  const auto bit = 1u << (found - kEntryKeys.begin());
+  if (found == kEntryKeys.end() || (entryGiven_ & bit) != 0) return void(chunksSound_ = false);
+  entryGiven_ |= bit;
+  bool sound = true;
+  if (*found == "id") {
+    const std::optional<std::string> id =
+        value.type == Scalar::Type::String ? EncodeCodePage(*value.text) : std::nullopt;
+    sound = id && id->size() == entry_.Id.size();
+    if (sound) std::copy(id->begin(), id->end(), entry_.Id.begin());
+  } else if (*found == "offset") {
+    const auto offset = value.As<std::int64_t>();
+    sound = offset && *offset >= 0;
+    if (sound) entry_.Offset = *offset;
+  } else if (*found == "length") {
+    const auto length = value.As<std::int32_t>();
+    sound = length.has_value();
+    if (sound) entry_.Length = *length;
+  } else {
+    const auto count = value.As<std::uint64_t>();
+    sound = count && *count > 0;
+    if (sound) entry_.Count = *count;
+  }
+  if (!sound) chunksSound_ = false;
+}
+
+void ObjectBuilder::BeginObject() {
+  object_.emplace();
+  object_->index = index_;
+  objectDepth_ = depth_;
+  given_ = 0;
+  key_ = nullptr;
+  fileText_.reset();
+  fileBytes_.reset();
+  faults_.clear();
+}
+
+void ObjectBuilder::FinishObject() {
+  ApplyObject object = std::move(*object_);
+  object_.reset();
+  ++index_;
+  const std::optional<std::string>& file = fileBytes_ ? fileBytes_ : fileText_;
+  if (!file && faults_.empty()) Problem("file", "missing");
+  if (file) object.file = *file;
+  const std::string label = ObjectLabel(object.index, file ? &object.file : nullptr);
+  for (const auto& [key, message] : faults_) problems_.push_back(label + ": " + key + ": " + message);
+  if (faults_.empty()) take_(std::move(object));
+}
+
+// The library's message, placed in the whole input: "line 3, column 7: not valid JSON: ...".
+bool ObjectBuilder::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+  std::string message = error.what();
+  // "[json.exception.parse_error.101] " names the library's own kind of error.
+  if (message.rfind("[json.exception.", 0) == 0) message.erase(0, message.find("] ") + 2);
+  std::size_t line = 0;
+  std::size_t column = 0;
+  int read = 0;
+  std::string where;
+  if (std::sscanf(message.c_str(), "parse error at line %zu, column %zu: %n", &line, &column, &read) == 2 &&
+      read > 0) {
+    message.erase(0, static_cast<std::size_t>(read));
+    const std::size_t inputColumn = line == 1 ? column_ + column : column;
+    where = "line " + std::to_string(line_ + line) + ", column " + std::to_string(inputColumn) + ": ";
+  }
+  if (object_) FinishObject();
+  problems_.push_back(where + "not valid JSON: " + message);
+  return false;
 }
 
 }  // namespace
@@ -226,24 +607,31 @@ std::string ObjectLabel(std::size_t index, const std::string* file) {
   return label;
 }
 
-ApplyInput ParseApplyInput(const std::string& json) {
-  ApplyInput input;
-  Json document;
-  try {
-    document = ParseNotingRepeatedKeys(json, input.problems);
-  } catch (const Json::exception& error) {
-    input.problems.push_back(std::string("the input is not valid JSON: ") + error.what());
-    return input;
+std::optional<std::string> ReadApplyInput(const ApplySource& source,
+                                          const std::function<void(ApplyObject&&)>& take,
+                                          std::vector<std::string>& problems) {
+  const bool standardInput = source.name == "-";
+  const int descriptor = standardInput ? STDIN_FILENO : ::open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::string(std::strerror(errno));
+  InputReader reader(descriptor);
+  ObjectBuilder builder(take, problems);
+  bool any = false;
+  for (;;) {
+    reader.SkipSpace();
+    if (reader.AtEnd()) break;
+    any = true;
+    const auto [line, column] = reader.Place();
+    builder.StartValue(line, column);
+    // Not strict: the value may be followed by another.
+    if (!Json::sax_parse(ReaderIterator(&reader), ReaderIterator(), &builder,
+                         nlohmann::json::input_format_t::json, false))
+      break;
   }
-  if (!document.is_array()) {
-    input.problems.push_back("the input must be a JSON array of objects, as show --json prints");
-    return input;
-  }
-  for (std::size_t i = 0; i < document.size(); ++i) {
-    if (auto object = ObjectReader(i, document[i], input.problems).Read())
-      input.objects.push_back(std::move(*object));
-  }
-  return input;
+  const int error = reader.Error();
+  if (!standardInput) ::close(descriptor);
+  if (error != 0) return std::string(std::strerror(error));
+  if (!any) problems.push_back("holds no JSON, where show --json or --jsonl output was expected");
+  return std::nullopt;
 }
 
 }  // namespace belvane::cli

@@ -1,10 +1,14 @@
 #pragma once
-// The JSON `apply` reads: an array of objects shaped like those `show --json` prints, checked
-// in full (keys, types, code page) before any file is looked at.
-#include <array>
+// The JSON `apply` reads: objects shaped like those `show --json` and `show --jsonl` print,
+// in one array, several arrays one after another, or one object a line. It is read as it
+// comes, each object straight from the parser's events into an ApplyObject, every key and
+// value checked as it passes, so the time and memory of a reading grow with the input alone.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vqf/HeaderSummary.h"
@@ -15,30 +19,46 @@ namespace belvane::cli {
 // A tag's key as given: its text, in the code page, or nothing for null, which removes the tag.
 using TagValue = std::optional<std::string>;
 
-// One object of the array. The read-only keys stay as given, since the file's values are
-// plain ASCII.
-struct ApplyObject {
-  std::size_t index = 0;
-  std::string file;
-  // By row of the tag table; nothing where the key is left out.
-  std::array<std::optional<TagValue>, kTagCount> tags;
-  std::optional<bool> hasFileChunk;
-  std::optional<std::string> headerPtr;
-  std::optional<std::string> channels;
-  std::optional<std::string> kbpsPerChannel;
-  std::optional<std::string> sampleRate;
+// The keys show prints that apply cannot change, as given; each is compared with the file.
+struct ReadOnlyKeys {
+  std::optional<std::optional<std::string>> version;
+  std::optional<std::optional<std::int64_t>> channels;
+  std::optional<std::optional<std::int64_t>> bitrateKbps;
+  std::optional<std::optional<std::int64_t>> kbpsPerChannel;
+  std::optional<std::optional<std::int64_t>> sampleRate;
+  std::optional<std::optional<double>> duration;
   std::optional<std::vector<ChunkEntry>> chunks;
-  // Present: null (the file read cleanly) or the message its reading stopped with.
+  std::optional<bool> chunksCut;
+  // Null (the file read cleanly) or the message its reading stopped with.
   std::optional<std::optional<std::string>> error;
 };
 
-struct ApplyInput {
-  std::vector<ApplyObject> objects;
-  // Every fault found, each naming the object (index and file) and the key.
-  std::vector<std::string> problems;
+// One object, read whole and sound.
+struct ApplyObject {
+  std::size_t index = 0;
+  // The file's name as bytes: those of file_base64 when it is given, else file's text.
+  std::string file;
+  // The tags the object gives, in its order.
+  std::vector<std::pair<TagIndex, TagValue>> tags;
+  std::optional<bool> hasFileChunk;
+  std::optional<std::string> headerPtr;
+  ReadOnlyKeys readOnly;
 };
 
-ApplyInput ParseApplyInput(const std::string& json);
+// Where the input comes from: standard input for "-", else the file of that name.
+struct ApplySource {
+  std::string name;  // "-" or a path
+  // How messages name it: "standard input" or the path.
+  std::string Shown() const { return name == "-" ? "standard input" : name; }
+};
+
+// Reads the whole input, handing each object to `take` as soon as it is read and sound (its
+// keys and values are; the file may still be refused).
+// Every fault of the input, each naming the object (index and file) and the key, goes to
+// `problems`. Returns why the input could not be opened or read to its end, if it could not.
+std::optional<std::string> ReadApplyInput(const ApplySource& source,
+                                          const std::function<void(ApplyObject&&)>& take,
+                                          std::vector<std::string>& problems);
 
 // "object 3 ("b.vqf")", or "object 3" while its file is unknown.
 std::string ObjectLabel(std::size_t index, const std::string* file);

@@ -1,19 +1,14 @@
 #include "cli/ApplyPlan.h"
 
-#include <array>
-
 #include "cli/EditPreview.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
+#include "vqf/CodePage.h"
 #include "vqf/LineBreaks.h"
 #include "vqf/TagTable.h"
 
 namespace belvane::cli {
 namespace {
-
-bool Differs(const std::optional<std::string>& wanted, const std::string& held) {
-  return wanted && *wanted != held;
-}
 
 // A choice is named by its entry or by its ID, as show prints the ID the file holds ("(c) ").
 HeaderPtrChoice HeaderPtrChoiceOf(const std::string& text) {
@@ -30,32 +25,60 @@ std::string ChoiceList() {
   return list;
 }
 
+// A read-only key given with another value than the file's.
+template <class Value>
+bool Differs(const std::optional<Value>& given, const Value& held) {
+  return given && *given != held;
+}
+
+// The same value in either width, or null on both sides.
+template <class Given, class Held>
+bool ReadOnlyDiffers(const std::optional<std::optional<Given>>& given, const std::optional<Held>& held) {
+  if (!given) return false;
+  if (!*given || !held) return given->has_value() != held.has_value();
+  return **given != static_cast<Given>(*held);
+}
+
+std::optional<std::int32_t> BitRateOf(const HeaderSummary& summary) {
+  if (!summary.Comm) return std::nullopt;
+  return summary.Comm->BitRate;
+}
+
 class Planner {
  public:
   Planner(const ApplyObject& object, const HeaderSummary& inspected) : object_(object), held_(inspected) {}
 
   void MapTags(TagEdits& edits) {
-    for (TagIndex tag = 0; tag < kTagCount; ++tag) {
-      const std::optional<TagValue>& wanted = object_.tags[tag];
+    std::optional<TagValue> fileName;
+    for (const auto& [tag, wanted] : object_.tags) {
       if (kTagTable[tag].Kind == TagKind::FileName) {
-        MapFileName(tag, edits);
-      } else if (wanted && !*wanted) {
+        fileName = wanted;
+      } else if (!wanted) {
         if (held_.Holds(tag)) edits.Remove(tag);
-      } else if (wanted) {
-        MapText(tag, **wanted, edits);
+      } else {
+        MapText(tag, *wanted, edits);
       }
     }
+    MapFileName(fileName, edits);
     MapHeaderPtr(edits.HeaderPtr);
   }
 
   // The keys Belvane cannot change that hold another value than the file's.
   std::vector<std::string> ReadOnlyDifferences(const std::optional<std::string>& readError) const {
+    const ReadOnlyKeys& given = object_.readOnly;
+    const std::optional<std::string_view> version = VersionOf(held_);
+    const std::optional<std::string> shownVersion =
+        version ? std::optional<std::string>(DecodeCodePage(std::string(*version))) : std::nullopt;
     std::vector<std::string> keys;
-    if (Differs(object_.channels, held_.Channels)) keys.push_back("channels");
-    if (Differs(object_.kbpsPerChannel, held_.KbpsPerChannel)) keys.push_back("kbps_per_channel");
-    if (Differs(object_.sampleRate, held_.SampleRate)) keys.push_back("sample_rate");
-    if (object_.chunks && *object_.chunks != held_.Chunks) keys.push_back("chunks");
-    if (object_.error && *object_.error != readError) keys.push_back("error");
+    if (ReadOnlyDiffers(given.version, shownVersion)) keys.push_back("version");
+    if (ReadOnlyDiffers(given.channels, ChannelCountOf(held_))) keys.push_back("channels");
+    if (ReadOnlyDiffers(given.bitrateKbps, BitRateOf(held_))) keys.push_back("bitrate_kbps");
+    if (ReadOnlyDiffers(given.kbpsPerChannel, KbpsPerChannelOf(held_))) keys.push_back("kbps_per_channel");
+    if (ReadOnlyDiffers(given.sampleRate, SampleRateHzOf(held_))) keys.push_back("sample_rate");
+    if (ReadOnlyDiffers(given.duration, DurationOf(held_))) keys.push_back("duration");
+    if (given.chunks && *given.chunks != held_.Chunks) keys.push_back("chunks");
+    if (given.chunksCut && *given.chunksCut != held_.ChunksCut) keys.push_back("chunks_cut");
+    if (ReadOnlyDiffers(given.error, readError)) keys.push_back("error");
     return keys;
   }
 
@@ -74,24 +97,29 @@ class Planner {
     if (!shown || stored != held) edits.Write(tag, std::move(stored));
   }
 
-  // The stored name and has_file_chunk together: a name that differs is written with its
-  // chunk, has_file_chunk false or a null name removes every chunk, and has_file_chunk true
-  // alone adds an empty one where there is none.
-  void MapFileName(TagIndex tag, TagEdits& edits) {
-    const std::optional<TagValue>& wanted = object_.tags[tag];
+  // The stored name and has_file_chunk together, has_file_chunk counting only where it
+  // differs from the file's: a name that differs is written, its chunk added if need be;
+  // has_file_chunk false, or a null name, removes every chunk; has_file_chunk true alone adds
+  // one holding the name on show, which is empty.
+  void MapFileName(const std::optional<TagValue>& wanted, TagEdits& edits) {
+    const TagIndex tag = kFileNameTag;
+    const char* key = kTagTable[tag].Key;
+    const bool holds = held_.Holds(tag);
+    const bool addsChunk = object_.hasFileChunk == true && !holds;
+    const bool dropsChunk = object_.hasFileChunk == false && holds;
     const bool removed = wanted && !*wanted;
     const bool renamed = wanted && *wanted && **wanted != held_.Text(tag);
-    if (removed && object_.hasFileChunk == true) {
-      Problem(kTagTable[tag].Key, "null removes the stored name, but has_file_chunk true keeps it");
-    } else if (object_.hasFileChunk == false || removed) {
-      if (renamed)
-        Problem(kTagTable[tag].Key, "differs from the stored name, but has_file_chunk false drops it");
-      else if (held_.Holds(tag))
+    if (removed && addsChunk) {
+      Problem(key, "null removes the stored name, but has_file_chunk true asks for one");
+    } else if (dropsChunk || removed) {
+      if (renamed) {
+        Problem(key, "differs from the stored name, but has_file_chunk false drops it");
+      } else if (holds) {
         edits.Remove(tag);
+      }
     } else if (renamed) {
       edits.Write(tag, **wanted);
-    } else if (object_.hasFileChunk == true && !held_.Holds(tag)) {
-      // A FILE chunk is asked for without a name: it gets the one on show, which is empty.
+    } else if (addsChunk) {
       edits.Write(tag, held_.Text(tag));
     }
   }
@@ -126,9 +154,9 @@ std::string Joined(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-FilePlan PlanFile(const ApplyObject& object, const HeaderSummary& inspected,
-                  const std::optional<std::string>& readError, std::vector<std::string>& problems) {
-  FilePlan plan;
+ObjectPlan PlanObject(const ApplyObject& object, const HeaderSummary& inspected,
+                      const std::optional<std::string>& readError, std::vector<std::string>& problems) {
+  ObjectPlan plan;
   Planner planner(object, inspected);
   planner.MapTags(plan.edits);
   const std::vector<std::string> readOnly = planner.ReadOnlyDifferences(readError);
@@ -136,20 +164,20 @@ FilePlan PlanFile(const ApplyObject& object, const HeaderSummary& inspected,
   if (readError) {
     // What was read is only part of the file, so nothing can be compared with it soundly.
     // The object that carries that very error and asks for nothing is left alone.
-    const bool seen = object.error && *object.error == readError;
+    const bool seen = object.readOnly.error && *object.readOnly.error == readError;
     if (seen && !changes && readOnly.empty() && planner.Problems().empty()) return plan;
-    plan.kind = FilePlan::Kind::Refused;
+    plan.kind = ObjectPlan::Kind::Refused;
     plan.refusal = *readError;
     return plan;
   }
   problems.insert(problems.end(), planner.Problems().begin(), planner.Problems().end());
   if (!readOnly.empty()) {
-    plan.kind = FilePlan::Kind::Refused;
+    plan.kind = ObjectPlan::Kind::Refused;
     plan.refusal = Joined(readOnly) + (readOnly.size() == 1 ? " differs" : " differ") +
                    " from the file's and cannot be changed";
     return plan;
   }
-  plan.kind = changes ? FilePlan::Kind::Write : FilePlan::Kind::Unchanged;
+  plan.kind = changes ? ObjectPlan::Kind::Write : ObjectPlan::Kind::Unchanged;
   return plan;
 }
 

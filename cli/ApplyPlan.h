@@ -6,23 +6,23 @@
 
 #include "cli/ApplyInput.h"
 #include "vqf/HeaderSummary.h"
-#include "vqf/Rewrite.h"
+#include "vqf/TagEdits.h"
 
 namespace belvane::cli {
 
-struct FilePlan {
+struct ObjectPlan {
   enum class Kind { Unchanged, Write, Refused };
   Kind kind = Kind::Unchanged;
   // Only the keys that differ, mapped as the write options map them.
   TagEdits edits;
-  // Why the file is refused, shown after "Error in NAME - ".
+  // Why the file is refused.
   std::string refusal;
 };
 
 // `inspected` holds what InspectHeader read; `readError` the message it stopped with, if any.
-// Faults of the input that this file reveals (a dropped name that is also renamed, a header
-// pointer that is no choice) go to `problems`, which refuse the whole command.
-FilePlan PlanFile(const ApplyObject& object, const HeaderSummary& inspected,
-                  const std::optional<std::string>& readError, std::vector<std::string>& problems);
+// Faults of the input that this file reveals (a stored name both written and dropped, a
+// header pointer that is no choice) go to `problems`, which refuse the whole command.
+ObjectPlan PlanObject(const ApplyObject& object, const HeaderSummary& inspected,
+                      const std::optional<std::string>& readError, std::vector<std::string>& problems);
 
 }  // namespace belvane::cli

@@ -1,5 +1,7 @@
 #pragma once
-// The command line as the parser takes it.
+// The command line as the parser takes it, and every fault of it found first and said in the
+// companion's own words, naming the argument as the user wrote it: the parser's own texts
+// never reach the user.
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -11,18 +13,35 @@ namespace belvane::cli {
 // The exit status of a command line refused before any file was written.
 inline constexpr int kUsageError = 2;
 
-// The arguments after the program name, last first, as CLI::App::parse wants a vector.
-// "--name=" becomes "--name" and "" when --name is one of `app`'s options (or of the
-// subcommand named before it) that needs a value: the parser would otherwise take the next
-// argument (often a file name) as the value, where an empty text was meant. An argument in a
-// value's place, as in --title "--x=", and every argument after "--" are left as they are.
-std::vector<std::string> ParserArguments(const CLI::App& app, int argc, const char* const* argv);
+// What is wrong with a command line: the argument as given (empty when none is to blame)
+// and why.
+struct UsageProblem {
+  std::string subject;
+  std::string message;
+};
 
-// After a failed parse: the first plain argument when it stood where a subcommand was wanted
-// and names none of `app`'s. Nothing when a subcommand was found, or none was named.
-std::optional<std::string> UnknownSubcommand(const CLI::App& app);
+struct ParserInput {
+  // The arguments after the program name, last first, as CLI::App::parse wants a vector.
+  // "--name=" becomes "--name" and "" when --name needs a value: the parser would otherwise
+  // take the next argument (often a file name) as the value, where an empty text was meant.
+  // An argument in a value's place, as in --title "--x=", and every argument after "--" are
+  // left as they are.
+  std::vector<std::string> arguments;
+  // The first fault, when there is one: an unknown subcommand or option, an option without
+  // its value or with a value it does not take, more arguments than the subcommand takes, or
+  // no subcommand at all.
+  std::optional<UsageProblem> problem;
+};
+
+ParserInput ParserArguments(const CLI::App& app, int argc, const char* const* argv);
+
+// Says `problem` on standard error and returns kUsageError.
+int RefuseUsage(const UsageProblem& problem);
 
 // The names of `app`'s subcommands, in the order they were added, joined by ", ".
 std::string SubcommandList(const CLI::App& app);
+
+// The subcommand of `app` called `name`, if any.
+const CLI::App* SubcommandNamed(const CLI::App& app, const std::string& name);
 
 }  // namespace belvane::cli

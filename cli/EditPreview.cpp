@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "cli/RewriteImage.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
 #include "vqf/TagTable.h"
@@ -14,33 +15,12 @@ std::string Quoted(const std::string& bytes) { return '"' + ShownWhole(bytes) + 
 const char* Flag(bool value) { return value ? "true" : "false"; }
 
 // What show prints for the tag, "null" for a key it leaves out.
-std::string Before(const HeaderSummary& summary, TagIndex tag) {
+std::string Shown(const HeaderSummary& summary, TagIndex tag) {
   return PrintsTag(summary, tag) ? Quoted(summary.Text(tag)) : "null";
 }
 
-void AddText(std::vector<TagChange>& changes, const HeaderSummary& summary, TagIndex tag,
-             const TagEditView& edit) {
-  const char* key = kTagTable[tag].Key;
-  if (!edit.WritesChunk) {
-    if (summary.Holds(tag)) changes.push_back({key, Before(summary, tag), "null"});
-  } else if (!PrintsTag(summary, tag) || *edit.Text != summary.Text(tag)) {
-    changes.push_back({key, Before(summary, tag), Quoted(*edit.Text)});
-  }
-}
-
-// The stored name shows as two keys: its text, and whether the chunk is there.
-void AddFileName(std::vector<TagChange>& changes, const HeaderSummary& summary, TagIndex tag,
-                 const TagEditView& edit) {
-  const char* key = kTagTable[tag].Key;
-  const std::string& held = summary.Text(tag);
-  if (edit.WritesChunk) {
-    if (*edit.Text != held) changes.push_back({key, Quoted(held), Quoted(*edit.Text)});
-    if (!summary.Holds(tag)) changes.push_back({"has_file_chunk", Flag(false), Flag(true)});
-    return;
-  }
-  if (!summary.Holds(tag)) return;
-  if (!held.empty()) changes.push_back({key, Quoted(held), Quoted("")});
-  changes.push_back({"has_file_chunk", Flag(true), Flag(false)});
+void Compare(std::vector<TagChange>& changes, const char* key, std::string before, std::string after) {
+  if (before != after) changes.push_back({key, std::move(before), std::move(after)});
 }
 
 }  // namespace
@@ -50,20 +30,26 @@ std::string HeaderPtrTarget(HeaderPtrChoice choice) {
   return target ? ToString(*target) : "";
 }
 
-std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& edits) {
+bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after) {
+  source.Seek(0);
+  RewriteImage image(source);
+  RewriteHeader(source, image, edits, {});
+  if (after) {
+    image.Seek(0);
+    InspectHeader(image, *after);
+  }
+  return !image.SameAsSource();
+}
+
+std::vector<TagChange> ChangesOf(const HeaderSummary& before, const HeaderSummary& after) {
   std::vector<TagChange> changes;
   for (TagIndex tag = 0; tag < kTagCount; ++tag) {
-    const TagEditView edit = edits.Of(tag);
-    if (!edit.Change) continue;
-    if (kTagTable[tag].Kind == TagKind::FileName) {
-      AddFileName(changes, summary, tag, edit);
-    } else {
-      AddText(changes, summary, tag, edit);
-    }
+    const char* key = kTagTable[tag].Key;
+    Compare(changes, key, Shown(before, tag), Shown(after, tag));
+    if (kTagTable[tag].Kind == TagKind::FileName)
+      Compare(changes, "has_file_chunk", Flag(before.Holds(tag)), Flag(after.Holds(tag)));
   }
-  const std::string target = HeaderPtrTarget(edits.HeaderPtr);
-  if (!target.empty() && target != summary.HeaderPtr)
-    changes.push_back({"header_ptr", Quoted(summary.HeaderPtr), Quoted(target)});
+  Compare(changes, "header_ptr", Quoted(before.HeaderPtr), Quoted(after.HeaderPtr));
   return changes;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// What a write would change in one file, key by key, as `--dry-run` prints it.
+// What a write would do to one file, worked out by doing it in memory (RewriteImage): whether
+// the file's bytes would change at all, and, for the dry runs, what show would then print.
+// So a dry run says what the write gives by construction, not by a second set of rules.
 #include <string>
 #include <vector>
 
 #include "cli/Output.h"
+#include "io/File.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
 
@@ -19,11 +22,15 @@ struct TagChange {
 // The chunk ID a header pointer choice designates ("(c) " with its space); empty for default.
 std::string HeaderPtrTarget(HeaderPtrChoice choice);
 
-// The keys whose shown value `edits` would change in a file that holds `summary`, "null"
-// standing for a key show leaves out. A tag written with the text it already holds is no
-// change, nor is removing a tag the file lacks. A header pointer choice is compared with what
-// the file designates now.
-std::vector<TagChange> ChangesOf(const HeaderSummary& summary, const TagEdits& edits);
+// Rewrites `source` (open, at any position, only read) with `edits` into memory and says
+// whether the new version would differ from the file by a single byte. With `after`, the new
+// version is inspected into it, as show would read it; that raises what the inspection
+// raises. Raises what the rewrite raises.
+bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after = nullptr);
+
+// The keys whose value show prints differently in `after` than in `before`, in the order
+// show prints them, "null" standing for a key show leaves out.
+std::vector<TagChange> ChangesOf(const HeaderSummary& before, const HeaderSummary& after);
 
 // "would write NAME", then one indented line per change: `  key: "old" -> "new"`.
 void PrintPreview(Output& out, const std::string& name, const std::vector<TagChange>& changes);

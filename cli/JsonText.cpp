@@ -1,7 +1,10 @@
 #include "cli/JsonText.h"
 
 #include <algorithm>
+#include <array>
 #include <nlohmann/json.hpp>
+
+#include "vqf/CodePage.h"
 
 namespace belvane::cli {
 namespace {
@@ -27,10 +30,42 @@ const char* ShortEscape(char c) {
   }
 }
 
+constexpr char kHex[] = "0123456789abcdef";
+
+// A byte that stands for itself inside a JSON string.
+constexpr bool Plain(unsigned char byte) {
+  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+// What each byte of the code page becomes inside a JSON string: its escape, or its
+// character in UTF-8.
+struct CodePageJson {
+  struct Piece {
+    char Bytes[6];
+    unsigned char Size;
+  };
+  std::array<Piece, 256> Pieces{};
+
+  CodePageJson() {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      std::string text;
+      const char c = static_cast<char>(byte);
+      if (const char* escape = ShortEscape(c)) {
+        text = escape;
+      } else if (byte < 0x20) {
+        text = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      } else {
+        text = DecodeCodePage(std::string(1, c));
+      }
+      std::copy(text.begin(), text.end(), Pieces[byte].Bytes);
+      Pieces[byte].Size = static_cast<unsigned char>(text.size());
+    }
+  }
+};
+
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (const char c : utf8) {
     if (const char* escape = ShortEscape(c)) {
@@ -47,10 +82,55 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 }
 
 void AppendJsonBytes(std::string& out, const std::string& bytes) {
-  const bool ascii =
-      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return AppendJsonString(out, bytes);
+  if (IsUtf8(bytes)) return AppendJsonString(out, bytes);
   out += nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string LossyText(const std::string& bytes) {
+  if (IsUtf8(bytes)) return bytes;
+  std::string json;
+  AppendJsonBytes(json, bytes);
+  return nlohmann::json::parse(json).get<std::string>();
+}
+
+void AppendJsonCodePage(std::string& out, std::string_view bytes) {
+  static const CodePageJson table;
+  out += '"';
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at != end) {
+    // Most of a tag is plain ASCII, taken a run at a time.
+    const char* run = at;
+    while (run != end && Plain(static_cast<unsigned char>(*run))) ++run;
+    out.append(at, run);
+    if (run == end) break;
+    const CodePageJson::Piece& piece = table.Pieces[static_cast<unsigned char>(*run)];
+    out.append(piece.Bytes, piece.Size);
+    at = run + 1;
+  }
+  out += '"';
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 16 |
+                                                  static_cast<unsigned char>(bytes[at + 1]) << 8 |
+                                                  static_cast<unsigned char>(bytes[at + 2]));
+    out += kAlphabet[group >> 18];
+    out += kAlphabet[(group >> 12) & 0x3F];
+    out += kAlphabet[(group >> 6) & 0x3F];
+    out += kAlphabet[group & 0x3F];
+  }
+  const std::size_t left = bytes.size() - at;
+  if (left == 0) return;
+  std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16;
+  if (left == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  out += kAlphabet[group >> 18];
+  out += kAlphabet[(group >> 12) & 0x3F];
+  out += left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+  out += '=';
 }
 
 }  // namespace belvane::cli

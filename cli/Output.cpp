@@ -48,6 +48,8 @@ void WriteError(std::string_view text) {
   WriteAll(STDERR_FILENO, text);
 }
 
+void DrawOnTerminal(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+
 void ReportProblem(std::string_view problem) {
   std::string line = "belvane-cli: ";
   line += problem;

@@ -9,9 +9,6 @@
 
 namespace belvane::cli {
 
-// Said of a text option or a JSON key whose text the tags' code page cannot store.
-inline constexpr std::string_view kCodePageRefusal = "the text has a character that Windows-1252 cannot hold";
-
 class Output {
  public:
   // Gathers up to `blockSize` bytes before it writes; with `eachLine`, writes at every line's
@@ -38,6 +35,11 @@ Output& StandardOutput();
 
 // Writes `text` to standard error now. A failure there has nowhere to be reported.
 void WriteError(std::string_view text);
+
+// Writes `text` to standard error now, without what standard output holds: for a progress
+// line, which only a terminal gets, where standard output, if it is the terminal too, has
+// gone out line by line already.
+void DrawOnTerminal(std::string_view text);
 
 // "belvane-cli: PROBLEM" and a line break, on standard error.
 void ReportProblem(std::string_view problem);

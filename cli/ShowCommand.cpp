@@ -1,20 +1,18 @@
 #include "cli/ShowCommand.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdint>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "cli/JsonText.h"
+#include "cli/Arguments.h"
+#include "cli/FileNaming.h"
+#include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/ShowFields.h"
+#include "cli/ShowOutput.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
-#include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagTable.h"
 
@@ -22,87 +20,12 @@ namespace belvane::cli {
 namespace {
 
 struct ShowOptions {
+  FileNaming naming;
   bool json = false;
-  std::vector<std::string> files;
+  bool jsonLines = false;
+  bool csv = false;
+  std::optional<std::string> format;
 };
-
-struct Inspection {
-  std::string file;
-  HeaderSummary summary;
-  std::optional<std::string> error;
-};
-
-Inspection Inspect(const std::string& path) {
-  Inspection inspection{path, {}, std::nullopt};
-  try {
-    InspectHeader(path, inspection.summary);
-  } catch (const std::exception& error) {
-    inspection.error = error.what();
-  }
-  return inspection;
-}
-
-void AppendMember(std::string& out, const char* key, const std::string& utf8) {
-  out += ", \"";
-  out += key;
-  out += "\": ";
-  AppendJsonString(out, utf8);
-}
-
-void AppendNumber(std::string& out, const char* key, std::int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-  out += key;
-  out.append(digits, end);
-}
-
-// An ID is decoded from the code page like a text; most are ASCII and need no decoding.
-void AppendChunkId(std::string& out, const ChunkId& id) {
-  const bool ascii =
-      std::all_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return AppendJsonString(out, std::string_view(id.data(), id.size()));
-  AppendJsonString(out, DecodeCodePage(ToString(id)));
-}
-
-// Each entry as {"id", "offset", "length"}, with "count" for a run of empty chunks.
-void AppendChunkList(std::string& out, const std::vector<ChunkEntry>& chunks) {
-  out += ", \"chunks\": [";
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    out += i == 0 ? "{\"id\": " : ", {\"id\": ";
-    AppendChunkId(out, chunks[i].Id);
-    AppendNumber(out, ", \"offset\": ", chunks[i].Offset);
-    AppendNumber(out, ", \"length\": ", chunks[i].Length);
-    if (chunks[i].Count > 1) AppendNumber(out, ", \"count\": ", static_cast<std::int64_t>(chunks[i].Count));
-    out += '}';
-  }
-  out += ']';
-}
-
-// One object, keys in a fixed order, texts decoded from the code page and kept whole.
-std::string ToJson(const Inspection& inspection) {
-  const HeaderSummary& summary = inspection.summary;
-  std::string out = "  {\"file\": ";
-  // A file argument need not be UTF-8; only its display is made lossy.
-  AppendJsonBytes(out, inspection.file);
-  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
-    if (!PrintsTag(summary, tag)) continue;
-    AppendMember(out, kTagTable[tag].Key, DecodeCodePage(summary.Text(tag)));
-    if (kTagTable[tag].Kind == TagKind::FileName)
-      out += summary.Holds(tag) ? ", \"has_file_chunk\": true" : ", \"has_file_chunk\": false";
-  }
-  AppendMember(out, "header_ptr", DecodeCodePage(summary.HeaderPtr));
-  AppendMember(out, "channels", summary.Channels);
-  AppendMember(out, "kbps_per_channel", summary.KbpsPerChannel);
-  AppendMember(out, "sample_rate", summary.SampleRate);
-  AppendChunkList(out, summary.Chunks);
-  if (inspection.error) {
-    AppendMember(out, "error", *inspection.error);
-  } else {
-    out += ", \"error\": null";
-  }
-  out += '}';
-  return out;
-}
 
 void PrintField(std::string& out, const std::string& label, const std::string& value) {
   out += "  ";
@@ -133,52 +56,55 @@ void PrintTag(std::string& out, const HeaderSummary& summary, TagIndex tag) {
   PrintField(out, row.Label, ShownText(text));
 }
 
-std::string ToHuman(const Inspection& inspection) {
-  const HeaderSummary& summary = inspection.summary;
-  std::string out = ShownPath(inspection.file);
-  out += '\n';
-  PrintField(out, "ch:", ShownText(summary.Channels));
-  PrintField(out, "kbps/ch:", ShownText(summary.KbpsPerChannel));
-  PrintField(out, "kHz:", ShownText(summary.SampleRate));
-  for (TagIndex tag = 0; tag < kTagCount; ++tag)
-    if (PrintsTag(summary, tag)) PrintTag(out, summary, tag);
-  PrintField(out, "HeaderPtr:", ShownText(summary.HeaderPtr));
-  return out;
-}
-
-// One JSON array, one object a line, printed as each file is inspected.
-bool PrintJson(Output& out, const std::vector<std::string>& files) {
-  bool anyFailed = false;
-  const char* separator = "\n";
-  out.Write("[");
-  for (const auto& file : files) {
-    const Inspection inspection = Inspect(file);
-    anyFailed = anyFailed || inspection.error.has_value();
-    out.Write(separator);
-    out.Write(ToJson(inspection));
-    separator = ",\n";
+// What the window shows, a block per file with a blank line between; a failure goes to
+// standard error after what was found.
+class TextPrinter : public ShowPrinter {
+ public:
+  void File(Output& out, const Inspection& inspection) override {
+    const HeaderSummary& summary = inspection.Summary;
+    std::string text = files_++ > 0 ? "\n" : "";
+    text += ShownPath(inspection.File);
+    text += '\n';
+    PrintField(text, "ch:", ShownText(summary.Channels));
+    PrintField(text, "kbps/ch:", ShownText(summary.KbpsPerChannel));
+    PrintField(text, "kHz:", ShownText(summary.SampleRate));
+    for (TagIndex tag = 0; tag < kTagCount; ++tag)
+      if (PrintsTag(summary, tag)) PrintTag(text, summary, tag);
+    PrintField(text, "HeaderPtr:", ShownText(summary.HeaderPtr));
+    out.Write(text);
+    if (inspection.Error) ReportAbout(inspection.File, *inspection.Error);
   }
-  out.Write(files.empty() ? "]\n" : "\n]\n");
-  return anyFailed;
-}
 
-bool PrintAllHuman(Output& out, const std::vector<std::string>& files) {
-  bool anyFailed = false;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const Inspection inspection = Inspect(files[i]);
-    if (i > 0) out.Write("\n");
-    out.Write(ToHuman(inspection));
-    if (!inspection.error) continue;
-    anyFailed = true;
-    WriteError(ShownPath(inspection.file) + ": " + *inspection.error + "\n");
-  }
-  return anyFailed;
+ private:
+  std::size_t files_ = 0;
+};
+
+std::unique_ptr<ShowPrinter> MakePrinter(const ShowOptions& options) {
+  if (options.json || options.jsonLines) return MakeJsonPrinter(options.jsonLines);
+  if (options.csv) return MakeCsvPrinter();
+  if (options.format) return MakeTemplatePrinter(*options.format);
+  return std::make_unique<TextPrinter>();
 }
 
 int RunShow(const ShowOptions& options) {
+  RequireSomeFile(options.naming);
+  const std::unique_ptr<ShowPrinter> printer = MakePrinter(options);
   Output& out = StandardOutput();
-  const bool anyFailed = options.json ? PrintJson(out, options.files) : PrintAllHuman(out, options.files);
-  return anyFailed ? 1 : 0;
+  bool begun = false;
+  bool anyFailed = false;
+  // One inspection serves every file, so its texts' room is made once.
+  Inspection inspection;
+  const NamingResult named = ForEachNamedFile(options.naming, [&](const std::string& path) {
+    if (!begun) printer->Begin(out);
+    begun = true;
+    Inspect(path, inspection);
+    anyFailed = anyFailed || inspection.Error.has_value();
+    printer->File(out, inspection);
+  });
+  if (named.ListRefused) return kUsageError;
+  if (!begun) printer->Begin(out);
+  printer->End(out);
+  return anyFailed || named.AnyFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -187,9 +113,22 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ShowOptions>();
   CLI::App* show = app.add_subcommand(
       "show", "Show each file's stream parameters, tags and header pointer, as the window does.");
-  show->add_flag("--json", options->json,
-                 "Print one JSON array with an object per file: texts decoded, nothing cut.");
-  show->add_option("FILE", options->files, "VQF files to inspect")->required();
+  AddFileNaming(*show, options->naming, "VQF files to inspect, or folders with -r");
+  CLI::Option* json = show->add_flag(
+      "--json", options->json, "Print one JSON array with an object per file: texts decoded, nothing cut.");
+  CLI::Option* jsonLines =
+      show->add_flag("--jsonl", options->jsonLines, "Print the JSON objects alone, one a line.");
+  CLI::Option* csv =
+      show->add_flag("--csv", options->csv, "Print a CSV table: a header row of every key, a row per file.");
+  CLI::Option* format =
+      show->add_option(
+              "--format", options->format,
+              "Print TEMPLATE for each file, each %{key} replaced; \\t and \\n as tab and line break.")
+          ->type_name("TEMPLATE");
+  const std::vector<CLI::Option*> forms{json, jsonLines, csv, format};
+  for (CLI::Option* form : forms)
+    for (CLI::Option* other : forms)
+      if (other != form) form->excludes(other);
   show->callback([options, &exitCode] { exitCode = RunShow(*options); });
 }
 

@@ -1,6 +1,12 @@
 #pragma once
-// What `write` tells a person about each file on standard error: a bar on a terminal,
-// the failures always.
+// What a writing command tells a person while it works. On a terminal, one line on standard
+// error that rewrites itself, "n/N NAME percent"; a failed or refused file always, in the
+// companion's message form; the status lines on standard output, the line cleared first so
+// nothing runs into it.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "vqf/Batch.h"
@@ -9,25 +15,37 @@ namespace belvane::cli {
 
 class WriteProgress {
  public:
-  // `showBar`: draw a progress bar per file (only sensible on a terminal).
-  explicit WriteProgress(bool showBar) : showBar_(showBar) {}
+  // `total`: the files to be written, the N of "n/N". `quiet`: no line and no `unchanged`;
+  // `draws`: a line on a terminal, unless quiet.
+  WriteProgress(std::size_t total, bool quiet, bool draws);
+  ~WriteProgress();
+  WriteProgress(const WriteProgress&) = delete;
+  WriteProgress& operator=(const WriteProgress&) = delete;
 
+  // Each file started counts as the next of the N.
   BatchCallbacks Callbacks();
-  // A file refused before the batch ran, reported as the batch reports a failure.
-  void ReportRefusal(const std::string& name, const std::string& reason);
+  // A file refused or failed, on standard error.
+  void ReportFailure(const std::string& name, const std::string& reason);
+  // That a file waits for another writer of `directory`, `holder` when known.
+  void ReportNotice(const std::string& directory, std::optional<pid_t> holder);
+  // "WORD NAME" on standard output; `unchanged` only when not quiet.
+  void ReportStatus(const char* word, const std::string& name);
+  // Takes the line away, so what follows starts at the line's start.
+  void Clear();
 
  private:
   void Start(const std::string& name);
   void Draw(int percent);
-  void Fail(const std::string& name, const std::string& reason);
-  void Finish();
-  void EndBarLine();
 
-  bool showBar_;
-  std::string shownName_;
-  bool barOnLine_ = false;
-  int lastShown_ = -1;
-  bool failed_ = false;
+  const bool drawn_;
+  const bool quiet_;
+  const std::size_t total_;
+  const std::size_t width_;
+  std::size_t started_ = 0;
+  std::string name_;
+  // What the line shows now; empty when it is clear.
+  std::string line_;
+  int percent_ = -1;
 };
 
 }  // namespace belvane::cli

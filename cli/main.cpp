@@ -1,44 +1,67 @@
 // belvane-cli: the window's inspection and batch write, without a window.
 #include <CLI/CLI.hpp>
 
-#include <optional>
+#include <memory>
 #include <sstream>
 
 #include "BelvaneVersion.h"
 #include "cli/ApplyCommand.h"
 #include "cli/Arguments.h"
 #include "cli/Output.h"
+#include "cli/RenameCommand.h"
 #include "cli/ShowCommand.h"
-#include "cli/TextDisplay.h"
 #include "cli/WriteCommand.h"
+#include "cli/Writing.h"
 
 namespace {
 
-// The parser writes its help, version and complaints to streams; they are taken as text here
-// and printed as everything else is.
-int ShowParseError(const CLI::App& app, const CLI::ParseError& error) {
+// The parser's help and version, taken as text and printed as everything else is.
+int ShowHelpOrVersion(const CLI::App& app, const CLI::ParseError& error) {
   std::ostringstream out;
   std::ostringstream err;
-  const int shown = app.exit(error, out, err);
+  app.exit(error, out, err);
   belvane::cli::StandardOutput().Write(out.str());
-  belvane::cli::WriteError(err.str());
-  return shown == 0 ? 0 : belvane::cli::kUsageError;
+  return 0;
+}
+
+// `help [SUBCOMMAND]`: the same text --help prints.
+void AddHelpCommand(CLI::App& app, int& exitCode) {
+  auto name = std::make_shared<std::string>();
+  CLI::App* help = app.add_subcommand("help", "Print the usage of belvane-cli, or of one subcommand.");
+  help->add_option("SUBCOMMAND", *name, "The subcommand to describe");
+  help->callback([&app, name, &exitCode] {
+    // The program's own help, not that of `help`, which the parser would pick as the one named.
+    if (name->empty())
+      return belvane::cli::StandardOutput().Write(
+          app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal));
+    const CLI::App* subcommand = belvane::cli::SubcommandNamed(app, *name);
+    if (subcommand == nullptr) {
+      exitCode = belvane::cli::RefuseUsage(
+          {*name, "no such subcommand; the subcommands are " + belvane::cli::SubcommandList(app)});
+      return;
+    }
+    belvane::cli::StandardOutput().Write(subcommand->help(app.get_name()));
+  });
 }
 
 int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
+  belvane::cli::ParserInput input = belvane::cli::ParserArguments(app, argc, argv);
+  if (input.problem) return belvane::cli::RefuseUsage(*input.problem);
   try {
-    app.parse(belvane::cli::ParserArguments(app, argc, argv));
+    app.parse(input.arguments);
   } catch (const CLI::ParseError& error) {
-    // For a name that is no subcommand the parser would only say that one is required, as if
-    // none had been given. Help and version still come first.
-    const bool required = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
-    if (const auto unknown = required ? belvane::cli::UnknownSubcommand(app) : std::nullopt) {
-      belvane::cli::WriteError("Unknown subcommand: " + belvane::cli::ShownPath(*unknown) + "\n" +
-                               "The subcommands are: " + belvane::cli::SubcommandList(app) + "\n" +
-                               "Run with --help for more information.\n");
-      return belvane::cli::kUsageError;
-    }
-    return ShowParseError(app, error);
+    if (error.get_exit_code() == 0) return ShowHelpOrVersion(app, error);
+    // A subcommand's callback refuses a value in its own words, option first.
+    if (dynamic_cast<const CLI::ValidationError*>(&error) != nullptr)
+      return belvane::cli::RefuseUsage({"", error.what()});
+    // A subcommand's callback asks for a file where none was named.
+    const std::vector<CLI::App*> named = app.get_subcommands();
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !named.empty())
+      return belvane::cli::RefuseUsage({named.front()->get_name(), belvane::cli::kNoFileNamed});
+    // Every fault the parser knows of is found before it runs; this is only a last guard,
+    // and the parser's own words are never shown.
+    return belvane::cli::RefuseUsage(
+        {"", "the command line cannot be read; belvane-cli help lists the subcommands"});
   }
   return exitCode;
 }
@@ -54,6 +77,8 @@ int main(int argc, char** argv) {
   belvane::cli::AddShowCommand(app, exitCode);
   belvane::cli::AddWriteCommand(app, exitCode);
   belvane::cli::AddApplyCommand(app, exitCode);
+  belvane::cli::AddRenameCommand(app, exitCode);
+  AddHelpCommand(app, exitCode);
 
   const int status = Run(app, argc, argv, exitCode);
   return belvane::cli::FinishOutput() ? status : 1;

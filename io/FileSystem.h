@@ -16,6 +16,8 @@ struct ListedEntry {
   // What the entry is, a symbolic link followed to what it names: Regular, Directory, or
   // Other (anything else, and a link that names nothing that can be looked at).
   FileStatus::Kind Type = FileStatus::Kind::Other;
+  // The entry itself is a symbolic link; Type is then what it names.
+  bool SymbolicLink = false;
 };
 
 class FileSystem {

@@ -52,6 +52,48 @@ void RefuseIrregular(int descriptor) {
   throw IoError(messages::kNotRegularFile);
 }
 
+// Calls `visit` with the directory's descriptor and each entry but "." and "..".
+template <class Visit>
+void ReadEntries(const std::string& directory, Visit visit) {
+  struct CloseListing {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+  };
+  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!listing) ThrowLookupError(errno, directory);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing.get());
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(::dirfd(listing.get()), *entry);
+  }
+  if (errno != 0) ThrowErrno(errno);
+}
+
+// Most file systems tell the kind in the entry itself; a link, or an entry of unknown kind,
+// is looked at, and one that cannot be is neither a file nor a directory.
+ListedEntry EntryOf(int directoryDescriptor, const dirent& entry) {
+  ListedEntry listed{entry.d_name, FileStatus::Kind::Other, entry.d_type == DT_LNK};
+  const auto kindOf = [](mode_t mode) {
+    if (S_ISDIR(mode)) return FileStatus::Kind::Directory;
+    return S_ISREG(mode) ? FileStatus::Kind::Regular : FileStatus::Kind::Other;
+  };
+  if (entry.d_type == DT_DIR) listed.Type = FileStatus::Kind::Directory;
+  if (entry.d_type == DT_REG) listed.Type = FileStatus::Kind::Regular;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return listed;
+  struct stat info {};
+  if (entry.d_type == DT_UNKNOWN) {
+    if (::fstatat(directoryDescriptor, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return listed;
+    listed.SymbolicLink = S_ISLNK(info.st_mode);
+    if (!listed.SymbolicLink) {
+      listed.Type = kindOf(info.st_mode);
+      return listed;
+    }
+  }
+  if (::fstatat(directoryDescriptor, entry.d_name, &info, 0) == 0) listed.Type = kindOf(info.st_mode);
+  return listed;
+}
+
 // A link, unlike a rename, never takes an existing name's place. These say that the file
 // system makes no second links at all (vfat, exfat).
 bool LinksRefused(int error) {
@@ -82,36 +124,6 @@ bool LocksFoldersPerMachine(const struct statfs& info) {
     default:
       return false;
   }
-}
-
-// Calls `visit` with the directory's descriptor and each entry but "." and "..".
-template <class Visit>
-void ReadEntries(const std::string& directory, Visit visit) {
-  struct CloseListing {
-    void operator()(DIR* listing) const { ::closedir(listing); }
-  };
-  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!listing) ThrowLookupError(errno, directory);
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing.get());
-    if (!entry) break;
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") visit(::dirfd(listing.get()), *entry);
-  }
-  if (errno != 0) ThrowErrno(errno);
-}
-
-// Most file systems tell the kind in the entry itself; a link, or an entry of unknown kind,
-// is looked at, and one that cannot be is neither a file nor a directory.
-FileStatus::Kind KindOf(int directoryDescriptor, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return FileStatus::Kind::Directory;
-  if (entry.d_type == DT_REG) return FileStatus::Kind::Regular;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return FileStatus::Kind::Other;
-  struct stat info {};
-  if (::fstatat(directoryDescriptor, entry.d_name, &info, 0) != 0) return FileStatus::Kind::Other;
-  if (S_ISDIR(info.st_mode)) return FileStatus::Kind::Directory;
-  return S_ISREG(info.st_mode) ? FileStatus::Kind::Regular : FileStatus::Kind::Other;
 }
 
 }  // namespace
@@ -146,9 +158,8 @@ std::vector<std::string> PosixFileSystem::Names(const std::string& directory) {
 
 std::vector<ListedEntry> PosixFileSystem::List(const std::string& directory) {
   std::vector<ListedEntry> entries;
-  ReadEntries(directory, [&](int descriptor, const dirent& entry) {
-    entries.push_back({entry.d_name, KindOf(descriptor, entry)});
-  });
+  ReadEntries(directory,
+              [&](int descriptor, const dirent& entry) { entries.push_back(EntryOf(descriptor, entry)); });
   return entries;
 }
 

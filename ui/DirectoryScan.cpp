@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCollator>
-#include <QLocale>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -15,21 +12,10 @@
 #include "io/Directories.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
-#include "ui/TagText.h"
+#include "order/NameOrder.h"
+#include "vqf/Mask.h"
 
 namespace belvane::ui {
-namespace {
-
-QCollator PersonsCollator() {
-  QLocale locale;
-  // The C locale orders by code alone ("ü" after "z"); a person reads the common order.
-  if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
-  QCollator collator(locale);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  return collator;
-}
-
-}  // namespace
 
 std::string CanonicalDirectory(const std::string& path, FileSystem& fileSystem) {
   const std::string resolved = fileSystem.Resolve(path);
@@ -50,6 +36,7 @@ DirectoryContents ReadDirectory(const std::string& path, FileSystem& fileSystem)
       contents.VqfFiles.push_back(std::move(entry.Name));
     }
   }
+  // The order the companion lists a folder in too.
   SortNames(contents.Subdirectories);
   SortNames(contents.VqfFiles);
   return contents;
@@ -83,29 +70,6 @@ std::string LastWorkingDirectory() {
     if (link.front() != '/') throw;
     return link;
   }
-}
-
-bool MatchesVqfMask(const std::string& name) {
-  static const std::string kExtension = ".vqf";
-  if (name.size() < kExtension.size()) return false;
-  return std::equal(kExtension.begin(), kExtension.end(), name.end() - kExtension.size(),
-                    [](char wanted, char c) { return wanted == (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-}
-
-void SortNames(std::vector<std::string>& names) {
-  struct Keyed {
-    QCollatorSortKey key;
-    std::string name;
-  };
-  const QCollator collator = PersonsCollator();
-  std::vector<Keyed> keyed;
-  keyed.reserve(names.size());
-  for (auto& name : names) keyed.push_back({collator.sortKey(ReadableText(name)), std::move(name)});
-  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    const int order = a.key.compare(b.key);
-    return order != 0 ? order < 0 : a.name < b.name;
-  });
-  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].name);
 }
 
 }  // namespace belvane::ui

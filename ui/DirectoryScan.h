@@ -11,8 +11,9 @@
 namespace belvane::ui {
 
 struct DirectoryContents {
-  std::vector<std::string> Subdirectories;  // sorted, without dot directories
-  std::vector<std::string> VqfFiles;        // "*.vqf" in any case, sorted, no dot files
+  // Each in the order of SortNames (order/NameOrder.h).
+  std::vector<std::string> Subdirectories;  // without dot directories
+  std::vector<std::string> VqfFiles;        // "*.vqf" in any case (MatchesVqfMask), no dot files
 };
 
 // The absolute path with symbolic links and "..", raising the I/O error when it cannot be
@@ -33,10 +34,5 @@ std::string WorkingDirectory();
 // The working directory, or when it has been removed the path it had, so a folder above it
 // can still be found.
 std::string LastWorkingDirectory();
-
-bool MatchesVqfMask(const std::string& name);
-// Alphabetical as a person reads the names, case aside, "ü" with "u"; bytes break ties so
-// the order is total.
-void SortNames(std::vector<std::string>& names);
 
 }  // namespace belvane::ui

@@ -1,5 +1,6 @@
 #include "ui/TagText.h"
 
+#include "order/NameOrder.h"
 #include "vqf/CodePage.h"
 #include "vqf/LineBreaks.h"
 
@@ -10,23 +11,7 @@ QString FromCodePage(const std::string& bytes) { return QString::fromStdString(D
 
 }  // namespace
 
-QString ReadableText(const std::string& bytes) {
-  const QString text = QString::fromStdString(bytes);
-  if (text.toStdString() == bytes) return text;
-  static const char kHex[] = "0123456789ABCDEF";
-  QString readable;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      readable += QChar(byte);
-    } else {
-      readable += QStringLiteral("\\x");
-      readable += QChar(kHex[byte >> 4]);
-      readable += QChar(kHex[byte & 0xF]);
-    }
-  }
-  return readable;
-}
+QString ReadableText(const std::string& bytes) { return QString::fromStdString(ReadableName(bytes)); }
 
 QString TagToDisplay(const std::string& bytes) { return FromCodePage(CutAtZero(bytes)); }
 

@@ -94,6 +94,27 @@ std::optional<std::string> EncodeCodePage(const std::string& utf8) {
   return bytes;
 }
 
+bool IsUtf8(const std::string& text) {
+  for (std::size_t index = 0; index < text.size();) {
+    if (static_cast<unsigned char>(text[index]) < 0x80) {
+      ++index;
+    } else if (!NextCodePoint(text, index)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<EncodeFault> FirstEncodeFault(const std::string& utf8) {
+  for (std::size_t index = 0; index < utf8.size();) {
+    const std::size_t start = index;
+    const auto codePoint = NextCodePoint(utf8, index);
+    if (!codePoint) return EncodeFault{start, 1, true};
+    if (!ByteOfCodePoint(*codePoint)) return EncodeFault{start, index - start, false};
+  }
+  return std::nullopt;
+}
+
 std::string CutAtZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 }  // namespace belvane

@@ -1,6 +1,7 @@
 #pragma once
 // Tag bytes are Windows-1252. The five bytes it leaves unassigned map to the C1 controls of
 // the same value, so every byte has one character and every text round-trips.
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,19 @@ namespace belvane {
 std::string DecodeCodePage(const std::string& bytes);
 // UTF-8 to bytes of the code page; nothing when a character has no byte (or the UTF-8 is bad).
 std::optional<std::string> EncodeCodePage(const std::string& utf8);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool IsUtf8(const std::string& text);
+
+// Where EncodeCodePage gives up on `utf8`: the bytes of the first character the code page has
+// no byte for, or the first byte that is not UTF-8 (`notUtf8`). Nothing when it does not.
+struct EncodeFault {
+  std::size_t offset = 0;
+  std::size_t length = 1;
+  bool notUtf8 = false;
+};
+std::optional<EncodeFault> FirstEncodeFault(const std::string& utf8);
 
 // Up to the first zero byte, as every text of a header is shown.
 std::string CutAtZero(const std::string& bytes);

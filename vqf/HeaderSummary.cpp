@@ -31,6 +31,8 @@ std::int32_t PerChannel(std::int32_t bitRate, std::int32_t channels) {
   return bitRate / channels;
 }
 
+constexpr std::size_t kMagicSize = 4;
+
 // Channel mode plus one, wrapping like the 32-bit field it came from.
 std::int32_t ChannelCount(std::int32_t mode) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(mode) + 1u);
@@ -52,8 +54,12 @@ void ReadStreamParameters(std::string_view fields, HeaderSummary& summary) {
   summary.SampleRate = std::to_string(numbers.SampleRate) + " ";
 }
 
-void NoteChunk(std::vector<ChunkEntry>& chunks, const ChunkStep& step, std::int32_t length) {
-  if (chunks.size() < kChunkListLimit) chunks.push_back({step.Id, step.Offset, length, step.Count});
+void NoteChunk(HeaderSummary& summary, const ChunkStep& step, std::int32_t length) {
+  if (summary.Chunks.size() < kChunkListLimit) {
+    summary.Chunks.push_back({step.Id, step.Offset, length, step.Count});
+  } else {
+    summary.ChunksCut = true;
+  }
 }
 
 void Walk(File& file, HeaderSummary& summary) {
@@ -64,7 +70,7 @@ void Walk(File& file, HeaderSummary& summary) {
     const ChunkStep step = walk.NextId();
     if (step.Designated) summary.HeaderPtr = CutAtZero(ToString(step.Id));
     const std::int32_t length = walk.ReadLength();
-    NoteChunk(summary.Chunks, step, length);
+    NoteChunk(summary, step, length);
     if (step.Id == kCommId) ReadStreamParameters(walk.Following(12), summary);
     if (step.Id == kDataId) {
       summary.StreamStart = step.Offset + kChunkHeadSize;
@@ -95,6 +101,47 @@ bool HeaderSummary::Holds(TagIndex tag) const { return tag == kFileNameTag ? Has
 void HeaderSummary::SetHeld(TagIndex tag) {
   if (tag == kFileNameTag) HasFileChunk = true;
   Held[tag] = true;
+}
+
+std::optional<std::int32_t> ChannelCountOf(const HeaderSummary& summary) {
+  if (!summary.Comm) return std::nullopt;
+  return ChannelCount(summary.Comm->ChannelMode);
+}
+
+std::optional<std::int32_t> KbpsPerChannelOf(const HeaderSummary& summary) {
+  const std::optional<std::int32_t> channels = ChannelCountOf(summary);
+  if (!channels) return std::nullopt;
+  try {
+    return PerChannel(summary.Comm->BitRate, *channels);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::int64_t> SampleRateHzOf(const HeaderSummary& summary) {
+  if (!summary.Comm) return std::nullopt;
+  // The field holds whole kHz: 11, 22 and 44 stand for the rates of the CD's family.
+  switch (const std::int64_t rate = summary.Comm->SampleRate) {
+    case 11:
+      return 11025;
+    case 22:
+      return 22050;
+    case 44:
+      return 44100;
+    default:
+      return rate * 1000;
+  }
+}
+
+std::optional<double> DurationOf(const HeaderSummary& summary) {
+  if (!summary.Comm || summary.Comm->BitRate <= 0 || !summary.StreamStart) return std::nullopt;
+  const auto streamBits = static_cast<double>(summary.FileSize - *summary.StreamStart) * 8;
+  return streamBits / (static_cast<double>(summary.Comm->BitRate) * 1000);
+}
+
+std::optional<std::string_view> VersionOf(const HeaderSummary& summary) {
+  if (static_cast<std::int64_t>(summary.Preamble.size()) < kPreambleSize) return std::nullopt;
+  return std::string_view(summary.Preamble).substr(kMagicSize);
 }
 
 void InspectHeader(File& file, HeaderSummary& summary) { Walk(file, summary); }

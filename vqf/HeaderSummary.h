@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/File.h"
@@ -60,6 +61,8 @@ struct HeaderSummary {
   std::int64_t FileSize = 0;
   std::optional<std::int64_t> StreamStart;  // right after the "DATA" length field
   std::vector<ChunkEntry> Chunks;           // up to and including "DATA"
+  // The list stopped at kChunkListLimit with more entries to come.
+  bool ChunksCut = false;
 
   // The text of the tag in row `tag` of the tag table: empty while the file holds none.
   const std::string& Text(TagIndex tag) const;
@@ -67,6 +70,22 @@ struct HeaderSummary {
   bool Holds(TagIndex tag) const;
   void SetHeld(TagIndex tag);
 };
+
+// The stream's figures as numbers, from the last "COMM"'s fields as stored; nothing without
+// one, or where a figure cannot be had from them.
+// C: the channel mode plus one, wrapping like the 32-bit field.
+std::optional<std::int32_t> ChannelCountOf(const HeaderSummary& summary);
+// R / C truncated toward zero, as KbpsPerChannel shows it; nothing when C is 0 or the
+// quotient does not fit.
+std::optional<std::int32_t> KbpsPerChannelOf(const HeaderSummary& summary);
+// In Hz: a stored 11, 22 or 44 (kHz) is 11025, 22050 or 44100, any other K is K × 1000.
+std::optional<std::int64_t> SampleRateHzOf(const HeaderSummary& summary);
+// In seconds: the bytes after "DATA"'s length field to the end of the file, at R kbit/s;
+// nothing when R is not positive or the walk did not reach "DATA".
+std::optional<double> DurationOf(const HeaderSummary& summary);
+// The preamble after its first four bytes ("97012000" after "TWIN"), as stored; nothing while
+// the preamble was not read.
+std::optional<std::string_view> VersionOf(const HeaderSummary& summary);
 
 // Fills `summary` field by field as the walk finds each value; on failure raises and keeps
 // what was filled: an IoError, or an Error for a bit rate per channel that cannot be worked

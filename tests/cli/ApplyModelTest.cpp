@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -86,17 +87,22 @@ Json ShownObject(const std::string& name, const ModelFile& file) {
   const auto stored = file.Last("FILE");
   object["filename"] = DecodeCodePage(stored.value_or(""));
   object["has_file_chunk"] = stored.has_value();
-  object["header_ptr"] = file.IdAt(file.pointsAt);
-  object["channels"] = object["kbps_per_channel"] = object["sample_rate"] = "";
-  if (const auto comm = file.Last("COMM")) {
-    const std::int32_t channels = ReadBig(*comm, 0) + 1;
-    const std::string count = std::to_string(channels);
-    object["channels"] = (count == "1" ? "Mono (" : count == "2" ? "Stereo (" : "Multi (") + count + ") ";
-    object["kbps_per_channel"] = std::to_string(ReadBig(*comm, 4) / channels) + " ";
-    object["sample_rate"] = std::to_string(ReadBig(*comm, 8)) + " ";
-  }
   for (const auto& tag : kFurtherTags)
     if (const auto held = file.Last(tag.id)) object[tag.key] = DecodeCodePage(*held);
+  object["header_ptr"] = file.IdAt(file.pointsAt);
+  object["version"] = "97012000";
+  object["channels"] = object["bitrate_kbps"] = object["kbps_per_channel"] = object["sample_rate"] = nullptr;
+  object["duration"] = nullptr;
+  // These files hold 44 kHz at a bit rate above zero, with one to three channels.
+  if (const auto comm = file.Last("COMM")) {
+    const std::int32_t channels = ReadBig(*comm, 0) + 1;
+    const std::int32_t bitRate = ReadBig(*comm, 4);
+    object["channels"] = channels;
+    object["bitrate_kbps"] = bitRate;
+    object["kbps_per_channel"] = bitRate / channels;
+    object["sample_rate"] = 44100;
+    object["duration"] = static_cast<double>(file.stream.size()) * 8 / (bitRate * 1000.0);
+  }
   // Every chunk up to DATA, where it stands; none of these files has an empty one.
   Json chunks = Json::array();
   std::size_t offset = 16;
@@ -107,6 +113,7 @@ Json ShownObject(const std::string& name, const ModelFile& file) {
   }
   chunks.push_back({{"id", "DATA"}, {"offset", offset}, {"length", file.stream.size()}});
   object["chunks"] = chunks;
+  object["chunks_cut"] = false;
   object["error"] = nullptr;
   return object;
 }
@@ -264,7 +271,8 @@ ModelEdit RandomEdit(Random& random, Json& object) {
   } else if (random.Chance(10)) {
     object.erase("header_ptr");
   }
-  for (const char* key : {"channels", "kbps_per_channel", "sample_rate", "chunks", "error"})
+  for (const char* key : {"version", "channels", "bitrate_kbps", "kbps_per_channel", "sample_rate",
+                          "duration", "chunks", "chunks_cut", "error"})
     if (random.Chance(15)) object.erase(key);
   return edit;
 }
@@ -437,6 +445,115 @@ TEST(ApplyModelTest, RandomEditsOfRandomFilesGiveWhatTheModelSays) {
     }
     const Json again = Json::parse(Cli(dir, show).out);
     EXPECT_EQ(Cli(dir, {"apply"}, again.dump()).out.find("written"), std::string::npos);
+  }
+}
+
+// A value as a dry run prints it: null, true or false, or a text in quotes with its controls
+// spelled out as \xNN of their byte.
+std::string PreviewValue(const Json* value) {
+  if (value == nullptr || value->is_null()) return "null";
+  if (value->is_boolean()) return value->get<bool>() ? "true" : "false";
+  const std::string bytes = EncodeCodePage(value->get<std::string>()).value();
+  std::string shown = "\"";
+  for (const char byte : bytes) {
+    const char32_t codePoint = CodePointOfByte(static_cast<unsigned char>(byte));
+    if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F)) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(byte));
+      shown += escaped;
+    } else {
+      shown += DecodeCodePage(std::string(1, byte));
+    }
+  }
+  return shown + "\"";
+}
+
+// What a dry run must have said of a file, worked out from what really happened to it: show
+// before and after, and whether its bytes changed.
+std::string Preview(const std::string& name, const Json& before, const Json& after, bool changed) {
+  if (!changed) return "unchanged " + name + "\n";
+  std::vector<std::string> keys;
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    keys.emplace_back(kTagTable[tag].Key);
+    if (tag == kFileNameTag) keys.emplace_back("has_file_chunk");
+  }
+  keys.emplace_back("header_ptr");
+  std::string text = "would write " + name + "\n";
+  for (const auto& key : keys) {
+    const std::string was = PreviewValue(before.contains(key) ? &before[key] : nullptr);
+    const std::string is = PreviewValue(after.contains(key) ? &after[key] : nullptr);
+    if (was != is) text += "  " + key + ": " + was + " -> " + is + "\n";
+  }
+  return text;
+}
+
+// Options for write, at random: tags written or removed, and the header pointer. Never
+// none, which write refuses.
+std::vector<std::string> RandomOptions(Random& random) {
+  std::vector<std::string> options;
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    if (!random.Chance(tag < kWindowTagCount ? 25 : 8)) continue;
+    const std::string key = kTagTable[tag].Key;
+    if (random.Chance(25)) {
+      options.push_back("--drop=" + key);
+      continue;
+    }
+    std::string text = random.Text();
+    // A command line holds no zero byte.
+    std::replace(text.begin(), text.end(), '\0', 'z');
+    options.push_back("--" + key + "=" + DecodeCodePage(text));
+  }
+  static const std::array<const char*, 7> kChoices{"default", "COMM", "NAME", "AUTH", "(c)", "COMT", "DATA"};
+  if (options.empty() || random.Chance(30))
+    options.push_back(std::string("--header-ptr=") + kChoices[static_cast<std::size_t>(random.Below(7))]);
+  return options;
+}
+
+// The dry runs of write and apply say, file by file, exactly what show prints once the real
+// command has run: every key whose printed value changes, and "unchanged" for each file whose
+// bytes stay as they were.
+TEST(ApplyModelTest, DryRunsSayWhatTheWriteThenGives) {
+  Random random(20261223);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    std::vector<std::string> names;
+    const int count = 1 + random.Below(3);
+    for (int i = 0; i < count; ++i) {
+      names.push_back("f" + std::to_string(i) + ".vqf");
+      dir.Write(names.back(), RandomFile(random).Bytes());
+    }
+    std::vector<std::string> show{"show", "--json"};
+    show.insert(show.end(), names.begin(), names.end());
+    const bool byApply = round % 2 == 0;
+    Json before = Json::parse(Cli(dir, show).out);
+    std::vector<std::string> bytes;
+    for (const auto& name : names) bytes.push_back(ReadWholeFile(dir.File(name)));
+
+    std::vector<std::string> command;
+    std::string input;
+    if (byApply) {
+      Json edited = before;
+      for (auto& object : edited) RandomEdit(random, object);
+      command = {"apply"};
+      input = edited.dump();
+    } else {
+      command = RandomOptions(random);
+      command.insert(command.begin(), "write");
+      command.insert(command.end(), names.begin(), names.end());
+    }
+    std::vector<std::string> dryRun = command;
+    dryRun.insert(dryRun.begin() + 1, "--dry-run");
+    const ProcessResult preview = Cli(dir, dryRun, input);
+    const ProcessResult result = Cli(dir, command, input);
+
+    ASSERT_EQ(result.exitCode, 0) << result.err << ::testing::PrintToString(command) << input;
+    const Json after = Json::parse(Cli(dir, show).out);
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      expected += Preview(names[i], before[i], after[i], ReadWholeFile(dir.File(names[i])) != bytes[i]);
+    EXPECT_EQ(preview.exitCode, 0) << preview.err;
+    EXPECT_EQ(preview.out, expected) << ::testing::PrintToString(command) << input;
   }
 }
 

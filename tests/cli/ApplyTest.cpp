@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileVersion.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TaggedFile.h"
 #include "tests/support/TempDir.h"
@@ -29,32 +30,6 @@ ProcessResult Cli(const TempDir& dir, const std::vector<std::string>& args, cons
   options.cwd = dir.Path();
   options.input = input;
   return RunProcess(kCli, args, options);
-}
-
-// What identifies one version of a file: its bytes, its inode and its modification time.
-struct Version {
-  std::string bytes;
-  ino_t inode = 0;
-  std::int64_t mtimeNs = 0;
-  bool operator==(const Version&) const = default;
-};
-
-void PrintTo(const Version& version, std::ostream* out) {
-  *out << version.bytes.size() << " bytes, inode " << version.inode << ", mtime " << version.mtimeNs;
-}
-
-Version VersionOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return {ReadWholeFile(path), info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
-}
-
-// Written a day ago, so a rewrite in the same instant still shows in the modification time.
-std::string WriteAged(const TempDir& dir, const std::string& name, const std::string& bytes) {
-  const std::string path = dir.Write(name, bytes);
-  const timespec times[2] = {{::time(nullptr) - 86400, 0}, {::time(nullptr) - 86400, 0}};
-  EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  return path;
 }
 
 Json ShowJson(const TempDir& dir, const std::vector<std::string>& files) {
@@ -78,8 +53,8 @@ TEST_F(ApplyTest, AnUneditedRoundTripWritesNothing) {
             VqfBuilder().Add("NAME", std::string("a\0b ", 4)).Data("xy", 2).HeaderSize(3).Build());
   WriteAged(dir, "cut.vqf", FileWith({}).substr(0, 40));
   const std::vector<std::string> files{"plain.vqf", "lf.vqf", "copyright.vqf", "nowhere.vqf", "cut.vqf"};
-  std::vector<Version> before;
-  for (const auto& file : files) before.push_back(VersionOf(dir.File(file)));
+  std::vector<FileVersion> before;
+  for (const auto& file : files) before.push_back(FileVersionOf(dir.File(file)));
 
   const ProcessResult result = Cli(dir, {"apply", "-"}, ShowJson(dir, files).dump());
 
@@ -89,14 +64,14 @@ TEST_F(ApplyTest, AnUneditedRoundTripWritesNothing) {
             "unchanged plain.vqf\nunchanged lf.vqf\nunchanged copyright.vqf\nunchanged nowhere.vqf\n"
             "unchanged cut.vqf\n");
   for (std::size_t i = 0; i < files.size(); ++i)
-    EXPECT_EQ(VersionOf(dir.File(files[i])), before[i]) << files[i];
+    EXPECT_EQ(FileVersionOf(dir.File(files[i])), before[i]) << files[i];
   EXPECT_EQ(Names(dir.Path()).size(), files.size());
 }
 
 TEST_F(ApplyTest, OneEditedKeyChangesOnlyThatTagInThatFile) {
   for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) WriteAged(dir, name, FileWith({}));
-  const Version a = VersionOf(dir.File("a.vqf"));
-  const Version c = VersionOf(dir.File("c.vqf"));
+  const FileVersion a = FileVersionOf(dir.File("a.vqf"));
+  const FileVersion c = FileVersionOf(dir.File("c.vqf"));
   Json json = ShowJson(dir, {"a.vqf", "b.vqf", "c.vqf"});
   json[1]["author"] = "Someone Else";
   dir.Write("edited.json", json.dump(2));
@@ -109,8 +84,8 @@ TEST_F(ApplyTest, OneEditedKeyChangesOnlyThatTagInThatFile) {
   EXPECT_EQ(result.out, "unchanged a.vqf\nwritten b.vqf\nunchanged c.vqf\n");
   EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")),
             FileWith(With([](Tags& tags) { tags.author = "Someone Else"; })));
-  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
-  EXPECT_EQ(VersionOf(dir.File("c.vqf")), c);
+  EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), a);
+  EXPECT_EQ(FileVersionOf(dir.File("c.vqf")), c);
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf", "edited.json"}));
 }
 
@@ -130,7 +105,7 @@ class ApplyMappingTest : public ::testing::TestWithParam<MappingCase> {};
 TEST_P(ApplyMappingTest, WritesWhatDiffersAsTheWriteOptionsDo) {
   TempDir dir;
   WriteAged(dir, "a.vqf", FileWith(GetParam().before));
-  const Version before = VersionOf(dir.File("a.vqf"));
+  const FileVersion before = FileVersionOf(dir.File("a.vqf"));
   Json json = ShowJson(dir, {"a.vqf"});
   GetParam().edit(json[0]);
 
@@ -143,7 +118,7 @@ TEST_P(ApplyMappingTest, WritesWhatDiffersAsTheWriteOptionsDo) {
     EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith(*GetParam().after));
   } else {
     EXPECT_EQ(result.out, "unchanged a.vqf\n");
-    EXPECT_EQ(VersionOf(dir.File("a.vqf")), before);
+    EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), before);
   }
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
 }
@@ -213,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(
             MappingCase{"NameIntoAFileWithout", With([](Tags& tags) { tags.file.reset(); }),
                         [](Json& o) { o["filename"] = "new.vqf", o["has_file_chunk"] = true; },
                         With([](Tags& tags) { tags.file = "new.vqf"; })},
+            // has_file_chunk counts only where it differs from the file's: as show printed it,
+            // a new name adds the chunk, and a null name still removes it.
+            MappingCase{"NameWithTheFlagAsShownAddsTheChunk", With([](Tags& tags) { tags.file.reset(); }),
+                        [](Json& o) { o["filename"] = "new.vqf"; },
+                        With([](Tags& tags) { tags.file = "new.vqf"; })},
+            MappingCase{"NullNameWithTheFlagAsShownRemovesTheChunk",
+                        {},
+                        [](Json& o) { o["filename"] = nullptr; },
+                        With([](Tags& tags) { tags.file.reset(); })},
             MappingCase{"KeepWithoutANameAddsAnEmptyOne", With([](Tags& tags) { tags.file.reset(); }),
                         [](Json& o) { o.erase("filename"), o["has_file_chunk"] = true; },
                         With([](Tags& tags) { tags.file = ""; })},
@@ -242,17 +226,17 @@ TEST_P(ApplyRefusalTest, WritesNothingAndExitsWithTwo) {
   TempDir dir;
   WriteAged(dir, "a.vqf", FileWith({}));
   WriteAged(dir, "b.vqf", FileWith({}));
-  const Version a = VersionOf(dir.File("a.vqf"));
-  const Version b = VersionOf(dir.File("b.vqf"));
+  const FileVersion a = FileVersionOf(dir.File("a.vqf"));
+  const FileVersion b = FileVersionOf(dir.File("b.vqf"));
 
   const ProcessResult result = Cli(dir, {"apply", "-"}, GetParam().json);
 
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "belvane-cli: apply: " + GetParam().message + "\nbelvane-cli: apply: nothing was written\n");
-  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
-  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+  EXPECT_EQ(result.err, "belvane-cli: standard input: " + GetParam().message +
+                            "\nbelvane-cli: standard input: refused; nothing was written\n");
+  EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), a);
+  EXPECT_EQ(FileVersionOf(dir.File("b.vqf")), b);
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
 }
 
@@ -264,13 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{
             "MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
-            "the input is not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
-            "column 54: syntax error while parsing object key - unexpected '}'; expected string literal"},
+            "line 1, column 54: not valid JSON: syntax error while parsing object key - unexpected '}'; "
+            "expected string literal"},
         RefusalCase{"NotUtf8", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"\xff\"}]",
-                    "the input is not valid JSON: [json.exception.parse_error.101] parse error at line 1, "
-                    "column 65: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
-                    "last read: '\"\xff'"},
-        RefusalCase{"NotAnArray", GOOD, "the input must be a JSON array of objects, as show --json prints"},
+                    "line 1, column 65: not valid JSON: syntax error while parsing value - invalid string: "
+                    "ill-formed UTF-8 byte; last read: '\"\xff'"},
+        RefusalCase{"MalformedSecondArray", "[" GOOD "]\n[{\"file\": \"a.vqf\",}]",
+                    "line 2, column 19: not valid JSON: syntax error while parsing object key - unexpected "
+                    "'}'; expected string literal"},
+        RefusalCase{"NeitherAnArrayNorAnObject", GOOD "\n 7",
+                    "line 2, column 2: the input must be arrays of objects, or objects, as show --json and "
+                    "--jsonl print them"},
         RefusalCase{"NotAnObject", "[" GOOD ", \"a.vqf\"]", "object 1: not a JSON object"},
         RefusalCase{"NoFile", "[" GOOD ", {\"title\": \"x\"}]", "object 1: file: missing"},
         RefusalCase{"FileNotAString", "[" GOOD ", {\"file\": 7}]", "object 1: file: must be a string"},
@@ -284,22 +272,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "object 1 (\"a.vqf\"): has_file_chunk: must be true or false"},
         RefusalCase{"ErrorNotAText", "[" GOOD ", {\"file\": \"a.vqf\", \"error\": false}]",
                     "object 1 (\"a.vqf\"): error: must be a string or null"},
-        RefusalCase{"ChannelsNotAText", "[" GOOD ", {\"file\": \"a.vqf\", \"channels\": 2}]",
-                    "object 1 (\"a.vqf\"): channels: must be a string"},
+        RefusalCase{"ChannelsNotANumber", "[" GOOD ", {\"file\": \"a.vqf\", \"channels\": \"2\"}]",
+                    "object 1 (\"a.vqf\"): channels: must be a whole number or null"},
+        RefusalCase{"DurationNotANumber", "[" GOOD ", {\"file\": \"a.vqf\", \"duration\": true}]",
+                    "object 1 (\"a.vqf\"): duration: must be a number or null"},
+        RefusalCase{"FileInBase64NotBase64", "[" GOOD ", {\"file\": \"a.vqf\", \"file_base64\": \"YS52cW\"}]",
+                    "object 1 (\"a.vqf\"): file_base64: must be Base64 (RFC 4648, with = padding)"},
         RefusalCase{"UnknownKey", "[" GOOD ", {\"file\": \"a.vqf\", \"rating\": \"x\"}]",
                     "object 1 (\"a.vqf\"): rating: unknown key"},
         RefusalCase{"KeyGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"x\", \"title\": \"y\"}]",
-                    "object 1: title: given twice"},
+                    "object 1 (\"a.vqf\"): title: given twice"},
+        RefusalCase{"FileGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"file\": \"b.vqf\"}]",
+                    "object 1 (\"a.vqf\"): file: given twice"},
         RefusalCase{"SameFileTwice", "[" GOOD ", " GOOD "]",
                     "object 1 (\"b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
         RefusalCase{"SameFileSpelledOtherwise", "[" GOOD ", {\"file\": \"./b.vqf\"}]",
                     "object 1 (\"./b.vqf\"): file: the same file as object 0 (\"b.vqf\")"},
         RefusalCase{"OutsideTheCodePage", "[" GOOD ", {\"file\": \"a.vqf\", \"comment\": \"\u65e5\"}]",
-                    "object 1 (\"a.vqf\"): comment: the text has a character that Windows-1252 cannot hold"},
-        RefusalCase{"NullNameWithTheChunkKept",
-                    "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": null, \"has_file_chunk\": true}]",
-                    "object 1 (\"a.vqf\"): filename: null removes the stored name, but has_file_chunk true "
-                    "keeps it"},
+                    "object 1 (\"a.vqf\"): comment: the text has a character that Windows-1252 cannot hold: "
+                    "\"\u65e5\" (U+65E5)"},
         RefusalCase{"ChunkListNotAsShowPrintsIt",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"NAME\", \"offset\": 16}]}]",
                     "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
@@ -321,8 +312,8 @@ TEST_F(ApplyTest, ASymbolicLinkToAFileNamedAgainIsTheSameFile) {
       Cli(dir, {"apply"}, R"([{"file": "a.vqf", "title": "x"}, {"file": "link.vqf", "title": "y"}])");
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.err,
-            "belvane-cli: apply: object 1 (\"link.vqf\"): file: the same file as object 0 (\"a.vqf\")\n"
-            "belvane-cli: apply: nothing was written\n");
+            "belvane-cli: standard input: object 1 (\"link.vqf\"): file: the same file as object 0 "
+            "(\"a.vqf\")\nbelvane-cli: standard input: refused; nothing was written\n");
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith({}));
 }
 
@@ -330,16 +321,22 @@ TEST_F(ApplyTest, ASymbolicLinkToAFileNamedAgainIsTheSameFile) {
 // would not be made. The other files are still written.
 TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
   const std::pair<const char*, Json> cases[] = {
-      {"channels", "Mono (1) "},
-      {"kbps_per_channel", "48"},
-      {"sample_rate", "22 "},
+      {"version", "97012001"},
+      {"channels", 1},
+      {"bitrate_kbps", 95},
+      {"kbps_per_channel", 47},
+      {"kbps_per_channel", nullptr},
+      {"sample_rate", 44000},
+      {"duration", 0.0834},
+      {"duration", nullptr},
       {"error", "Division by zero"},
-      {"chunks", Json::parse(R"([{"id": "COMM", "offset": 16, "length": 12}])")}};
+      {"chunks", Json::parse(R"([{"id": "COMM", "offset": 16, "length": 12}])")},
+      {"chunks_cut", true}};
   for (const auto& [key, value] : cases) {
     TempDir caseDir;
     WriteAged(caseDir, "a.vqf", FileWith({}));
     caseDir.Write("b.vqf", FileWith({}));
-    const Version a = VersionOf(caseDir.File("a.vqf"));
+    const FileVersion a = FileVersionOf(caseDir.File("a.vqf"));
     Json json = ShowJson(caseDir, {"a.vqf", "b.vqf"});
     json[0][key] = value;
     json[0]["title"] = "Not written";
@@ -350,11 +347,69 @@ TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
     EXPECT_EQ(result.exitCode, 1) << key;
     EXPECT_EQ(result.out, "refused a.vqf\nwritten b.vqf\n") << key;
     EXPECT_EQ(result.err,
-              "Error in a.vqf - " + std::string(key) + " differs from the file's and cannot be changed\n");
-    EXPECT_EQ(VersionOf(caseDir.File("a.vqf")), a) << key;
+              "belvane-cli: a.vqf: " + std::string(key) + " differs from the file's and cannot be changed\n");
+    EXPECT_EQ(FileVersionOf(caseDir.File("a.vqf")), a) << key;
     EXPECT_EQ(ReadWholeFile(caseDir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })))
         << key;
   }
+}
+
+// A file without a FILE chunk asked for one by has_file_chunk and rid of it by a null name.
+TEST_F(ApplyTest, ANullNameWithAChunkAskedForIsRefused) {
+  WriteAged(dir, "a.vqf", FileWith(With([](Tags& tags) { tags.file.reset(); })));
+  const FileVersion before = FileVersionOf(dir.File("a.vqf"));
+
+  const ProcessResult result =
+      Cli(dir, {"apply"}, R"([{"file": "a.vqf", "filename": null, "has_file_chunk": true}])");
+
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "belvane-cli: standard input: object 0 (\"a.vqf\"): filename: null removes the stored name, but "
+            "has_file_chunk true asks for one\nbelvane-cli: standard input: refused; nothing was written\n");
+  EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), before);
+}
+
+// What `xargs belvane-cli show --json` prints, several arrays, and what show --jsonl prints,
+// one object a line, are read as one list; each object keeps its index across them.
+TEST_F(ApplyTest, ReadsSeveralArraysAndJsonLines) {
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) WriteAged(dir, name, FileWith({}));
+  const FileVersion b = FileVersionOf(dir.File("b.vqf"));
+  const std::string arrays =
+      Cli(dir, {"show", "--json", "a.vqf"}).out + Cli(dir, {"show", "--json", "b.vqf"}).out;
+  std::string lines = Cli(dir, {"show", "--jsonl", "c.vqf"}).out;
+  ASSERT_NE(lines.find("\"title\": \"Title\""), std::string::npos) << lines;
+  lines.replace(lines.find("\"title\": \"Title\""), 16, "\"title\": \"New\"");
+
+  const ProcessResult result = Cli(dir, {"apply", "--keep-mtime"}, arrays + lines);
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "unchanged a.vqf\nunchanged b.vqf\nwritten c.vqf\n");
+  EXPECT_EQ(FileVersionOf(dir.File("b.vqf")), b);
+  const FileVersion c = FileVersionOf(dir.File("c.vqf"));
+  EXPECT_EQ(c.bytes, FileWith(With([](Tags& tags) { tags.title = "New"; })));
+  EXPECT_EQ(c.mtimeNs, b.mtimeNs) << "--keep-mtime";
+
+  const ProcessResult twice = Cli(dir, {"apply"}, arrays + lines + arrays);
+  EXPECT_EQ(twice.exitCode, 2);
+  EXPECT_EQ(twice.err,
+            "belvane-cli: standard input: object 3 (\"a.vqf\"): file: the same file as object 0 (\"a.vqf\")\n"
+            "belvane-cli: standard input: object 4 (\"b.vqf\"): file: the same file as object 1 (\"b.vqf\")\n"
+            "belvane-cli: standard input: refused; nothing was written\n");
+}
+
+// A name that is not UTF-8 reaches apply by its exact bytes, which file_base64 holds.
+TEST_F(ApplyTest, FindsANameThatIsNotUtf8ByItsBytes) {
+  WriteAged(dir, "caf\xe9.vqf", FileWith({}));
+  Json json = ShowJson(dir, {"caf\xe9.vqf"});
+  ASSERT_EQ(json[0]["file_base64"], "Y2Fm6S52cWY=");
+  json[0]["title"] = "New";
+
+  const ProcessResult result = Cli(dir, {"apply"}, json.dump());
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "written caf\xe9.vqf\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("caf\xe9.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"caf\xe9.vqf"});
 }
 
 TEST_F(ApplyTest, GoesOnAfterAFailingFile) {
@@ -364,7 +419,7 @@ TEST_F(ApplyTest, GoesOnAfterAFailingFile) {
   const std::string cut = FileWith({}).substr(0, 50);
   dir.Write("c.vqf", cut);
   dir.Write("d.vqf", FileWith({}));
-  const Version b = VersionOf(dir.File("b.vqf"));
+  const FileVersion b = FileVersionOf(dir.File("b.vqf"));
   std::string json = "[";
   for (const char* name : {"a.vqf", "b.vqf", "c.vqf", "missing.vqf", "d.vqf"})
     json += std::string(json.size() > 1 ? ", " : "") + R"({"file": ")" + name + R"(", "title": "New"})";
@@ -375,12 +430,12 @@ TEST_F(ApplyTest, GoesOnAfterAFailingFile) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "written a.vqf\nfailed b.vqf\nrefused c.vqf\nrefused missing.vqf\nwritten d.vqf\n");
   EXPECT_EQ(result.err,
-            "Error in b.vqf - File access denied\n"
-            "Error in c.vqf - Read beyond end of file\n"
-            "Error in missing.vqf - File not found\n");
+            "belvane-cli: b.vqf: File access denied\n"
+            "belvane-cli: c.vqf: Read beyond end of file\n"
+            "belvane-cli: missing.vqf: File not found\n");
   const std::string written = FileWith(With([](Tags& tags) { tags.title = "New"; }));
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), written);
-  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+  EXPECT_EQ(FileVersionOf(dir.File("b.vqf")), b);
   EXPECT_EQ(ReadWholeFile(dir.File("c.vqf")), cut);
   EXPECT_EQ(ReadWholeFile(dir.File("d.vqf")), written);
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf", "d.vqf"}));
@@ -388,14 +443,14 @@ TEST_F(ApplyTest, GoesOnAfterAFailingFile) {
 
 TEST_F(ApplyTest, DryRunPrintsEachChangeAndWritesNothing) {
   for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) WriteAged(dir, name, FileWith({}));
-  std::vector<Version> before;
-  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) before.push_back(VersionOf(dir.File(name)));
+  std::vector<FileVersion> before;
+  for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) before.push_back(FileVersionOf(dir.File(name)));
   Json json = ShowJson(dir, {"a.vqf", "b.vqf", "c.vqf"});
   json[0]["title"] = "\u00e9\x1b[2J";
   json[0]["comment"] = std::string("x\n\0y", 4);
   json[0]["header_ptr"] = "(c)";
   json[2]["has_file_chunk"] = false;
-  json[2]["channels"] = "Mono (1) ";
+  json[2]["channels"] = 1;
 
   const ProcessResult result = Cli(dir, {"apply", "--dry-run", "-"}, json.dump());
 
@@ -407,9 +462,9 @@ TEST_F(ApplyTest, DryRunPrintsEachChangeAndWritesNothing) {
             "  header_ptr: \"DATA\" -> \"(c) \"\n"
             "unchanged b.vqf\n"
             "refused c.vqf\n");
-  EXPECT_EQ(result.err, "Error in c.vqf - channels differs from the file's and cannot be changed\n");
+  EXPECT_EQ(result.err, "belvane-cli: c.vqf: channels differs from the file's and cannot be changed\n");
   const char* names[] = {"a.vqf", "b.vqf", "c.vqf"};
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(VersionOf(dir.File(names[i])), before[i]) << names[i];
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(FileVersionOf(dir.File(names[i])), before[i]) << names[i];
 
   json[2].erase("channels");
   const ProcessResult fine = Cli(dir, {"apply", "--dry-run"}, json.dump());
@@ -419,15 +474,15 @@ TEST_F(ApplyTest, DryRunPrintsEachChangeAndWritesNothing) {
                           "  has_file_chunk: true -> false\n"),
             std::string::npos)
       << fine.out;
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(VersionOf(dir.File(names[i])), before[i]) << names[i];
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(FileVersionOf(dir.File(names[i])), before[i]) << names[i];
 }
 
 TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
   WriteAged(dir, "a.vqf", FileWith({}));
   WriteAged(dir, "b.vqf", FileWith(With([](Tags& tags) { tags.title = "New", tags.file.reset(); })));
   dir.Write("cut.vqf", FileWith({}).substr(0, 30));
-  const Version a = VersionOf(dir.File("a.vqf"));
-  const Version b = VersionOf(dir.File("b.vqf"));
+  const FileVersion a = FileVersionOf(dir.File("a.vqf"));
+  const FileVersion b = FileVersionOf(dir.File("b.vqf"));
 
   const ProcessResult result =
       Cli(dir, {"write", "--dry-run", "--title=New", "--comment=Line one\nLine two", "--filename=song.vqf",
@@ -442,23 +497,23 @@ TEST_F(ApplyTest, WriteDryRunPrintsWhatItsOptionsWouldChange) {
             "  filename: \"\" -> \"song.vqf\"\n"
             "  has_file_chunk: false -> true\n"
             "  header_ptr: \"DATA\" -> \"COMM\"\n");
-  EXPECT_EQ(result.err, "Error in cut.vqf - Read beyond end of file\n");
-  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
-  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+  EXPECT_EQ(result.err, "belvane-cli: cut.vqf: Read beyond end of file\n");
+  EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), a);
+  EXPECT_EQ(FileVersionOf(dir.File("b.vqf")), b);
 
   const ProcessResult drop = Cli(dir, {"write", "--dry-run", "--drop-filename", "a.vqf"});
   EXPECT_EQ(drop.exitCode, 0) << drop.err;
   EXPECT_EQ(drop.out,
             "would write a.vqf\n  filename: \"song.vqf\" -> \"\"\n  has_file_chunk: true -> false\n");
-  EXPECT_EQ(VersionOf(dir.File("a.vqf")), a);
+  EXPECT_EQ(FileVersionOf(dir.File("a.vqf")), a);
 }
 
-// The round trip the README shows, through a shell and jq as a user types it.
+// A round trip through a shell and jq, as a user types it, with another tool editing the JSON.
 TEST_F(ApplyTest, JqRoundTripSetsEachTitleFromTheFileName) {
   if (::access("/usr/bin/jq", X_OK) != 0) GTEST_SKIP() << "jq is not installed (scripts/install-deps test)";
   dir.Write("Night Train.vqf", FileWith({}));
   dir.Write("b.vqf", FileWith(With([](Tags& tags) { tags.title = "b"; })));
-  const Version b = VersionOf(dir.File("b.vqf"));
+  const FileVersion b = FileVersionOf(dir.File("b.vqf"));
   ProcessOptions options;
   options.cwd = dir.Path();
   options.env["PATH"] = std::filesystem::path(kCli).parent_path().string() + ":/usr/bin:/bin";
@@ -474,7 +529,7 @@ TEST_F(ApplyTest, JqRoundTripSetsEachTitleFromTheFileName) {
   EXPECT_EQ(result.out, "written Night Train.vqf\nunchanged b.vqf\n");
   EXPECT_EQ(ReadWholeFile(dir.File("Night Train.vqf")),
             FileWith(With([](Tags& tags) { tags.title = "Night Train"; })));
-  EXPECT_EQ(VersionOf(dir.File("b.vqf")), b);
+  EXPECT_EQ(FileVersionOf(dir.File("b.vqf")), b);
 }
 
 TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
@@ -486,15 +541,13 @@ TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
     EXPECT_NE(result.err, "") << ::testing::PrintToString(args);
   }
   EXPECT_EQ(Cli(dir, {"apply", "missing.json"}).err,
-            "belvane-cli: apply: missing.json: No such file or directory\n");
+            "belvane-cli: missing.json: No such file or directory\n");
   const ProcessResult folder = Cli(dir, {"apply", "."});
   EXPECT_EQ(folder.exitCode, 2);
-  EXPECT_EQ(folder.err, "belvane-cli: apply: .: Is a directory\n");
-  EXPECT_EQ(
-      Cli(dir, {"apply"}).err,
-      "belvane-cli: apply: the input is not valid JSON: [json.exception.parse_error.101] parse error at "
-      "line 1, column 1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
-      "a literal\nbelvane-cli: apply: nothing was written\n");
+  EXPECT_EQ(folder.err, "belvane-cli: .: Is a directory\n");
+  EXPECT_EQ(Cli(dir, {"apply"}, " \n").err,
+            "belvane-cli: standard input: holds no JSON, where show --json or --jsonl output was expected\n"
+            "belvane-cli: standard input: refused; nothing was written\n");
   const ProcessResult empty = Cli(dir, {"apply"}, "[]");
   EXPECT_EQ(empty.exitCode, 0) << empty.err;
   EXPECT_EQ(empty.out, "");

@@ -319,7 +319,7 @@ TEST_P(StickTest, AFailedWriteLeavesNothingBehind) {
     const ProcessResult result = Write(folder, {"a.vqf"}, user);
 
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("Error in a.vqf"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("belvane-cli: a.vqf: "), std::string::npos) << result.err;
     EXPECT_EQ(VersionOf(folder + "/a.vqf"), "cut short");
     EXPECT_EQ(Names(folder), std::vector<std::string>{"a.vqf"});
   }

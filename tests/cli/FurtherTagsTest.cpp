@@ -104,10 +104,12 @@ TEST(FurtherTags, ShowJsonHasAKeyForEachOneTheFileHoldsAndListsTheChunks) {
 
   std::vector<std::string> keys;
   for (const auto& item : json[0].items()) keys.push_back(item.key());
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"file", "title", "author", "copyright", "comment", "filename",
-                                      "has_file_chunk", "album", "track", "genre", "note", "header_ptr",
-                                      "channels", "kbps_per_channel", "sample_rate", "chunks", "error"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"file",        "title",    "author",         "copyright",
+                                            "comment",     "filename", "has_file_chunk", "album",
+                                            "track",       "genre",    "note",           "header_ptr",
+                                            "version",     "channels", "bitrate_kbps",   "kbps_per_channel",
+                                            "sample_rate", "duration", "chunks",         "chunks_cut",
+                                            "error"}));
   EXPECT_EQ(json[0]["album"], "Album");
   EXPECT_EQ(json[0]["track"], "");
   EXPECT_EQ(json[0]["note"], "a\nb");
@@ -173,8 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FurtherTagsWrite, ::testing::ValuesIn(WriteCases
 
 TEST(FurtherTags, WriteRefusesATagBothWrittenAndRemoved) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--album=x", "--drop=album"}, "belvane-cli: --drop=album excludes --album\n"},
-      {{"--drop=filename", "--filename=x"}, "belvane-cli: --drop=filename excludes --filename\n"},
+      {{"--album=x", "--drop=album"}, "belvane-cli: --drop=album: cannot remove the tag --album writes\n"},
+      {{"--drop=filename", "--filename=x"},
+       "belvane-cli: --drop=filename: cannot remove the tag --filename writes\n"},
       {{"--drop=rating"}, "--drop"},
       {{"--album=\xe6\x97\xa5"}, "--album"},
   };
@@ -212,7 +215,8 @@ TEST(FurtherTags, DryRunsListWhatWouldChange) {
   EXPECT_EQ(write.exitCode, 0) << write.err;
   EXPECT_EQ(write.out,
             "would write a.vqf\n"
-            "  title: \"Title\" -> null\n"
+            // The window's five keep their keys, empty once removed, as show then prints them.
+            "  title: \"Title\" -> \"\"\n"
             "  album: \"Album\" -> \"A\"\n"
             "  genre: \"Jazz\" -> null\n"
             "  singer: null -> \"\"\n");

@@ -89,7 +89,7 @@ TEST_P(HostileShow, EndsWithItsMessage) {
   const ProcessResult result = RunCli({"show", path});
 
   EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-  const std::string expectedErr = *c.message ? path + ": " + c.message + "\n" : "";
+  const std::string expectedErr = *c.message ? "belvane-cli: " + path + ": " + c.message + "\n" : "";
   EXPECT_EQ(result.err, expectedErr);
   EXPECT_NE(result.out.find(c.shown), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("unread"), std::string::npos) << "the walk went on after its failure";
@@ -112,7 +112,7 @@ TEST_P(HostileWrite, RewritesOrLeavesTheFileAsItWas) {
     EXPECT_NE(ReadWholeFile(path).find("NAME" + BigEndian32(8) + "Replaced"), std::string::npos);
   } else {
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+    EXPECT_EQ(result.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
     EXPECT_EQ(ReadWholeFile(path), c.bytes);
   }
 }
@@ -131,11 +131,11 @@ TEST(HostileFiles, TooShortForAHeaderFailAsReadBeyondEnd) {
 
     const ProcessResult shown = RunCli({"show", path});
     EXPECT_EQ(shown.exitCode, 1);
-    EXPECT_EQ(shown.err, path + ": " + kBeyondEnd + "\n");
+    EXPECT_EQ(shown.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
 
     const ProcessResult written = RunCli({"write", "--title", "Replaced", path});
     EXPECT_EQ(written.exitCode, 1);
-    EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+    EXPECT_EQ(written.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
     EXPECT_EQ(ReadWholeFile(path), bytes);
   }
 }
@@ -150,7 +150,7 @@ TEST(HostileFiles, ShowRefusesWhatIsNotARegularFileAtOnce) {
     SCOPED_TRACE(path);
     const ProcessResult shown = RunCli({"show", path});
     EXPECT_EQ(shown.exitCode, 1);
-    EXPECT_EQ(shown.err, path + ": Not a regular file\n");
+    EXPECT_EQ(shown.err, "belvane-cli: " + path + ": Not a regular file\n");
     EXPECT_NE(shown.out.find("  HeaderPtr:\n"), std::string::npos) << shown.out;
   }
 }
@@ -212,12 +212,12 @@ TEST(HostileFiles, NeverAllocateFromADeclaredLength) {
 
   const ProcessResult shown = RunCliIn256MiB({"show", path});
   EXPECT_EQ(shown.exitCode, 1) << shown.err;
-  EXPECT_EQ(shown.err, path + ": " + kBeyondEnd + "\n");
+  EXPECT_EQ(shown.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
 
   // The comment chunk is copied as it is when the comment is not changed.
   const ProcessResult written = RunCliIn256MiB({"write", "--title", "Replaced", path});
   EXPECT_EQ(written.exitCode, 1) << written.err;
-  EXPECT_EQ(written.err, "Error in " + path + " - " + kBeyondEnd + "\n");
+  EXPECT_EQ(written.err, "belvane-cli: " + path + ": " + kBeyondEnd + "\n");
   EXPECT_EQ(ReadWholeFile(path), bytes);
 }
 

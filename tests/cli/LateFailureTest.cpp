@@ -54,25 +54,25 @@ TEST_P(LateFailureTest, SaysTheNewVersionTookTheFilesPlace) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
 }
 
-const std::string kLate = " - I/O error 5 after the new version took the file's place\n";
+const std::string kLate = ": I/O error 5 (Input/output error) after the new version took the file's place\n";
 
-INSTANTIATE_TEST_SUITE_P(Cases, LateFailureTest,
-                         ::testing::Values(LateCase{"Write",
-                                                    {"write", "--title=New", "a.vqf", "b.vqf"},
-                                                    "",
-                                                    "",
-                                                    "Error in a.vqf" + kLate + "Error in b.vqf" + kLate,
-                                                    kNew,
-                                                    kNew},
-                                           LateCase{
-                                               "Apply",
-                                               {"apply", "-"},
-                                               R"([{"file": "a.vqf", "title": "New"}, {"file": "b.vqf"}])",
-                                               "written? a.vqf\nunchanged b.vqf\n",
-                                               "Error in a.vqf" + kLate,
-                                               kNew,
-                                               kOld}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateFailureTest,
+    ::testing::Values(LateCase{"Write",
+                               {"write", "--title=New", "a.vqf", "b.vqf"},
+                               "",
+                               "",
+                               "belvane-cli: a.vqf" + kLate + "belvane-cli: b.vqf" + kLate,
+                               kNew,
+                               kNew},
+                      LateCase{"Apply",
+                               {"apply", "-"},
+                               R"([{"file": "a.vqf", "title": "New"}, {"file": "b.vqf"}])",
+                               "written? a.vqf\nunchanged b.vqf\n",
+                               "belvane-cli: a.vqf" + kLate,
+                               kNew,
+                               kOld}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace belvane::testing

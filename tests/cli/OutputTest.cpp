@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 "would write a.vqf\n"
                                 "  title: \"Title\" -> \"New\"\n"
-                                "Error in cut.vqf - Read beyond end of file\n"
+                                "belvane-cli: cut.vqf: Read beyond end of file\n"
                                 "would write b.vqf\n"
                                 "  title: \"Title\" -> \"New\"\n"},
                       OrderCase{"Apply",
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"([{"file": "a.vqf", "title": "New"}, {"file": "cut.vqf", "title": "New"},
                                     {"file": "b.vqf", "title": "New"}])",
                                 "written a.vqf\n"
-                                "Error in cut.vqf - Read beyond end of file\n"
+                                "belvane-cli: cut.vqf: Read beyond end of file\n"
                                 "refused cut.vqf\n"
                                 "written b.vqf\n"},
                       OrderCase{"ApplyDryRun",
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"([{"file": "a.vqf"}, {"file": "cut.vqf", "title": "New"},
                                     {"file": "b.vqf", "title": "New"}])",
                                 "unchanged a.vqf\n"
-                                "Error in cut.vqf - Read beyond end of file\n"
+                                "belvane-cli: cut.vqf: Read beyond end of file\n"
                                 "refused cut.vqf\n"
                                 "would write b.vqf\n"
                                 "  title: \"Title\" -> \"New\"\n"}),
@@ -130,7 +130,7 @@ TEST(OneDescriptorTest, ShowsADamagedFilesReasonAfterWhatWasFound) {
   const ProcessResult result = RunRedirected(dir, "2>&1", {"show", "cut.vqf", "b.vqf"});
 
   EXPECT_EQ(result.exitCode, 1);
-  const std::string reason = "  HeaderPtr:\ncut.vqf: Read beyond end of file\n\nb.vqf\n";
+  const std::string reason = "  HeaderPtr:\nbelvane-cli: cut.vqf: Read beyond end of file\n\nb.vqf\n";
   EXPECT_NE(result.out.find(reason), std::string::npos) << result.out;
 }
 

@@ -90,7 +90,7 @@ TEST_P(SharedFileTest, TheFileStaysItsOwners) {
     EXPECT_EQ(ReadWholeFile(path), kNew);
   } else {
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Error in a.vqf - Cannot keep the file's owner\n");
+    EXPECT_EQ(result.err, "belvane-cli: a.vqf: Cannot keep the file's owner\n");
     EXPECT_EQ(ReadWholeFile(path), kOld);
     EXPECT_EQ(after.st_ino, before.st_ino);
   }

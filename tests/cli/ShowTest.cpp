@@ -66,7 +66,7 @@ TEST_F(Show, ReportsAFailureOnStderrAfterWhatWasFound) {
   EXPECT_NE(result.out.find("  ch:                 Mono (1) \n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  Title:              kept\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("\n\n" + good + "\n"), std::string::npos) << result.out;
-  EXPECT_EQ(result.err, cut + ": Read beyond end of file\n");
+  EXPECT_EQ(result.err, "belvane-cli: " + cut + ": Read beyond end of file\n");
   EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -82,8 +82,9 @@ TEST_F(Show, JsonHoldsOneObjectPerFileWithTheRawTexts) {
   ASSERT_TRUE(json.is_array());
   ASSERT_EQ(json.size(), 3u);
   const std::vector<std::string> keys = {
-      "file",       "title",    "author",           "copyright",   "comment", "filename", "has_file_chunk",
-      "header_ptr", "channels", "kbps_per_channel", "sample_rate", "chunks",  "error"};
+      "file",           "title",      "author",  "copyright",  "comment",      "filename",
+      "has_file_chunk", "header_ptr", "version", "channels",   "bitrate_kbps", "kbps_per_channel",
+      "sample_rate",    "duration",   "chunks",  "chunks_cut", "error"};
   std::vector<std::string> found;
   for (const auto& item : json[0].items()) found.push_back(item.key());
   EXPECT_EQ(found, keys);
@@ -96,17 +97,29 @@ TEST_F(Show, JsonHoldsOneObjectPerFileWithTheRawTexts) {
   EXPECT_EQ(json[0]["filename"], "song.vqf");
   EXPECT_EQ(json[0]["has_file_chunk"], true);
   EXPECT_EQ(json[0]["header_ptr"], "DATA");
-  EXPECT_EQ(json[0]["channels"], "Stereo (2) ");
-  EXPECT_EQ(json[0]["kbps_per_channel"], "48 ");
-  EXPECT_EQ(json[0]["sample_rate"], "44 ");
+  EXPECT_EQ(json[0]["version"], "97012000");
+  EXPECT_EQ(json[0]["channels"], 2);
+  EXPECT_EQ(json[0]["bitrate_kbps"], 96);
+  EXPECT_EQ(json[0]["kbps_per_channel"], 48);
+  EXPECT_EQ(json[0]["sample_rate"], 44100);
+  // 6 stream bytes at 96 kbit/s.
+  EXPECT_EQ(json[0]["duration"], 0.0005);
+  EXPECT_EQ(json[0]["chunks_cut"], false);
   EXPECT_TRUE(json[0]["error"].is_null());
 
-  EXPECT_EQ(json[1]["channels"], "Multi (0) ");
-  EXPECT_EQ(json[1]["kbps_per_channel"], "");
+  // What the window cannot show still has its numbers, as stored.
+  EXPECT_EQ(json[1]["channels"], 0);
+  EXPECT_EQ(json[1]["bitrate_kbps"], 20);
+  EXPECT_TRUE(json[1]["kbps_per_channel"].is_null());
+  EXPECT_EQ(json[1]["sample_rate"], 22050);
+  EXPECT_TRUE(json[1]["duration"].is_null());
   EXPECT_EQ(json[1]["title"], "");
   EXPECT_EQ(json[1]["error"], "Division by zero");
   EXPECT_EQ(json[2]["error"], "File not found");
   EXPECT_EQ(json[2]["has_file_chunk"], false);
+  for (const char* key :
+       {"version", "channels", "bitrate_kbps", "kbps_per_channel", "sample_rate", "duration"})
+    EXPECT_TRUE(json[2][key].is_null()) << key;
 }
 
 TEST_F(Show, FileNamesAreBytesNotText) {
@@ -189,26 +202,39 @@ std::vector<std::string> HelpedSubcommands() {
 
 TEST(ShowUsage, NamesAnUnknownSubcommandAndListsTheKnownOnes) {
   const std::vector<std::string> known = HelpedSubcommands();
-  for (const char* name : {"show", "write"})
+  for (const char* name : {"show", "write", "apply", "rename", "help"})
     EXPECT_NE(std::find(known.begin(), known.end(), name), known.end()) << name;
   std::string list;
   for (const auto& name : known) list += (list.empty() ? "" : ", ") + name;
 
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"bogus"}, "bogus"},          {{"help"}, "help"},
-      {{"help", "--json"}, "help"},  {{"--bogus", "Show"}, "Show"},
-      {{"a\x1b[2Jb"}, "a\\x1B[2Jb"},
+      {{"bogus"}, "belvane-cli: bogus: no such subcommand; the subcommands are " + list},
+      {{"help", "bogus"}, "belvane-cli: bogus: no such subcommand; the subcommands are " + list},
+      {{"a\x1b[2Jb"}, "belvane-cli: a\\x1B[2Jb: no such subcommand; the subcommands are " + list},
+      // The first fault is the one named.
+      {{"--bogus", "Show"},
+       "belvane-cli: --bogus: not an option of belvane-cli itself; belvane-cli help lists "
+       "the subcommands"},
+      {{}, "belvane-cli: no subcommand given; the subcommands are " + list},
   };
-  for (const auto& [args, shown] : cases) {
+  for (const auto& [args, message] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const ProcessResult result = Cli(args);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Unknown subcommand: " + shown + "\nThe subcommands are: " + list +
-                              "\nRun with --help for more information.\n");
+    EXPECT_EQ(result.err, message + "\n");
   }
-  // With nothing named, one is still only required.
-  EXPECT_EQ(Cli({}).err, "A subcommand is required\nRun with --help for more information.\n");
+}
+
+// `help` prints what --help prints, for the program or for one subcommand.
+TEST(ShowUsage, HelpIsASubcommandToo) {
+  EXPECT_EQ(Cli({"help"}).out, Cli({"--help"}).out);
+  for (const char* name : {"show", "write", "apply", "rename"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult result = Cli({"help", name});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, Cli({name, "--help"}).out);
+  }
 }
 
 TEST(ShowUsage, AFlagWithAnEmptyValueIsTheFlag) {

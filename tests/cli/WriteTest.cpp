@@ -2,6 +2,7 @@
 // afterwards, what was printed and the exit status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileVersion.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TaggedFile.h"
 #include "tests/support/TempDir.h"
@@ -58,8 +60,10 @@ TEST_P(WriteOptionTest, WritesWhatTheOptionsSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriteOptionTest,
     ::testing::Values(
-        WriteCase{"NothingChanged", {}, {}},
         WriteCase{"Title", {"--title=New"}, With([](Tags& tags) { tags.title = "New"; })},
+        WriteCase{"TheLastOfARepeatedOption",
+                  {"--title=First", "--author=A", "--title=Last"},
+                  With([](Tags& tags) { tags.title = "Last", tags.author = "A"; })},
         WriteCase{"EmptyTitleBeforeAnotherOption", {"--title=", "--author=Me"}, With([](Tags& tags) {
                     tags.title = "", tags.author = "Me";
                   })},
@@ -157,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WritePlacementTest,
                                                          {"--title=New", "--", "a.vqf", "--author="},
                                                          With([](Tags& tags) { tags.title = "New"; }),
                                                          1,
-                                                         "Error in --author= - File not found\n"},
+                                                         "belvane-cli: --author=: File not found\n"},
                                            PlacementCase{"FlagWithAnEmptyValue",
                                                          {"--drop-filename=", "a.vqf"},
                                                          With([](Tags& tags) { tags.file.reset(); }),
@@ -179,9 +183,9 @@ TEST(WriteTest, GoesOnAfterAFailureAndReportsIt) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            "Error in b.vqf - Read beyond end of file\n"
-            "Error in c.vqf - File access denied\n"
-            "Error in missing.vqf - File not found\n");
+            "belvane-cli: b.vqf: Read beyond end of file\n"
+            "belvane-cli: c.vqf: File access denied\n"
+            "belvane-cli: missing.vqf: File not found\n");
   const std::string written = FileWith(With([](Tags& tags) { tags.title = "New"; }));
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), written);
   EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), broken);
@@ -238,11 +242,80 @@ INSTANTIATE_TEST_SUITE_P(
             "CommentOutsideTheCodePage", {"--title=ok", "--comment=x\xf0\x9f\x8e\xb5", "a.vqf"}, "--comment"},
         RefusedCase{"FileNameNotUtf8", {"--filename=\xff", "a.vqf"}, "--filename"},
         RefusedCase{"NoFile", {"--title=x"}, "FILE"},
+        RefusedCase{"NothingToWrite", {"a.vqf", "b.vqf"}, "nothing to write"},
         RefusedCase{
             "KeepAndDropTheFileName", {"--filename=x", "--drop-filename", "a.vqf"}, "--drop-filename"},
         RefusedCase{"UnknownHeaderPointer", {"--header-ptr=FILE", "a.vqf"}, "--header-ptr"},
         RefusedCase{"UnknownOption", {"--rating=x", "a.vqf"}, "--rating"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A file whose bytes the write would leave as they are is not rewritten at all: its inode and
+// modification time stay, and it is reported, unless -q is given.
+TEST(WriteTest, LeavesAFileItWouldNotChangeUntouched) {
+  TempDir dir;
+  WriteAged(dir, "same.vqf", FileWith(With([](Tags& tags) { tags.title = "New"; })));
+  WriteAged(dir, "other.vqf", FileWith({}));
+  // The header size designates the second of two NAME chunks: pointing it at the first
+  // changes the bytes though show names the same chunk.
+  const std::string twice =
+      VqfBuilder().Add("NAME", "New").Add("NAME", "New").Data("x", 1).HeaderPointsAt(1).Build();
+  WriteAged(dir, "twice.vqf", twice);
+  const FileVersion same = FileVersionOf(dir.File("same.vqf"));
+
+  const ProcessResult result = RunWrite(dir, {"--title=New", "same.vqf", "other.vqf", "twice.vqf"});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "unchanged same.vqf\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(FileVersionOf(dir.File("same.vqf")), same);
+  EXPECT_EQ(ReadWholeFile(dir.File("other.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })));
+  EXPECT_EQ(ReadWholeFile(dir.File("twice.vqf")),
+            VqfBuilder().Add("NAME", "New").Add("NAME", "New").Data("x", 1).HeaderPointsAt(0).Build());
+
+  const ProcessResult quiet = RunWrite(dir, {"-q", "--title=New", "same.vqf", "other.vqf"});
+  EXPECT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(FileVersionOf(dir.File("same.vqf")), same);
+
+  const ProcessResult dryRun = RunWrite(dir, {"--dry-run", "--title=New", "same.vqf"});
+  EXPECT_EQ(dryRun.out, "unchanged same.vqf\n");
+}
+
+TEST(WriteTest, KeepsTheModificationTimeWhenAsked) {
+  TempDir dir;
+  WriteAged(dir, "a.vqf", FileWith({}));
+  WriteAged(dir, "01 - Night Train.vqf", FileWith({}));
+  const FileVersion a = FileVersionOf(dir.File("a.vqf"));
+  const FileVersion named = FileVersionOf(dir.File("01 - Night Train.vqf"));
+
+  const ProcessResult written = RunWrite(dir, {"--keep-mtime", "--title=New", "a.vqf"});
+  const ProcessResult fromName =
+      RunWrite(dir, {"--keep-mtime", "--from-name=%{track} - %{title}", "01 - Night Train.vqf"});
+
+  EXPECT_EQ(written.exitCode, 0) << written.err;
+  EXPECT_EQ(fromName.exitCode, 0) << fromName.err;
+  const FileVersion after = FileVersionOf(dir.File("a.vqf"));
+  EXPECT_EQ(after.bytes, FileWith(With([](Tags& tags) { tags.title = "New"; })));
+  EXPECT_NE(after.inode, a.inode);
+  EXPECT_EQ(after.mtimeNs, a.mtimeNs);
+  EXPECT_EQ(FileVersionOf(dir.File("01 - Night Train.vqf")).mtimeNs, named.mtimeNs);
+  EXPECT_NE(FileVersionOf(dir.File("01 - Night Train.vqf")).bytes, named.bytes);
+}
+
+// A message that is only the system's number gets the system's own words.
+TEST(WriteTest, DescribesAnErrorKnownOnlyByItsNumber) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("loop.vqf", dir.File("loop.vqf").c_str()), 0);
+
+  const ProcessResult written = RunWrite(dir, {"--title=x", "loop.vqf"});
+  ProcessOptions options;
+  options.cwd = dir.Path();
+  const ProcessResult shown = RunProcess(kCli, {"show", "loop.vqf"}, options);
+
+  EXPECT_EQ(written.exitCode, 1);
+  EXPECT_EQ(written.err, "belvane-cli: loop.vqf: I/O error 40 (Too many levels of symbolic links)\n");
+  EXPECT_EQ(shown.err, "belvane-cli: loop.vqf: I/O error 40 (Too many levels of symbolic links)\n");
+}
 
 }  // namespace
 }  // namespace belvane::testing

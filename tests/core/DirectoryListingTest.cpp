@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
@@ -44,6 +45,11 @@ TEST(DirectoryListingTest, TellsFoldersFromFilesAndFollowsLinks) {
   };
   EXPECT_EQ(Listed(files, dir.Path()), expected);
   EXPECT_TRUE(Listed(files, dir.File("music")).empty());
+  // Which entries are links themselves, whatever they name.
+  std::set<std::string> links;
+  for (const ListedEntry& entry : files.List(dir.Path()))
+    if (entry.SymbolicLink) links.insert(entry.Name);
+  EXPECT_EQ(links, (std::set<std::string>{"dangling.vqf", "loop.vqf", "to-music", "to-song.vqf"}));
 }
 
 TEST(DirectoryListingTest, AFolderThatCannotBeReadRaisesItsMessage) {

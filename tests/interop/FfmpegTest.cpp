@@ -15,6 +15,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
 #include "vqf/TagTable.h"
 
@@ -207,6 +208,43 @@ TEST_F(FfmpegTest, SeesNoTagOnceItIsRemoved) {
   EXPECT_EQ(tags.value("title", ""), "t");
   EXPECT_EQ(tags.value("track", ""), "3");
   EXPECT_FALSE(tags.contains("genre"));
+}
+
+// The figures show prints as numbers agree with what FFmpeg makes of the same stream: the
+// same rate in Hz and channel count, and a duration within 1 %.
+TEST_F(FfmpegTest, ReadsTheStreamsFiguresAsShowGivesThem) {
+  struct Mode {
+    std::int32_t channelMode, bitRate, sampleRate;
+    int channels;
+    const char* hertz;
+  };
+  const Mode modes[] = {
+      {1, 96, 44, 2, "44100"}, {1, 80, 44, 2, "44100"}, {0, 20, 22, 1, "22050"}, {0, 24, 22, 1, "22050"}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(std::to_string(mode.bitRate) + " kbit/s");
+    testing::TempDir dir;
+    // Four seconds of stream, with a tag and the stored name before it.
+    const std::size_t bytes = static_cast<std::size_t>(mode.bitRate) * 500;
+    const std::string path =
+        dir.Write("song.vqf", VqfBuilder()
+                                  .Comm(mode.channelMode, mode.bitRate, mode.sampleRate)
+                                  .Add("NAME", "t")
+                                  .Add("FILE", "song.vqf")
+                                  .Data(PatternBytes(bytes, 5), static_cast<std::uint32_t>(bytes))
+                                  .Build());
+    HeaderSummary summary;
+    InspectHeader(path, summary);
+    const auto probed = Probe(path);
+    ASSERT_EQ(probed["streams"].size(), 1u);
+    EXPECT_EQ(ChannelCountOf(summary), mode.channels);
+    EXPECT_EQ(probed["streams"][0].value("channels", 0), mode.channels);
+    EXPECT_EQ(std::to_string(*SampleRateHzOf(summary)), mode.hertz);
+    EXPECT_EQ(probed["streams"][0].value("sample_rate", ""), mode.hertz);
+    ASSERT_TRUE(DurationOf(summary));
+    EXPECT_EQ(*DurationOf(summary), 4.0);
+    const double probedSeconds = std::stod(probed["format"].value("duration", "0"));
+    EXPECT_NEAR(probedSeconds, *DurationOf(summary), *DurationOf(summary) * 0.01);
+  }
 }
 
 TEST_F(FfmpegTest, CopiesTheSamePacketsAsBefore) {

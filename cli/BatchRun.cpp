@@ -1,0 +1,129 @@
+#include "cli/BatchRun.h"
+
+#include <optional>
+#include <utility>
+
+#include "cli/Output.h"
+#include "cli/WriteProgress.h"
+#include "vqf/Batch.h"
+
+namespace belvane::cli {
+namespace {
+
+using Kind = PlannedFile::Kind;
+
+// The files that are not written, reported in their order between the written ones.
+class Reporter {
+ public:
+  Reporter(const std::vector<PlannedFile>& files, WriteProgress& progress, bool everyFile)
+      : files_(files), progress_(progress), everyFile_(everyFile) {}
+
+  // Reports every file before the next one to be written, and steps past that one.
+  void UpToNextWrite() {
+    for (; next_ < files_.size(); ++next_) {
+      const PlannedFile& file = files_[next_];
+      if (file.kind == Kind::Write) {
+        ++next_;
+        return;
+      }
+      Report(file);
+    }
+  }
+
+  void Report(const PlannedFile& file) {
+    if (file.kind == Kind::Unchanged) return progress_.ReportStatus("unchanged", file.path);
+    progress_.ReportFailure(file.path, file.refusal);
+    if (everyFile_) progress_.ReportStatus("refused", file.path);
+    anyRefused_ = true;
+  }
+
+  bool AnyRefused() const { return anyRefused_; }
+
+ private:
+  const std::vector<PlannedFile>& files_;
+  WriteProgress& progress_;
+  const bool everyFile_;
+  std::size_t next_ = 0;
+  bool anyRefused_ = false;
+};
+
+int Preview(const std::vector<PlannedFile>& files, const WritingOptions& options, bool everyFile) {
+  WriteProgress progress(0, options.quiet, false);
+  Reporter reporter(files, progress, everyFile);
+  for (const PlannedFile& file : files) {
+    if (file.kind == Kind::Write) {
+      PrintPreview(StandardOutput(), file.path, file.changes);
+    } else {
+      reporter.Report(file);
+    }
+  }
+  return reporter.AnyRefused() ? 1 : 0;
+}
+
+}  // namespace
+
+void Settle(PlannedFile& file, File& source, const HeaderSummary* before) {
+  HeaderSummary after;
+  const bool changes = WouldChange(source, *file.edits, before ? &after : nullptr);
+  if (!changes) {
+    file.kind = Kind::Unchanged;
+  } else if (before) {
+    file.changes = ChangesOf(*before, after);
+  }
+}
+
+int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& options,
+               std::optional<std::chrono::milliseconds> waitLimit, bool everyFile) {
+  if (options.dryRun) return Preview(files, options, everyFile);
+  std::vector<BatchEntry> entries;
+  for (const PlannedFile& file : files)
+    if (file.kind == Kind::Write) entries.push_back({file.path, *file.edits});
+
+  WriteProgress progress(entries.size(), options.quiet, true);
+  Reporter reporter(files, progress, everyFile);
+  BatchCallbacks callbacks = progress.Callbacks();
+  std::string current;
+  // "written?": the file holds its new version, but a step after that failed.
+  const char* status = "written";
+  // Told once the next file starts or the batch has ended: a file the batch stops at for
+  // Ctrl+C is finished too, but was not written.
+  std::optional<std::pair<const char*, std::string>> told;
+  const auto tell = [&] {
+    if (told) progress.ReportStatus(told->first, told->second);
+    told.reset();
+  };
+  const auto started = callbacks.FileStarted;
+  callbacks.FileStarted = [&](const std::string& name) {
+    tell();
+    reporter.UpToNextWrite();
+    current = name;
+    status = "written";
+    started(name);
+  };
+  const auto failed = callbacks.FileFailed;
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
+    status = kind == FileAfterFailure::Replaced ? "written?" : "failed";
+    failed(name, reason, kind);
+  };
+  callbacks.FileFinished = [&](const std::string& name) {
+    if (everyFile) told.emplace(status, name);
+  };
+
+  Interruption interruption;
+  BatchOptions batch;
+  batch.Waiting = WaitingFor(waitLimit, progress);
+  batch.KeepModificationTime = options.keepModificationTime;
+  int failures = 0;
+  try {
+    failures = WriteBatch("", entries, callbacks, batch);
+  } catch (const Cancelled&) {
+    progress.Clear();
+    ReportInterruption(current);
+    return Interruption::ExitStatus();
+  }
+  tell();
+  reporter.UpToNextWrite();
+  return failures > 0 || reporter.AnyRefused() ? 1 : 0;
+}
+
+}  // namespace belvane::cli

@@ -1,0 +1,248 @@
+#include "cli/FileNaming.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <unordered_set>
+
+#include "cli/Messages.h"
+#include "io/Directories.h"
+#include "io/IoError.h"
+#include "io/Paths.h"
+#include "io/TemporaryName.h"
+#include "order/NameOrder.h"
+#include "vqf/Mask.h"
+
+namespace belvane::cli {
+namespace {
+
+// The whole list; raises the I/O error it met. A pipe is read as well as a file, so the list
+// may come from a process substitution.
+std::string ReadList(const std::string& source) {
+  const bool standardInput = source == "-";
+  const int descriptor = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) ThrowLookupError(errno, source);
+  std::string list;
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int error = errno;
+      if (!standardInput) ::close(descriptor);
+      if (got < 0) ThrowErrno(error);
+      return list;
+    }
+    list.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+constexpr std::string_view kFreshStart = "~temporary-";
+constexpr std::string_view kFreshEnd = ".vqf";
+
+std::vector<std::string> SplitList(const std::string& list, char separator) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find(separator, start);
+    if (end == std::string::npos) end = list.size();
+    // No file has an empty name; an empty line or two separators in a row name nothing.
+    if (end > start) names.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+class FolderWalk {
+ public:
+  FolderWalk(FileSystem& fileSystem, const std::function<void(const std::string&)>& each)
+      : fileSystem_(fileSystem), each_(each) {}
+
+  void Name(const std::string& path, bool recursive) {
+    struct stat info {};
+    // A link named by the user is followed: it is the user's choice of folder.
+    if (!recursive || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return each_(path);
+    try {
+      Walk({path, fileSystem_.Resolve(path), FileIdentity{info.st_dev, info.st_ino}});
+    } catch (const Error& error) {
+      Failed(path, error);
+    }
+  }
+
+  bool AnyFailed() const { return anyFailed_; }
+
+ private:
+  struct Folder {
+    std::string Path;      // as it will be handed out
+    std::string Resolved;  // with no link and no "..", to know a file met twice
+    FileIdentity Identity;
+  };
+
+  // Depth first without recursion, so no depth of folders can exhaust the stack.
+  void Walk(Folder root) {
+    std::vector<Folder> pending;
+    pending.push_back(std::move(root));
+    while (!pending.empty()) {
+      const Folder folder = std::move(pending.back());
+      pending.pop_back();
+      if (!visited_.insert(folder.Identity).second) continue;
+      std::vector<Folder> subfolders = TakeFolder(folder);
+      std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(pending));
+    }
+  }
+
+  // Hands out the folder's files and returns its sub-folders, both in the window's order.
+  std::vector<Folder> TakeFolder(const Folder& folder) {
+    std::vector<std::string> files;
+    std::set<std::string> linkedFiles;
+    std::vector<std::string> folders;
+    try {
+      for (ListedEntry& entry : fileSystem_.List(folder.Path)) {
+        if (entry.Name.empty() || entry.Name.front() == '.' || IsWritersTemporaryName(entry.Name)) continue;
+        if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
+          if (entry.SymbolicLink) linkedFiles.insert(entry.Name);
+          files.push_back(std::move(entry.Name));
+        } else if (entry.Type == FileStatus::Kind::Directory && !entry.SymbolicLink) {
+          folders.push_back(std::move(entry.Name));
+        }
+      }
+    } catch (const Error& error) {
+      Failed(folder.Path, error);
+      return {};
+    }
+    SortNames(files);
+    for (const std::string& name : files) TakeFile(folder, name, linkedFiles.count(name) > 0);
+    SortNames(folders);
+    std::vector<Folder> subfolders;
+    for (const std::string& name : folders) {
+      const std::string path = JoinPath(folder.Path, name);
+      try {
+        // Looked at again, so a folder replaced by a link meanwhile is not followed either.
+        const std::optional<FileStatus> status = fileSystem_.LinkStatus(path);
+        if (status && status->Type == FileStatus::Kind::Directory)
+          subfolders.push_back({path, JoinPath(folder.Resolved, name), status->Identity});
+      } catch (const Error& error) {
+        Failed(path, error);
+      }
+    }
+    return subfolders;
+  }
+
+  // A file met twice, through a link to it or as a link's target, is handed out the first
+  // time only, so a write never writes it twice and apply is never given it twice.
+  void TakeFile(const Folder& folder, const std::string& name, bool linked) {
+    const std::string path = JoinPath(folder.Path, name);
+    std::string resolved = JoinPath(folder.Resolved, name);
+    if (linked) {
+      try {
+        resolved = fileSystem_.Resolve(path);
+      } catch (const Error&) {
+        // Gone meanwhile: the reading of the file will say so.
+      }
+    }
+    if (taken_.insert(std::move(resolved)).second) each_(path);
+  }
+
+  void Failed(const std::string& path, const Error& error) {
+    anyFailed_ = true;
+    ReportAbout(path, error.what());
+  }
+
+  FileSystem& fileSystem_;
+  const std::function<void(const std::string&)>& each_;
+  std::set<FileIdentity> visited_;
+  std::unordered_set<std::string> taken_;
+  bool anyFailed_ = false;
+};
+
+}  // namespace
+
+bool IsWritersTemporaryName(std::string_view name) {
+  if (name == kTemporaryName) return true;
+  if (name.size() <= kFreshStart.size() + kFreshEnd.size() || !name.starts_with(kFreshStart) ||
+      !name.ends_with(kFreshEnd))
+    return false;
+  const std::string_view number =
+      name.substr(kFreshStart.size(), name.size() - kFreshStart.size() - kFreshEnd.size());
+  // Numbered as the replacement numbers them: 1, 2, ... with no sign and no leading zero.
+  return number.front() != '0' &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void AddFileNaming(CLI::App& command, FileNaming& naming, const std::string& fileHelp) {
+  command.add_option("FILE", naming.Arguments, fileHelp);
+  command.add_flag("-r,--recursive", naming.Recursive,
+                   "Walk each folder named: its VQF files in the window's order, then its sub-folders.");
+  CLI::Option* list = command
+                          .add_option("--files-from", naming.FilesFrom,
+                                      "Also take the files named in LIST (- for standard input), one a line.")
+                          ->type_name("LIST");
+  command
+      .add_flag("-0,--null", naming.Null, "The names of --files-from end with a zero byte, not a line break.")
+      ->needs(list);
+}
+
+void RequireSomeFile(const FileNaming& naming) {
+  if (naming.Arguments.empty() && !naming.FilesFrom) throw CLI::RequiredError("FILE or --files-from");
+}
+
+NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
+                              FileSystem& fileSystem) {
+  NamingResult result;
+  std::vector<std::string> listed;
+  if (naming.FilesFrom) {
+    try {
+      listed = SplitList(ReadList(*naming.FilesFrom), naming.Null ? '\0' : '\n');
+    } catch (const Error& error) {
+      ReportAbout(*naming.FilesFrom, error.what());
+      result.ListRefused = true;
+      return result;
+    }
+  }
+  FolderWalk walk(fileSystem, each);
+  for (const std::string& name : naming.Arguments) walk.Name(name, naming.Recursive);
+  for (const std::string& name : listed) walk.Name(name, naming.Recursive);
+  result.AnyFailed = walk.AnyFailed();
+  return result;
+}
+
+namespace {
+
+// A shared hold on the lock of `path`, a folder or a file; -1 when it is not there to hold.
+// `held` says whether another holds the lock exclusively, as a writer does in its turn.
+int HoldShared(const std::string& path, int flags, bool& held) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  const bool lockable = ::fstat(descriptor, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode));
+  if (lockable && ::flock(descriptor, LOCK_SH | LOCK_NB) == 0) return descriptor;
+  // Where the file system has no locks there is no turn to see.
+  held = lockable && errno == EWOULDBLOCK;
+  ::close(descriptor);
+  return -1;
+}
+
+}  // namespace
+
+TemporaryFileGuard::TemporaryFileGuard(const std::string& path) {
+  if (!IsWritersTemporaryName(BaseNameOf(path))) return;
+  // A writer's turn is the lock on its folder, or on a network file system the lock on the
+  // folder's "~temporary.vqf", whichever name it writes through: both are looked at. A link
+  // at the temporary name is not followed, and a pipe not waited for.
+  const std::string folder = DirectoryOf(path);
+  folder_ = HoldShared(folder, O_DIRECTORY, heldByAnother_);
+  if (heldByAnother_) return;
+  temporary_ = HoldShared(JoinPath(folder, kTemporaryName), O_NOFOLLOW, heldByAnother_);
+}
+
+TemporaryFileGuard::~TemporaryFileGuard() {
+  for (const int descriptor : {folder_, temporary_})
+    if (descriptor >= 0) ::close(descriptor);
+}
+
+}  // namespace belvane::cli

@@ -1,0 +1,80 @@
+#pragma once
+// How a subcommand is told which files to work on: FILE arguments, folders walked with -r,
+// and names read from a list with --files-from (separated by line breaks, or with -0 by
+// zero bytes). `show`, `write` and `rename` all name their files through here, so each takes
+// the same files in the same order.
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/FileSystem.h"
+
+namespace belvane::cli {
+
+struct FileNaming {
+  std::vector<std::string> Arguments;
+  bool Recursive = false;
+  std::optional<std::string> FilesFrom;  // a path, or "-" for standard input
+  bool Null = false;
+};
+
+// Adds FILE..., -r/--recursive, --files-from=FILE|- and -0/--null to `command`. FILE is
+// optional there; RequireSomeFile says when nothing at all was named.
+void AddFileNaming(CLI::App& command, FileNaming& naming, const std::string& fileHelp);
+
+// Raises the parser's usage error when neither a FILE nor --files-from was given; for a
+// subcommand's callback, which the parser runs within its parse.
+void RequireSomeFile(const FileNaming& naming);
+
+struct NamingResult {
+  // A folder could not be walked; each was reported on standard error as it was met.
+  bool AnyFailed = false;
+  // The list of names could not be read (said on standard error): no file was handed out.
+  bool ListRefused = false;
+};
+
+// Hands out every file named, in order: the FILE arguments first, then the list's names.
+// Without -r each name is handed out as it stands, a folder too (reading it then refuses it
+// as it refuses anything that is not a regular file). With -r a name that is a folder, or a
+// symbolic link to one, is walked instead: its VQF files as the window lists them (MatchesVqfMask,
+// hidden entries left out) and in its order, then each sub-folder in that order, walked the
+// same way. Within the walk a symbolic link to a folder is not followed, a folder reached
+// twice is walked once, a file reached twice (through a symbolic link to it) is handed out
+// where it is first met, and the files the writers write through (IsWritersTemporaryName)
+// are left out. The list is read whole before the first file is handed out.
+NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
+                              FileSystem& fileSystem = RealFileSystem());
+
+// Whether `name` is, byte for byte, one a writer writes its new versions through: the
+// temporary name, or one of the fresh names SafeReplacement makes when a song holds the
+// temporary name ("~temporary-1.vqf" on). A name that differs in case is a song's.
+bool IsWritersTemporaryName(std::string_view name);
+
+// Said of a writer's temporary file while another writer's turn in its folder is going on.
+inline constexpr std::string_view kWrittenByAnotherWriter = "Another writer is writing through this file now";
+
+// Keeps writers from starting to write through a temporary file while it is read. A path
+// whose name is not a writer's temporary name (IsWritersTemporaryName) is left alone. For
+// one that is, the folder's writer turn is looked at without waiting: while another writer
+// holds it, HeldByAnotherWriter says so; otherwise a shared hold on it is kept until the
+// guard is destroyed, so no writer begins meanwhile (one that wants to waits those moments).
+class TemporaryFileGuard {
+ public:
+  explicit TemporaryFileGuard(const std::string& path);
+  ~TemporaryFileGuard();
+  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+  bool HeldByAnotherWriter() const { return heldByAnother_; }
+
+ private:
+  int folder_ = -1;
+  int temporary_ = -1;
+  bool heldByAnother_ = false;
+};
+
+}  // namespace belvane::cli

@@ -1,0 +1,22 @@
+#pragma once
+// The one form every message of the companion takes on standard error:
+// "belvane-cli: SUBJECT: message", where SUBJECT is the file the message is about, the
+// option as the user wrote it, or the input `apply` read. A message about nothing in
+// particular is "belvane-cli: message" (ReportProblem).
+#include <string>
+#include <string_view>
+
+namespace belvane::cli {
+
+// "belvane-cli: SUBJECT: MESSAGE", without a line break. The subject's control bytes are
+// spelled out as \xNN, and a system error known only by its number is described.
+std::string MessageAbout(std::string_view subject, std::string_view message);
+
+// MessageAbout and a line break, on standard error.
+void ReportAbout(std::string_view subject, std::string_view message);
+
+// Each "I/O error N" in `message` followed by the system's own description of N:
+// "I/O error 40 (Too many levels of symbolic links)".
+std::string WithSystemDescriptions(std::string_view message);
+
+}  // namespace belvane::cli

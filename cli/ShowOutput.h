@@ -1,0 +1,30 @@
+#pragma once
+// The forms `show` prints its files in besides its text: JSON (one array), JSON Lines, CSV
+// and a template of the user's. Each is one printer, given the files one at a time.
+#include <memory>
+#include <string>
+
+#include "cli/Output.h"
+#include "cli/ShowFields.h"
+
+namespace belvane::cli {
+
+class ShowPrinter {
+ public:
+  virtual ~ShowPrinter() = default;
+  // Before the first file, and after the last: whatever surrounds the files.
+  virtual void Begin(Output&) {}
+  virtual void File(Output& out, const Inspection& inspection) = 0;
+  virtual void End(Output&) {}
+};
+
+// One array, one object a line; with `lines`, the objects alone, one a line.
+std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines);
+// A header row of every key, then a row per file, quoted as RFC 4180 quotes; lines end in LF.
+std::unique_ptr<ShowPrinter> MakeCsvPrinter();
+// The template once per file, with each %{key} replaced and \t, \n and \\ read as a tab, a
+// line break and a backslash. Raises CLI::ValidationError, a usage error, for a key that is
+// not one of ShowKeys() or a placeholder left open.
+std::unique_ptr<ShowPrinter> MakeTemplatePrinter(const std::string& format);
+
+}  // namespace belvane::cli
