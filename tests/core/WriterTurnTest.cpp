@@ -74,7 +74,9 @@ TEST(WriterTurnTest, IsRefusedToAThreadThatHoldsItWhileOtherThreadsWait) {
   EXPECT_EQ(other, messages::kTimedOut);
 
   first.Release();
-  EXPECT_EQ(TakeTurn(RealFileSystem(), dir.Path(), Within(milliseconds(0))), "taken");
+  // The other thread's wait gave up, but its waiting in the kernel may still take the lock as
+  // it comes free and let it go at once; the turn is then free again within moments.
+  EXPECT_EQ(TakeTurn(RealFileSystem(), dir.Path(), Within(milliseconds(2000))), "taken");
 }
 
 // A reader that finds a file missing (ntfs-3g shows a file being replaced as briefly missing)
