@@ -142,7 +142,7 @@ ParseFigure TimeParse(const Settings& settings, const WorkDir& work, const std::
   // None of the files named exists here, so nothing is written whatever apply does.
   const std::string folder = work.Folder("parse");
   const std::string input = work.File("parse.json");
-  WriteText(input, ObjectsEndingInFault(printed, objects));
+  WriteObjectsAfterFault(input, printed, objects);
   ParseFigure figure{objects, std::nullopt, cut};
   figure.pairing = AlternateWithin(
       settings.QuickRuns(), kBudget,
