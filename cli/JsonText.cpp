@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "vqf/CodePage.h"
@@ -38,6 +40,28 @@ constexpr std::size_t kLongestEscape = 6;
 // A byte that stands for itself inside a JSON string.
 constexpr bool Plain(unsigned char byte) {
   return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+// Whether all eight bytes of `word` are Plain: none at 0x80 or above, none below 0x20, no
+// quote and no backslash. Each test leaves a byte's top bit set where it fails.
+constexpr bool AllPlain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  const auto zeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kTops; };
+  const std::uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kTops;
+  return ((word & kTops) | belowSpace | zeroByte(word ^ ('"' * kOnes)) | zeroByte(word ^ ('\\' * kOnes))) ==
+         0;
+}
+
+// Where the run of Plain bytes from `at` ends: eight at a time, then one by one.
+const char* PlainRunEnd(const char* at, const char* end) {
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if (!AllPlain(word)) break;
+  }
+  while (at != end && Plain(static_cast<unsigned char>(*at))) ++at;
+  return at;
 }
 
 // What each byte of the code page becomes inside a JSON string: its escape, or its
@@ -107,19 +131,26 @@ std::string LossyText(const std::string& bytes) {
 
 void AppendJsonCodePage(JsonOut& out, std::string_view bytes) {
   static const CodePageJson table;
-  out.Reserve(kLongestEscape * bytes.size() + 2);
-  out.Put('"');
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
-  while (at != end) {
-    // Most of a tag is plain ASCII, taken a run at a time.
-    const char* run = at;
-    while (run != end && Plain(static_cast<unsigned char>(*run))) ++run;
+  const char* run = PlainRunEnd(at, end);
+  // Most texts and IDs are plain ASCII throughout, and go in as one piece.
+  if (run == end) {
+    char* room = out.Room(bytes.size() + 2);
+    room[0] = '"';
+    JsonOut::CopyTo(room + 1, bytes);
+    room[bytes.size() + 1] = '"';
+    return out.Advance(bytes.size() + 2);
+  }
+  out.Reserve(kLongestEscape * bytes.size() + 2);
+  out.Put('"');
+  for (;;) {
     out.Put(std::string_view(at, static_cast<std::size_t>(run - at)));
     if (run == end) break;
     const CodePageJson::Piece& piece = table.Pieces[static_cast<unsigned char>(*run)];
     out.PutUpTo(piece.Bytes, piece.Size);
     at = run + 1;
+    run = PlainRunEnd(at, end);
   }
   out.Put('"');
 }

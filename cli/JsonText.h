@@ -12,6 +12,24 @@ namespace belvane::cli {
 // small pieces. The room is kept when the text is cleared, for the next object.
 class JsonOut {
  public:
+  // Most pieces are a few bytes long: copied inline, two overlapping words at most, rather
+  // than by a call.
+  static void CopyTo(char* to, std::string_view bytes) {
+    const char* from = bytes.data();
+    const std::size_t size = bytes.size();
+    if (size >= 8 && size <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size < 4) {
+      for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
+
   JsonOut() = default;
   JsonOut(const JsonOut&) = delete;
   JsonOut& operator=(const JsonOut&) = delete;
@@ -29,9 +47,15 @@ class JsonOut {
   }
   void Put(std::string_view bytes) {
     Reserve(bytes.size());
-    std::memcpy(at_, bytes.data(), bytes.size());
+    CopyTo(at_, bytes);
     at_ += bytes.size();
   }
+  // Room for `count` bytes, written in place and then passed by Advance (at most `count`).
+  char* Room(std::size_t count) {
+    Reserve(count);
+    return at_;
+  }
+  void Advance(std::size_t count) { at_ += count; }
   // Writes the first `size` of the `Width` bytes at `bytes`: a copy of a fixed width is a
   // few instructions.
   template <std::size_t Width>

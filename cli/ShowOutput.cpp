@@ -23,10 +23,9 @@ void AppendDigits(std::string& out, std::int64_t value) {
 }
 
 void AppendDigits(JsonOut& out, std::int64_t value) {
-  char digits[24];
-  const auto size =
-      static_cast<std::size_t>(std::to_chars(std::begin(digits), std::end(digits), value).ptr - digits);
-  out.PutUpTo(digits, size);
+  constexpr std::size_t kLongest = 20;  // "-9223372036854775808"
+  char* room = out.Room(kLongest);
+  out.Advance(static_cast<std::size_t>(std::to_chars(room, room + kLongest, value).ptr - room));
 }
 
 // The fewest digits that read back as the same number, without an exponent, as a person
@@ -118,10 +117,13 @@ class JsonMembers {
 
  private:
   void Key(std::string_view key) {
-    out_.Put(first_ ? "\""sv : ", \""sv);
+    const std::string_view before = first_ ? "\""sv : ", \""sv;
     first_ = false;
-    out_.Put(key);
-    out_.Put("\": "sv);
+    char* room = out_.Room(before.size() + key.size() + 3);
+    JsonOut::CopyTo(room, before);
+    JsonOut::CopyTo(room + before.size(), key);
+    JsonOut::CopyTo(room + before.size() + key.size(), "\": "sv);
+    out_.Advance(before.size() + key.size() + 3);
   }
 
   JsonOut& out_;
