@@ -57,6 +57,29 @@ class InputReader {
   // The errno of a read that failed; the input then ends there.
   int Error() const { return error_; }
 
+  // The parser's view of the block: its bytes not yet taken, and which block it is, so a
+  // view left over from an earlier one is told apart.
+  struct View {
+    const char* at;
+    const char* stop;
+    std::uint64_t block;
+  };
+  View Unread() const { return {block_.data() + at_, block_.data() + length_, blocks_}; }
+  // Takes every byte of the view's block and reads the next; false at the input's end.
+  [[gnu::noinline]] bool Refill(View& view) {
+    at_ = length_;
+    Fill();
+    view = Unread();
+    return at_ < length_;
+  }
+  // The parser has taken the bytes up to `view.at`; a view of an earlier block, or one
+  // behind what is already taken, tells nothing new.
+  void Taken(const View& view) {
+    if (view.block != blocks_) return;
+    const auto at = static_cast<std::size_t>(view.at - block_.data());
+    at_ = std::max(at_, at);
+  }
+
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
@@ -68,6 +91,7 @@ class InputReader {
     at_ = 0;
     counted_ = 0;
     length_ = 0;
+    ++blocks_;
     for (;;) {
       const ssize_t got = ::read(descriptor_, block_.data(), block_.size());
       if (got > 0) {
@@ -86,6 +110,7 @@ class InputReader {
   std::size_t at_ = 0;
   std::size_t length_ = 0;
   std::size_t counted_ = 0;
+  std::uint64_t blocks_ = 0;
   bool ended_ = false;
   int error_ = 0;
   std::size_t line_ = 0;
@@ -93,7 +118,11 @@ class InputReader {
 };
 
 // The parser reads the input through this, one character at a time, and stops right after
-// the value's last character, so the next value starts where it left off.
+// the value's last character, so the next value starts where it left off. The character
+// loop is the parser's hottest, so the iterator works on its own copy of the block's bounds,
+// which nothing else writes to, and hands its place back to the reader when it goes: the
+// parser keeps the iterator it reads through until it is done, and the copies it was made
+// from hold an earlier place, which the reader passes over.
 class ReaderIterator {
  public:
   using iterator_category = std::input_iterator_tag;
@@ -103,20 +132,27 @@ class ReaderIterator {
   using reference = char;
 
   ReaderIterator() = default;
-  explicit ReaderIterator(InputReader* reader) : reader_(reader) {}
+  explicit ReaderIterator(InputReader* reader) : reader_(reader), view_(reader->Unread()) {}
+  ReaderIterator(const ReaderIterator&) = default;
+  ReaderIterator& operator=(const ReaderIterator&) = default;
+  ~ReaderIterator() {
+    if (reader_) reader_->Taken(view_);
+  }
 
-  char operator*() const { return reader_->Current(); }
+  char operator*() const { return *view_.at; }
   ReaderIterator& operator++() {
-    reader_->Advance();
+    ++view_.at;
     return *this;
   }
-  // Only ever compared with the end, the iterator made with no reader.
-  bool operator==(const ReaderIterator& other) const { return Ended() == other.Ended(); }
-  bool operator!=(const ReaderIterator& other) const { return !(*this == other); }
+  // Only ever compared with the end, the iterator made with no reader, and only from the
+  // parser's side, which has one.
+  bool operator==(const ReaderIterator& end) const { return !(*this != end); }
+  bool operator!=(const ReaderIterator&) const { return view_.at != view_.stop || reader_->Refill(view_); }
 
  private:
-  bool Ended() const { return reader_ == nullptr || reader_->AtEnd(); }
   InputReader* reader_ = nullptr;
+  // Changed by a comparison that reaches the block's end and reads the next one.
+  mutable InputReader::View view_{nullptr, nullptr, 0};
 };
 
 // RFC 4648's standard alphabet, with its "=" padding; nothing for anything else.
