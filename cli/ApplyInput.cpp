@@ -283,8 +283,7 @@ constexpr const char* kChunkListShape = "must be a list of chunks as show --json
 // The parser's events, straight into ApplyObjects.
 class ObjectBuilder final : public nlohmann::json_sax<Json> {
  public:
-  ObjectBuilder(const std::function<void(ApplyObject&&)>& take, std::vector<std::string>& problems)
-      : take_(take), problems_(problems) {}
+  explicit ObjectBuilder(ApplyInputSink& sink) : sink_(sink) {}
 
   // A new value of the input begins, at this line and column (from 0): an array of objects,
   // or one object.
@@ -342,10 +341,9 @@ class ObjectBuilder final : public nlohmann::json_sax<Json> {
   void Problem(std::string_view key, const std::string& message) {
     faults_.emplace_back(std::string(key), message);
   }
-  void NotAnObject() { problems_.push_back(ObjectLabel(index_++, nullptr) + ": not a JSON object"); }
+  void NotAnObject() { sink_.Problem(ObjectLabel(index_++, nullptr) + ": not a JSON object"); }
 
-  const std::function<void(ApplyObject&&)>& take_;
-  std::vector<std::string>& problems_;
+  ApplyInputSink& sink_;
   std::size_t index_ = 0;
   std::size_t line_ = 0;
   std::size_t column_ = 0;
@@ -375,9 +373,9 @@ bool ObjectBuilder::Take(const Scalar& value) {
     case Place::Skipped:
       break;
     case Place::Top:
-      problems_.push_back("line " + std::to_string(line_ + 1) + ", column " + std::to_string(column_ + 1) +
-                          ": the input must be arrays of objects, or objects, as show --json and "
-                          "--jsonl print them");
+      sink_.Problem("line " + std::to_string(line_ + 1) + ", column " + std::to_string(column_ + 1) +
+                    ": the input must be arrays of objects, or objects, as show --json and "
+                    "--jsonl print them");
       return false;
     case Place::TopArray:
       NotAnObject();
@@ -611,8 +609,8 @@ void ObjectBuilder::FinishObject() {
   if (!file && faults_.empty()) Problem("file", "missing");
   if (file) object.file = *file;
   const std::string label = ObjectLabel(object.index, file ? &object.file : nullptr);
-  for (const auto& [key, message] : faults_) problems_.push_back(label + ": " + key + ": " + message);
-  if (faults_.empty()) take_(std::move(object));
+  for (const auto& [key, message] : faults_) sink_.Problem(label + ": " + key + ": " + message);
+  if (faults_.empty()) sink_.Object(std::move(object));
 }
 
 // The library's message, placed in the whole input: "line 3, column 7: not valid JSON: ...".
@@ -631,7 +629,7 @@ bool ObjectBuilder::parse_error(std::size_t, const std::string&, const nlohmann:
     where = "line " + std::to_string(line_ + line) + ", column " + std::to_string(inputColumn) + ": ";
   }
   if (object_) FinishObject();
-  problems_.push_back(where + "not valid JSON: " + message);
+  sink_.Problem(where + "not valid JSON: " + message);
   return false;
 }
 
@@ -643,14 +641,12 @@ std::string ObjectLabel(std::size_t index, const std::string* file) {
   return label;
 }
 
-std::optional<std::string> ReadApplyInput(const ApplySource& source,
-                                          const std::function<void(ApplyObject&&)>& take,
-                                          std::vector<std::string>& problems) {
+std::optional<std::string> ReadApplyInput(const ApplySource& source, ApplyInputSink& sink) {
   const bool standardInput = source.name == "-";
   const int descriptor = standardInput ? STDIN_FILENO : ::open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return std::string(std::strerror(errno));
   InputReader reader(descriptor);
-  ObjectBuilder builder(take, problems);
+  ObjectBuilder builder(sink);
   bool any = false;
   for (;;) {
     reader.SkipSpace();
@@ -666,7 +662,7 @@ std::optional<std::string> ReadApplyInput(const ApplySource& source,
   const int error = reader.Error();
   if (!standardInput) ::close(descriptor);
   if (error != 0) return std::string(std::strerror(error));
-  if (!any) problems.push_back("holds no JSON, where show --json or --jsonl output was expected");
+  if (!any) sink.Problem("holds no JSON, where show --json or --jsonl output was expected");
   return std::nullopt;
 }
 
