@@ -356,6 +356,11 @@ class ObjectBuilder final : public nlohmann::json_sax<Json> {
   std::size_t objectDepth_ = 0;
   std::uint64_t given_ = 0;
   const Key* key_ = nullptr;
+  // The key that came after each one (by its bit, from 1; 0 before an object's first) last
+  // time. Objects give their keys in one order, so a name is compared with that key first
+  // and looked up only when it is another.
+  std::array<const Key*, 65> following_{};
+  std::size_t lastKey_ = 0;
   std::optional<std::string> fileText_;
   std::optional<std::string> fileBytes_;
   // Its faults: the key and the message.
@@ -472,7 +477,12 @@ bool ObjectBuilder::key(string_t& name) {
     return true;
   }
   if (place != Place::Member) return true;
-  key_ = KeyNamed(name);
+  const Key* expected = following_[lastKey_];
+  key_ = expected && expected->name == name ? expected : KeyNamed(name);
+  if (key_) {
+    following_[lastKey_] = key_;
+    lastKey_ = key_->bit + 1;
+  }
   if (!key_) {
     Problem(ShownPath(name), "unknown key");
     return true;
@@ -562,6 +572,21 @@ void ObjectBuilder::Member(const Scalar& value) {
   }
 }
 
+// A chunk's ID from its text, in the code page; false when it is not four bytes there. An ID
+// of plain ASCII, as nearly all are, is its own bytes and needs no decoding.
+bool IdOf(const std::string& text, ChunkId& id) {
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && text.size() == id.size()) {
+    std::copy(text.begin(), text.end(), id.begin());
+    return true;
+  }
+  const std::optional<std::string> bytes = EncodeCodePage(text);
+  if (!bytes || bytes->size() != id.size()) return false;
+  std::copy(bytes->begin(), bytes->end(), id.begin());
+  return true;
+}
+
 void ObjectBuilder::ChunkMember(const Scalar& value) {
   static constexpr std::array<std::string_view, 4> kEntryKeys{"id", "offset", "length", "count"};
   const auto found = std::find(kEntryKeys.begin(), kEntryKeys.end(), entryKey_);
@@ -570,10 +595,7 @@ void ObjectBuilder::ChunkMember(const Scalar& value) {
   entryGiven_ |= bit;
   bool sound = true;
   if (*found == "id") {
-    const std::optional<std::string> id =
-        value.type == Scalar::Type::String ? EncodeCodePage(*value.text) : std::nullopt;
-    sound = id && id->size() == entry_.Id.size();
-    if (sound) std::copy(id->begin(), id->end(), entry_.Id.begin());
+    sound = value.type == Scalar::Type::String && IdOf(*value.text, entry_.Id);
   } else if (*found == "offset") {
     const auto offset = value.As<std::int64_t>();
     sound = offset && *offset >= 0;
@@ -596,6 +618,7 @@ void ObjectBuilder::BeginObject() {
   objectDepth_ = depth_;
   given_ = 0;
   key_ = nullptr;
+  lastKey_ = 0;
   fileText_.reset();
   fileBytes_.reset();
   faults_.clear();

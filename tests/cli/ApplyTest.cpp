@@ -294,6 +294,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ChunkListNotAsShowPrintsIt",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"NAME\", \"offset\": 16}]}]",
                     "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
+        // Four bytes of UTF-8, but three in the code page.
+        RefusalCase{"ChunkIdOfThreeCharacters",
+                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"\u00e9AB\", \"offset\": 16, "
+                    "\"length\": 12}]}]",
+                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
+        RefusalCase{"ChunkIdOfFiveLetters",
+                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"COMMS\", \"offset\": 16, "
+                    "\"length\": 12}]}]",
+                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
         RefusalCase{"StoredNameBothChangedAndDropped",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": \"x\", \"has_file_chunk\": false}]",
                     "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false "
