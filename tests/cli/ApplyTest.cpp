@@ -326,6 +326,31 @@ TEST_F(ApplyTest, ASymbolicLinkToAFileNamedAgainIsTheSameFile) {
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith({}));
 }
 
+// Hundreds of objects, so the input is read well ahead of the files looked at: the faults
+// the files reveal and those of the input itself are still told in the input's order.
+TEST_F(ApplyTest, TellsFaultsInTheInputsOrderOverManyObjects) {
+  Json input = Json::array();
+  for (int i = 0; i < 700; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.vqf", i);
+    dir.Write(name, FileWith({}));
+    input.push_back({{"file", name}, {"title", "New"}});
+  }
+  input[300]["file"] = "f000.vqf";
+  input[650]["bogus"] = 1;
+
+  const ProcessResult result = Cli(dir, {"apply"}, input.dump());
+
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "belvane-cli: standard input: object 300 (\"f000.vqf\"): file: the same file as object 0 "
+            "(\"f000.vqf\")\n"
+            "belvane-cli: standard input: object 650 (\"f650.vqf\"): bogus: unknown key\n"
+            "belvane-cli: standard input: refused; nothing was written\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("f000.vqf")), FileWith({}));
+  EXPECT_EQ(ReadWholeFile(dir.File("f699.vqf")), FileWith({}));
+}
+
 // A key Belvane cannot change refuses that file alone: its author expected a change that
 // would not be made. The other files are still written.
 TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
