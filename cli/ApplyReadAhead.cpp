@@ -8,7 +8,7 @@ namespace {
 // Large enough that handing over costs next to nothing per object, small enough that the
 // files are looked at soon after the input starts.
 constexpr std::size_t kBatchSize = 256;
-constexpr std::size_t kWaitingBatches = 16;
+constexpr std::size_t kWaitingBatches = 4;
 
 // Raised into the reading when nobody takes what it finds any more.
 struct Stopped {};
