@@ -32,9 +32,7 @@ class ApplyReadAhead::Gatherer final : public ApplyInputSink {
   void Add(Value&& value) {
     batch_.emplace_back(std::in_place_type<std::decay_t<Value>>, std::forward<Value>(value));
     if (batch_.size() < kBatchSize) return;
-    owner_.Queue(std::move(batch_));
-    batch_ = Batch();
-    batch_.reserve(kBatchSize);
+    batch_ = owner_.Queue(std::move(batch_));
   }
 
   ApplyReadAhead& owner_;
@@ -73,14 +71,23 @@ void ApplyReadAhead::Read() {
   changed_.notify_all();
 }
 
-void ApplyReadAhead::Queue(Batch&& batch) {
+ApplyReadAhead::Batch ApplyReadAhead::Queue(Batch&& batch) {
+  std::vector<Batch> spent;
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return stopping_ || ready_.size() < kWaitingBatches; });
     if (stopping_) throw Stopped();
     ready_.push_back(std::move(batch));
+    spent.swap(spent_);
   }
   changed_.notify_all();
+  Batch next;
+  for (Batch& done : spent) {
+    done.clear();
+    if (next.capacity() == 0) next.swap(done);
+  }
+  if (next.capacity() == 0) next.reserve(kBatchSize);
+  return next;
 }
 
 std::optional<std::string> ApplyReadAhead::HandOver(ApplyInputSink& sink) {
@@ -104,6 +111,8 @@ std::optional<std::string> ApplyReadAhead::HandOver(ApplyInputSink& sink) {
         sink.Problem(std::move(std::get<std::string>(found)));
       }
     }
+    const std::lock_guard lock(mutex_);
+    spent_.push_back(std::move(batch));
   }
 }
 

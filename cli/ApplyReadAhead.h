@@ -36,13 +36,17 @@ class ApplyReadAhead {
   class Gatherer;
 
   void Read();
-  // Waits for room, then queues `batch`; raises when the reading is to stop.
-  void Queue(Batch&& batch);
+  // Waits for room, then queues `batch`; raises when the reading is to stop. Returns an empty
+  // batch to gather into next.
+  Batch Queue(Batch&& batch);
 
   const ApplySource source_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> ready_;
+  // Batches handed over, given back so that the reading frees their objects: memory is
+  // then freed by the thread that took it, which keeps the allocator's fast path for both.
+  std::vector<Batch> spent_;
   bool ended_ = false;
   bool stopping_ = false;
   std::optional<std::string> unreadable_;
