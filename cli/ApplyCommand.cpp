@@ -15,6 +15,7 @@
 
 #include "cli/ApplyInput.h"
 #include "cli/ApplyPlan.h"
+#include "cli/ApplyReadAhead.h"
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
 #include "cli/Messages.h"
@@ -82,11 +83,21 @@ Look LookAt(const std::string& path, Settle settle) {
   return look;
 }
 
-class Planning {
+class Planning final : public ApplyInputSink {
  public:
   Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit)
       : options_(options), limit_(limit), progress_(0, options.writing.quiet, false) {}
 
+  void Object(ApplyObject&& object) override {
+    if (!interrupted_) Take(std::move(object));
+  }
+  void Problem(std::string&& problem) override { problems_.push_back(std::move(problem)); }
+
+  std::vector<std::string>& Problems() { return problems_; }
+  const std::vector<PlannedFile>& Files() const { return files_; }
+  bool Interrupted() const { return interrupted_; }
+
+ private:
   void Take(ApplyObject&& object) {
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
@@ -119,11 +130,6 @@ class Planning {
     files_.push_back(std::move(file));
   }
 
-  std::vector<std::string>& Problems() { return problems_; }
-  const std::vector<PlannedFile>& Files() const { return files_; }
-  bool Interrupted() const { return interrupted_; }
-
- private:
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
   // one found missing is looked at once more in its folder's turn, when no writer is in
   // the middle of it.
@@ -179,12 +185,7 @@ int RunApply(const ApplyOptions& options) {
   if (!limit) return kUsageError;
   const ApplySource source{options.input};
   Planning planning(options, *limit);
-  const std::optional<std::string> unreadable = ReadApplyInput(
-      source,
-      [&](ApplyObject&& object) {
-        if (!planning.Interrupted()) planning.Take(std::move(object));
-      },
-      planning.Problems());
+  const std::optional<std::string> unreadable = ApplyReadAhead(source).HandOver(planning);
   if (planning.Interrupted()) {
     ReportInterruption("");
     return Interruption::ExitStatus();
