@@ -75,17 +75,20 @@ struct CodePageJson {
 
   CodePageJson() {
     for (unsigned byte = 0; byte < 256; ++byte) {
-      std::string text;
+      Piece& piece = Pieces[byte];
+      const auto set = [&piece](std::string_view text) {
+        std::copy(text.begin(), text.end(), piece.Bytes);
+        piece.Size = static_cast<unsigned char>(text.size());
+      };
       const char c = static_cast<char>(byte);
       if (const char* escape = ShortEscape(c)) {
-        text = escape;
+        set(escape);
       } else if (byte < 0x20) {
-        text = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+        const char unicode[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+        set({unicode, sizeof unicode});
       } else {
-        text = DecodeCodePage(std::string(1, c));
+        set(DecodeCodePage(std::string(1, c)));
       }
-      std::copy(text.begin(), text.end(), Pieces[byte].Bytes);
-      Pieces[byte].Size = static_cast<unsigned char>(text.size());
     }
   }
 };
