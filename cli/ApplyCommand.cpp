@@ -48,9 +48,14 @@ OpenedFile OpenToLook(const std::string& path) {
   // O_NONBLOCK: a named pipe is refused below, not waited on.
   while ((descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
     if (errno != EINTR) ThrowLookupError(errno, path);
-  OpenedFile opened{std::make_unique<PosixFile>(descriptor), {}};
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0) ThrowErrno(errno);
+  if (::fstat(descriptor, &info) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    ThrowErrno(error);
+  }
+  // Handed the size, the file need not read once more to find where it ends.
+  OpenedFile opened{std::make_unique<PosixFile>(descriptor, info.st_size), {}};
   if (!S_ISREG(info.st_mode)) throw IoError(messages::kNotRegularFile);
   opened.identity = StatusFromStat(info).Identity;
   return opened;

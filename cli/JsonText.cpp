@@ -158,6 +158,19 @@ void AppendJsonCodePage(JsonOut& out, std::string_view bytes) {
   out.Put('"');
 }
 
+void AppendJsonChunkId(JsonOut& out, const ChunkId& id) {
+  // The four bytes beside four plain ones ("AAAA") make one word to test.
+  std::uint32_t bytes;
+  std::memcpy(&bytes, id.data(), sizeof bytes);
+  if (!AllPlain(std::uint64_t{bytes} | std::uint64_t{0x41414141} << 32))
+    return AppendJsonCodePage(out, {id.data(), id.size()});
+  char* room = out.Room(6);
+  room[0] = '"';
+  std::memcpy(room + 1, id.data(), 4);
+  room[5] = '"';
+  out.Advance(6);
+}
+
 void AppendBase64(JsonOut& out, std::string_view bytes) {
   out.Reserve((bytes.size() + 2) / 3 * 4);
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

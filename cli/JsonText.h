@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "vqf/Layout.h"
+
 namespace belvane::cli {
 
 // JSON text built in memory of its own, a piece at a time with an inline check of the room
@@ -86,6 +88,8 @@ std::string LossyText(const std::string& bytes);
 // Appends bytes of the tags' code page as a JSON string, decoded and escaped in one pass, as
 // AppendJsonString would append their decoded text.
 void AppendJsonCodePage(JsonOut& out, std::string_view bytes);
+// The same for a chunk's four-byte ID, the many of a chunk list quicker.
+void AppendJsonChunkId(JsonOut& out, const ChunkId& id);
 
 // Appends `bytes` in Base64 (RFC 4648's alphabet, "=" padding).
 void AppendBase64(std::string& out, std::string_view bytes);

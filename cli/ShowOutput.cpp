@@ -42,7 +42,7 @@ void AppendChunkList(JsonOut& out, const std::vector<ChunkEntry>& chunks) {
   out.Put("["sv);
   for (std::size_t i = 0; i < chunks.size(); ++i) {
     out.Put(i == 0 ? "{\"id\": "sv : ", {\"id\": "sv);
-    AppendJsonCodePage(out, {chunks[i].Id.data(), chunks[i].Id.size()});
+    AppendJsonChunkId(out, chunks[i].Id);
     out.Put(", \"offset\": "sv);
     AppendDigits(out, chunks[i].Offset);
     out.Put(", \"length\": "sv);
