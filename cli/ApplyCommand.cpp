@@ -68,10 +68,13 @@ struct Look {
   std::optional<FileIdentity> identity;
 };
 
-// Looks at the file; `settle`, when given, runs with it open before it is closed.
+// Looks at the file into `look`, whose room is kept from object to object; `settle` runs
+// with the file open before it is closed.
 template <class Settle>
-Look LookAt(const std::string& path, Settle settle) {
-  Look look;
+void LookAt(const std::string& path, Look& look, Settle settle) {
+  look.held.Clear();
+  look.readError.reset();
+  look.identity.reset();
   try {
     OpenedFile opened = OpenToLook(path);
     look.identity = opened.identity;
@@ -85,7 +88,6 @@ Look LookAt(const std::string& path, Settle settle) {
   } catch (const std::exception& error) {
     if (!look.readError) look.readError = error.what();
   }
-  return look;
 }
 
 class Planning final : public ApplyInputSink {
@@ -122,8 +124,9 @@ class Planning final : public ApplyInputSink {
         if (dryRun) plan = {ObjectPlan::Kind::Refused, {}, error.what()};
       }
     };
-    Look look = LookAt(object.file, settle);
-    if (look.readError == messages::kFileNotFound) look = LookAgain(object.file, settle);
+    Look& look = look_;
+    LookAt(object.file, look, settle);
+    if (look.readError == messages::kFileNotFound) LookAgain(object.file, look, settle);
     // A file never opened is planned with only why not.
     if (!look.identity) plan = PlanObject(object, look.held, look.readError, problems_);
     if (plan.kind == ObjectPlan::Kind::Refused) {
@@ -139,23 +142,22 @@ class Planning final : public ApplyInputSink {
   // one found missing is looked at once more in its folder's turn, when no writer is in
   // the middle of it.
   template <class Settle>
-  Look LookAgain(const std::string& path, Settle settle) {
+  void LookAgain(const std::string& path, Look& look, Settle settle) {
     Interruption interruption;
     try {
       WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
-      return LookAt(path, settle);
+      return LookAt(path, look, settle);
     } catch (const Cancelled&) {
       interrupted_ = true;
     } catch (const TurnTimedOut& error) {
-      Look look;
+      look = Look();
       look.readError = error.what();
-      return look;
+      return;
     } catch (const std::exception&) {
       // The folder cannot be looked at either: the file is missing as first found.
     }
-    Look look;
+    look = Look();
     look.readError = messages::kFileNotFound;
-    return look;
   }
 
   // Two objects for one file, however spelled (links, "./"), would write it twice from
@@ -183,6 +185,7 @@ class Planning final : public ApplyInputSink {
   std::unordered_map<std::string, std::size_t> bySpelling_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
+  Look look_;
 };
 
 int RunApply(const ApplyOptions& options) {
