@@ -1,6 +1,7 @@
 #include "bench/ApplyInputs.h"
 
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -49,21 +50,19 @@ Template TemplateOf(Json object) {
 
 }  // namespace
 
-std::string ObjectsEndingInFault(const std::string& printed, std::size_t count) {
+void WriteObjectsAfterFault(const std::string& path, const std::string& printed, std::size_t count) {
   std::vector<Template> templates;
   for (auto& object : ObjectsOf(printed)) templates.push_back(TemplateOf(std::move(object)));
-  std::string json = "[\n";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "[\n{\"file\": \"first.vqf\", \"title\": 0}";
   for (std::size_t i = 0; i < count; ++i) {
     const Template& shape = templates[i % templates.size()];
     char name[32];
     std::snprintf(name, sizeof name, "p%07zu.vqf", i);
-    json += shape.before;
-    json += name;
-    json += shape.after;
-    json += ",\n";
+    out << ",\n" << shape.before << name << shape.after;
   }
-  json += "{\"file\": \"last.vqf\", \"title\": 0}\n]\n";
-  return json;
+  out << "\n]\n";
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace belvane::bench

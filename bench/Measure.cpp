@@ -1,5 +1,7 @@
 #include "bench/Measure.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,9 +41,14 @@ TimedWork Timing(const Work& work) {
   return [&work] { return SecondsOf(work); };
 }
 
+// What earlier work left for the disk to write (a benchmark's files, the rounds of the one
+// before) is written before anything is timed, so no round shares the disk with it.
+void LetTheDiskCatchUp() { ::sync(); }
+
 }  // namespace
 
 Pairing AlternateTimed(int runs, const TimedWork& subject, const TimedWork& limit) {
+  LetTheDiskCatchUp();
   subject();
   limit();
   Pairing pairing;
@@ -54,6 +61,7 @@ Pairing Alternate(int runs, const Work& subject, const Work& limit) {
 }
 
 std::optional<Pairing> AlternateWithin(int runs, double budget, const Work& subject, const Work& limit) {
+  LetTheDiskCatchUp();
   try {
     const double subjectFirst = SecondsOf(subject);
     const double limitFirst = SecondsOf(limit);

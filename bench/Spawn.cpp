@@ -70,13 +70,27 @@ void RunWithin(const std::string& executable, const std::vector<std::string>& ar
   RequireStatus(executable, args, testing::WaitForProcess(child), status);
 }
 
-std::string OutputOf(const std::string& executable, const std::vector<std::string>& args,
-                     const std::string& folder) {
+namespace {
+
+testing::ProcessResult ResultOf(const std::string& executable, const std::vector<std::string>& args,
+                                const std::string& folder, int status) {
   testing::ProcessOptions options;
   options.cwd = folder;
-  const testing::ProcessResult result = testing::RunProcess(executable, args, options);
-  RequireStatus(executable, args, result.exitCode, 0);
-  return result.out;
+  testing::ProcessResult result = testing::RunProcess(executable, args, options);
+  RequireStatus(executable, args, result.exitCode, status);
+  return result;
+}
+
+}  // namespace
+
+std::string OutputOf(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& folder) {
+  return ResultOf(executable, args, folder, 0).out;
+}
+
+std::string ErrorsOf(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& folder, int status) {
+  return ResultOf(executable, args, folder, status).err;
 }
 
 }  // namespace belvane::bench

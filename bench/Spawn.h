@@ -23,4 +23,9 @@ void RunWithin(const std::string& executable, const std::vector<std::string>& ar
 std::string OutputOf(const std::string& executable, const std::vector<std::string>& args,
                      const std::string& folder);
 
+// What the run printed on standard error; raises std::runtime_error unless it exits with
+// `status`.
+std::string ErrorsOf(const std::string& executable, const std::vector<std::string>& args,
+                     const std::string& folder, int status);
+
 }  // namespace belvane::bench

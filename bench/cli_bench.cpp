@@ -1,11 +1,14 @@
 // Benchmarks 1 to 3: belvane-cli's write and show against what the disk allows.
 
+#include <stdexcept>
+
 #include "bench/Fixtures.h"
 #include "bench/Limits.h"
 #include "bench/Measure.h"
 #include "bench/Options.h"
 #include "bench/Spawn.h"
 #include "bench/WorkDir.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane::bench {
 namespace {
@@ -17,8 +20,27 @@ struct Settings : CommonOptions {
   int smallFiles = 10000;
 };
 
-constexpr const char* kTitleOption = "--title=Benchmark title";
 constexpr std::uint64_t kMiB = 1 << 20;
+
+// A title no round has written yet: write leaves a file that already holds its tags alone,
+// so a round that wrote the title before it would time nothing.
+class RoundTitles {
+ public:
+  std::string Next() { return "Round " + std::to_string(++round_); }
+  std::string Option() { return "--title=" + Next(); }
+  std::string Last() const { return "Round " + std::to_string(round_); }
+
+ private:
+  int round_ = 0;
+};
+
+// Raises unless the file holds the title the last round wrote, so a run in which a write
+// did nothing never passes for a fast one.
+void RequireWritten(const std::string& path, const RoundTitles& titles) {
+  HeaderSummary summary;
+  InspectHeader(path, summary);
+  if (summary.Title != titles.Last()) throw std::runtime_error(path + " was not written");
+}
 
 void RunCli(const Settings& settings, const std::vector<std::string>& args, const std::string& folder) {
   RunOrFail(settings.cli, args, folder);
@@ -34,12 +56,14 @@ void RewriteOneBigFile(const Settings& settings, const WorkDir& work) {
   const std::string folder = work.Folder("big");
   const std::string path = folder + "/big.vqf";
   WriteVqf(path, static_cast<std::uint64_t>(settings.bigMiB) * kMiB);
+  RoundTitles titles;
   const auto pairing = Alternate(
       settings.runs,
       [&] {
-        RunCli(settings, {"write", kTitleOption, "big.vqf"}, folder);
+        RunCli(settings, {"write", titles.Option(), "big.vqf"}, folder);
       },
       [&] { SafeCopyInPlace(path); });
+  RequireWritten(path, titles);
   PrintRatioRow("1. rewrite of one " + std::to_string(settings.bigMiB) + " MiB file", "belvane-cli write",
                 "safe copy", pairing, 1.2);
 }
@@ -48,14 +72,16 @@ void RewriteBatch(const Settings& settings, const WorkDir& work) {
   const std::string folder = work.Folder("batch");
   const auto names = WriteVqfSet(folder, settings.batchFiles, kMiB);
   const auto paths = PathsOf(folder, names);
+  RoundTitles titles;
   const auto pairing = Alternate(
       settings.runs,
       [&] {
-        RunCli(settings, Prefixed({"write", kTitleOption}, names), folder);
+        RunCli(settings, Prefixed({"write", titles.Option()}, names), folder);
       },
       [&] {
         for (const auto& path : paths) SafeCopyInPlace(path);
       });
+  for (const auto& path : paths) RequireWritten(path, titles);
   PrintRatioRow("2. batch of " + std::to_string(settings.batchFiles) + " files of 1 MiB, one call",
                 "belvane-cli write", "safe copy of each", pairing, 1.2);
 }

@@ -104,6 +104,11 @@ std::vector<Stamp> StampsOf(const std::string& folder, const std::vector<std::st
 void ApplyUnchanged(const Settings& settings, const WorkDir& work) {
   const Shown shown = ShowFolder(settings, work, "unchanged", settings.unchangedFiles);
   const auto before = StampsOf(shown.folder, shown.names);
+  // Every file looked at and found unchanged, so the rounds time the whole of that work.
+  std::string unchanged;
+  for (const auto& name : shown.names) unchanged += "unchanged " + name + "\n";
+  if (OutputOf(settings.cli, {"apply", shown.printed}, shown.folder) != unchanged)
+    throw std::runtime_error("apply did not find every file unchanged");
   const auto pairing = Alternate(
       settings.QuickRuns(),
       [&] {
@@ -131,6 +136,14 @@ std::string SampleObjects(const Settings& settings, const WorkDir& work) {
   return OutputOf(settings.cli, Prefixed({"show", "--json"}, names), folder);
 }
 
+constexpr std::size_t kCheckedObjects = 10000;
+
+// What apply says of the input WriteObjectsAfterFault made at `input`.
+std::string RefusedForTheFirstObject(const std::string& input) {
+  return "belvane-cli: " + input + ": object 0 (\"first.vqf\"): title: must be a string or null\n" +
+         "belvane-cli: " + input + ": refused; nothing was written\n";
+}
+
 struct ParseFigure {
   std::size_t objects;
   std::optional<Pairing> pairing;  // empty: cut off after `cut` seconds
@@ -142,7 +155,13 @@ ParseFigure TimeParse(const Settings& settings, const WorkDir& work, const std::
   // None of the files named exists here, so nothing is written whatever apply does.
   const std::string folder = work.Folder("parse");
   const std::string input = work.File("parse.json");
-  WriteText(input, ObjectsEndingInFault(printed, objects));
+  WriteObjectsAfterFault(input, printed, objects);
+  // Refused for the first object's fault alone, so nothing stopped the reading early. Checked
+  // at the smallest size only, since a check costs a round; the input is made the same way
+  // at every size.
+  if (objects <= kCheckedObjects &&
+      ErrorsOf(settings.cli, {"apply", input}, folder, kInputRefused) != RefusedForTheFirstObject(input))
+    throw std::runtime_error("apply refused the parse benchmark's input for another reason");
   ParseFigure figure{objects, std::nullopt, cut};
   figure.pairing = AlternateWithin(
       settings.QuickRuns(), kBudget,

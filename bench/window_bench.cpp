@@ -120,22 +120,34 @@ void ClickEntry(const Settings& settings, const WorkDir& work) {
 }
 
 // The window writes the four tags the inspection put in its fields; the CLI is given the same.
+// Each round's title is one no round has written before, since belvane-cli write leaves a
+// file that already holds its tags alone.
 void WriteThroughWindow(const Settings& settings, const WorkDir& work) {
   const std::string folder = work.Folder("window-write");
-  WriteVqf(folder + "/big.vqf", static_cast<std::uint64_t>(settings.bigMiB) * kMiB);
+  const std::string path = folder + "/big.vqf";
+  WriteVqf(path, static_cast<std::uint64_t>(settings.bigMiB) * kMiB);
   Window window(folder);
   ui::TForm1& form = window.Form();
   RequireListed(form, 1);
   form.FileListBox1->setCurrentRow(0);
   form.FileListBox1Change();
-  const std::vector<std::string> sameTags = {"write",
-                                             "--title=Benchmark title",
-                                             "--author=Author",
-                                             "--copyright=Copyright",
-                                             "--comment=Line one\nLine two",
-                                             "big.vqf"};
+  int round = 0;
+  const auto nextTitle = [&round] { return "Round " + std::to_string(++round); };
   const auto pairing = Alternate(
-      settings.runs, [&] { form.WriteButtonClick(); }, [&] { RunOrFail(settings.cli, sameTags, folder); });
+      settings.runs,
+      [&] {
+        form.Edit_Title->setText(QString::fromStdString(nextTitle()));
+        form.WriteButtonClick();
+      },
+      [&] {
+        RunOrFail(settings.cli,
+                  {"write", "--title=" + nextTitle(), "--author=Author", "--copyright=Copyright",
+                   "--comment=Line one\nLine two", "big.vqf"},
+                  folder);
+      });
+  HeaderSummary summary;
+  InspectHeader(path, summary);
+  if (summary.Title != "Round " + std::to_string(round)) throw std::runtime_error("big.vqf was not written");
   PrintRow({"4c. " + std::to_string(settings.bigMiB) + " MiB write through WriteButtonClick, progress shown",
             "window " + FormatSeconds(pairing.SubjectMedian()),
             "belvane-cli write " + FormatSeconds(pairing.LimitMedian()),

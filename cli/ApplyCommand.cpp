@@ -15,6 +15,7 @@
 
 #include "cli/ApplyInput.h"
 #include "cli/ApplyPlan.h"
+#include "cli/ApplyReadAhead.h"
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
 #include "cli/Messages.h"
@@ -47,9 +48,14 @@ OpenedFile OpenToLook(const std::string& path) {
   // O_NONBLOCK: a named pipe is refused below, not waited on.
   while ((descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
     if (errno != EINTR) ThrowLookupError(errno, path);
-  OpenedFile opened{std::make_unique<PosixFile>(descriptor), {}};
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0) ThrowErrno(errno);
+  if (::fstat(descriptor, &info) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    ThrowErrno(error);
+  }
+  // Handed the size, the file need not read once more to find where it ends.
+  OpenedFile opened{std::make_unique<PosixFile>(descriptor, info.st_size), {}};
   if (!S_ISREG(info.st_mode)) throw IoError(messages::kNotRegularFile);
   opened.identity = StatusFromStat(info).Identity;
   return opened;
@@ -62,10 +68,13 @@ struct Look {
   std::optional<FileIdentity> identity;
 };
 
-// Looks at the file; `settle`, when given, runs with it open before it is closed.
+// Looks at the file into `look`, whose room is kept from object to object; `settle` runs
+// with the file open before it is closed.
 template <class Settle>
-Look LookAt(const std::string& path, Settle settle) {
-  Look look;
+void LookAt(const std::string& path, Look& look, Settle settle) {
+  look.held.Clear();
+  look.readError.reset();
+  look.identity.reset();
   try {
     OpenedFile opened = OpenToLook(path);
     look.identity = opened.identity;
@@ -79,14 +88,23 @@ Look LookAt(const std::string& path, Settle settle) {
   } catch (const std::exception& error) {
     if (!look.readError) look.readError = error.what();
   }
-  return look;
 }
 
-class Planning {
+class Planning final : public ApplyInputSink {
  public:
   Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit)
       : options_(options), limit_(limit), progress_(0, options.writing.quiet, false) {}
 
+  void Object(ApplyObject&& object) override {
+    if (!interrupted_) Take(std::move(object));
+  }
+  void Problem(std::string&& problem) override { problems_.push_back(std::move(problem)); }
+
+  std::vector<std::string>& Problems() { return problems_; }
+  const std::vector<PlannedFile>& Files() const { return files_; }
+  bool Interrupted() const { return interrupted_; }
+
+ private:
   void Take(ApplyObject&& object) {
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
@@ -106,8 +124,9 @@ class Planning {
         if (dryRun) plan = {ObjectPlan::Kind::Refused, {}, error.what()};
       }
     };
-    Look look = LookAt(object.file, settle);
-    if (look.readError == messages::kFileNotFound) look = LookAgain(object.file, settle);
+    Look& look = look_;
+    LookAt(object.file, look, settle);
+    if (look.readError == messages::kFileNotFound) LookAgain(object.file, look, settle);
     // A file never opened is planned with only why not.
     if (!look.identity) plan = PlanObject(object, look.held, look.readError, problems_);
     if (plan.kind == ObjectPlan::Kind::Refused) {
@@ -119,32 +138,26 @@ class Planning {
     files_.push_back(std::move(file));
   }
 
-  std::vector<std::string>& Problems() { return problems_; }
-  const std::vector<PlannedFile>& Files() const { return files_; }
-  bool Interrupted() const { return interrupted_; }
-
- private:
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
   // one found missing is looked at once more in its folder's turn, when no writer is in
   // the middle of it.
   template <class Settle>
-  Look LookAgain(const std::string& path, Settle settle) {
+  void LookAgain(const std::string& path, Look& look, Settle settle) {
     Interruption interruption;
     try {
       WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
-      return LookAt(path, settle);
+      return LookAt(path, look, settle);
     } catch (const Cancelled&) {
       interrupted_ = true;
     } catch (const TurnTimedOut& error) {
-      Look look;
+      look = Look();
       look.readError = error.what();
-      return look;
+      return;
     } catch (const std::exception&) {
       // The folder cannot be looked at either: the file is missing as first found.
     }
-    Look look;
+    look = Look();
     look.readError = messages::kFileNotFound;
-    return look;
   }
 
   // Two objects for one file, however spelled (links, "./"), would write it twice from
@@ -172,6 +185,7 @@ class Planning {
   std::unordered_map<std::string, std::size_t> bySpelling_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
+  Look look_;
 };
 
 int RunApply(const ApplyOptions& options) {
@@ -179,12 +193,7 @@ int RunApply(const ApplyOptions& options) {
   if (!limit) return kUsageError;
   const ApplySource source{options.input};
   Planning planning(options, *limit);
-  const std::optional<std::string> unreadable = ReadApplyInput(
-      source,
-      [&](ApplyObject&& object) {
-        if (!planning.Interrupted()) planning.Take(std::move(object));
-      },
-      planning.Problems());
+  const std::optional<std::string> unreadable = ApplyReadAhead(source).HandOver(planning);
   if (planning.Interrupted()) {
     ReportInterruption("");
     return Interruption::ExitStatus();

@@ -57,6 +57,29 @@ class InputReader {
   // The errno of a read that failed; the input then ends there.
   int Error() const { return error_; }
 
+  // The parser's view of the block: its bytes not yet taken, and which block it is, so a
+  // view left over from an earlier one is told apart.
+  struct View {
+    const char* at;
+    const char* stop;
+    std::uint64_t block;
+  };
+  View Unread() const { return {block_.data() + at_, block_.data() + length_, blocks_}; }
+  // Takes every byte of the view's block and reads the next; false at the input's end.
+  [[gnu::noinline]] bool Refill(View& view) {
+    at_ = length_;
+    Fill();
+    view = Unread();
+    return at_ < length_;
+  }
+  // The parser has taken the bytes up to `view.at`; a view of an earlier block, or one
+  // behind what is already taken, tells nothing new.
+  void Taken(const View& view) {
+    if (view.block != blocks_) return;
+    const auto at = static_cast<std::size_t>(view.at - block_.data());
+    at_ = std::max(at_, at);
+  }
+
  private:
   static constexpr std::size_t kBlockSize = 64 * 1024;
 
@@ -68,6 +91,7 @@ class InputReader {
     at_ = 0;
     counted_ = 0;
     length_ = 0;
+    ++blocks_;
     for (;;) {
       const ssize_t got = ::read(descriptor_, block_.data(), block_.size());
       if (got > 0) {
@@ -86,6 +110,7 @@ class InputReader {
   std::size_t at_ = 0;
   std::size_t length_ = 0;
   std::size_t counted_ = 0;
+  std::uint64_t blocks_ = 0;
   bool ended_ = false;
   int error_ = 0;
   std::size_t line_ = 0;
@@ -93,7 +118,11 @@ class InputReader {
 };
 
 // The parser reads the input through this, one character at a time, and stops right after
-// the value's last character, so the next value starts where it left off.
+// the value's last character, so the next value starts where it left off. The character
+// loop is the parser's hottest, so the iterator works on its own copy of the block's bounds,
+// which nothing else writes to, and hands its place back to the reader when it goes: the
+// parser keeps the iterator it reads through until it is done, and the copies it was made
+// from hold an earlier place, which the reader passes over.
 class ReaderIterator {
  public:
   using iterator_category = std::input_iterator_tag;
@@ -103,20 +132,27 @@ class ReaderIterator {
   using reference = char;
 
   ReaderIterator() = default;
-  explicit ReaderIterator(InputReader* reader) : reader_(reader) {}
+  explicit ReaderIterator(InputReader* reader) : reader_(reader), view_(reader->Unread()) {}
+  ReaderIterator(const ReaderIterator&) = default;
+  ReaderIterator& operator=(const ReaderIterator&) = default;
+  ~ReaderIterator() {
+    if (reader_) reader_->Taken(view_);
+  }
 
-  char operator*() const { return reader_->Current(); }
+  char operator*() const { return *view_.at; }
   ReaderIterator& operator++() {
-    reader_->Advance();
+    ++view_.at;
     return *this;
   }
-  // Only ever compared with the end, the iterator made with no reader.
-  bool operator==(const ReaderIterator& other) const { return Ended() == other.Ended(); }
-  bool operator!=(const ReaderIterator& other) const { return !(*this == other); }
+  // Only ever compared with the end, the iterator made with no reader, and only from the
+  // parser's side, which has one.
+  bool operator==(const ReaderIterator& end) const { return !(*this != end); }
+  bool operator!=(const ReaderIterator&) const { return view_.at != view_.stop || reader_->Refill(view_); }
 
  private:
-  bool Ended() const { return reader_ == nullptr || reader_->AtEnd(); }
   InputReader* reader_ = nullptr;
+  // Changed by a comparison that reaches the block's end and reads the next one.
+  mutable InputReader::View view_{nullptr, nullptr, 0};
 };
 
 // RFC 4648's standard alphabet, with its "=" padding; nothing for anything else.
@@ -247,8 +283,7 @@ constexpr const char* kChunkListShape = "must be a list of chunks as show --json
 // The parser's events, straight into ApplyObjects.
 class ObjectBuilder final : public nlohmann::json_sax<Json> {
  public:
-  ObjectBuilder(const std::function<void(ApplyObject&&)>& take, std::vector<std::string>& problems)
-      : take_(take), problems_(problems) {}
+  explicit ObjectBuilder(ApplyInputSink& sink) : sink_(sink) {}
 
   // A new value of the input begins, at this line and column (from 0): an array of objects,
   // or one object.
@@ -306,10 +341,9 @@ class ObjectBuilder final : public nlohmann::json_sax<Json> {
   void Problem(std::string_view key, const std::string& message) {
     faults_.emplace_back(std::string(key), message);
   }
-  void NotAnObject() { problems_.push_back(ObjectLabel(index_++, nullptr) + ": not a JSON object"); }
+  void NotAnObject() { sink_.Problem(ObjectLabel(index_++, nullptr) + ": not a JSON object"); }
 
-  const std::function<void(ApplyObject&&)>& take_;
-  std::vector<std::string>& problems_;
+  ApplyInputSink& sink_;
   std::size_t index_ = 0;
   std::size_t line_ = 0;
   std::size_t column_ = 0;
@@ -322,6 +356,11 @@ class ObjectBuilder final : public nlohmann::json_sax<Json> {
   std::size_t objectDepth_ = 0;
   std::uint64_t given_ = 0;
   const Key* key_ = nullptr;
+  // The key that came after each one (by its bit, from 1; 0 before an object's first) last
+  // time. Objects give their keys in one order, so a name is compared with that key first
+  // and looked up only when it is another.
+  std::array<const Key*, 65> following_{};
+  std::size_t lastKey_ = 0;
   std::optional<std::string> fileText_;
   std::optional<std::string> fileBytes_;
   // Its faults: the key and the message.
@@ -339,9 +378,9 @@ bool ObjectBuilder::Take(const Scalar& value) {
     case Place::Skipped:
       break;
     case Place::Top:
-      problems_.push_back("line " + std::to_string(line_ + 1) + ", column " + std::to_string(column_ + 1) +
-                          ": the input must be arrays of objects, or objects, as show --json and "
-                          "--jsonl print them");
+      sink_.Problem("line " + std::to_string(line_ + 1) + ", column " + std::to_string(column_ + 1) +
+                    ": the input must be arrays of objects, or objects, as show --json and "
+                    "--jsonl print them");
       return false;
     case Place::TopArray:
       NotAnObject();
@@ -438,7 +477,12 @@ bool ObjectBuilder::key(string_t& name) {
     return true;
   }
   if (place != Place::Member) return true;
-  key_ = KeyNamed(name);
+  const Key* expected = following_[lastKey_];
+  key_ = expected && expected->name == name ? expected : KeyNamed(name);
+  if (key_) {
+    following_[lastKey_] = key_;
+    lastKey_ = key_->bit + 1;
+  }
   if (!key_) {
     Problem(ShownPath(name), "unknown key");
     return true;
@@ -528,6 +572,21 @@ void ObjectBuilder::Member(const Scalar& value) {
   }
 }
 
+// A chunk's ID from its text, in the code page; false when it is not four bytes there. An ID
+// of plain ASCII, as nearly all are, is its own bytes and needs no decoding.
+bool IdOf(const std::string& text, ChunkId& id) {
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && text.size() == id.size()) {
+    std::copy(text.begin(), text.end(), id.begin());
+    return true;
+  }
+  const std::optional<std::string> bytes = EncodeCodePage(text);
+  if (!bytes || bytes->size() != id.size()) return false;
+  std::copy(bytes->begin(), bytes->end(), id.begin());
+  return true;
+}
+
 void ObjectBuilder::ChunkMember(const Scalar& value) {
   static constexpr std::array<std::string_view, 4> kEntryKeys{"id", "offset", "length", "count"};
   const auto found = std::find(kEntryKeys.begin(), kEntryKeys.end(), entryKey_);
@@ -536,10 +595,7 @@ void ObjectBuilder::ChunkMember(const Scalar& value) {
   entryGiven_ |= bit;
   bool sound = true;
   if (*found == "id") {
-    const std::optional<std::string> id =
-        value.type == Scalar::Type::String ? EncodeCodePage(*value.text) : std::nullopt;
-    sound = id && id->size() == entry_.Id.size();
-    if (sound) std::copy(id->begin(), id->end(), entry_.Id.begin());
+    sound = value.type == Scalar::Type::String && IdOf(*value.text, entry_.Id);
   } else if (*found == "offset") {
     const auto offset = value.As<std::int64_t>();
     sound = offset && *offset >= 0;
@@ -562,6 +618,7 @@ void ObjectBuilder::BeginObject() {
   objectDepth_ = depth_;
   given_ = 0;
   key_ = nullptr;
+  lastKey_ = 0;
   fileText_.reset();
   fileBytes_.reset();
   faults_.clear();
@@ -575,8 +632,8 @@ void ObjectBuilder::FinishObject() {
   if (!file && faults_.empty()) Problem("file", "missing");
   if (file) object.file = *file;
   const std::string label = ObjectLabel(object.index, file ? &object.file : nullptr);
-  for (const auto& [key, message] : faults_) problems_.push_back(label + ": " + key + ": " + message);
-  if (faults_.empty()) take_(std::move(object));
+  for (const auto& [key, message] : faults_) sink_.Problem(label + ": " + key + ": " + message);
+  if (faults_.empty()) sink_.Object(std::move(object));
 }
 
 // The library's message, placed in the whole input: "line 3, column 7: not valid JSON: ...".
@@ -595,7 +652,7 @@ bool ObjectBuilder::parse_error(std::size_t, const std::string&, const nlohmann:
     where = "line " + std::to_string(line_ + line) + ", column " + std::to_string(inputColumn) + ": ";
   }
   if (object_) FinishObject();
-  problems_.push_back(where + "not valid JSON: " + message);
+  sink_.Problem(where + "not valid JSON: " + message);
   return false;
 }
 
@@ -607,14 +664,12 @@ std::string ObjectLabel(std::size_t index, const std::string* file) {
   return label;
 }
 
-std::optional<std::string> ReadApplyInput(const ApplySource& source,
-                                          const std::function<void(ApplyObject&&)>& take,
-                                          std::vector<std::string>& problems) {
+std::optional<std::string> ReadApplyInput(const ApplySource& source, ApplyInputSink& sink) {
   const bool standardInput = source.name == "-";
   const int descriptor = standardInput ? STDIN_FILENO : ::open(source.name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return std::string(std::strerror(errno));
   InputReader reader(descriptor);
-  ObjectBuilder builder(take, problems);
+  ObjectBuilder builder(sink);
   bool any = false;
   for (;;) {
     reader.SkipSpace();
@@ -630,7 +685,7 @@ std::optional<std::string> ReadApplyInput(const ApplySource& source,
   const int error = reader.Error();
   if (!standardInput) ::close(descriptor);
   if (error != 0) return std::string(std::strerror(error));
-  if (!any) problems.push_back("holds no JSON, where show --json or --jsonl output was expected");
+  if (!any) sink.Problem("holds no JSON, where show --json or --jsonl output was expected");
   return std::nullopt;
 }
 

@@ -5,7 +5,6 @@
 // value checked as it passes, so the time and memory of a reading grow with the input alone.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,13 +51,20 @@ struct ApplySource {
   std::string Shown() const { return name == "-" ? "standard input" : name; }
 };
 
-// Reads the whole input, handing each object to `take` as soon as it is read and sound (its
-// keys and values are; the file may still be refused).
-// Every fault of the input, each naming the object (index and file) and the key, goes to
-// `problems`. Returns why the input could not be opened or read to its end, if it could not.
-std::optional<std::string> ReadApplyInput(const ApplySource& source,
-                                          const std::function<void(ApplyObject&&)>& take,
-                                          std::vector<std::string>& problems);
+// What a reading finds, told in the input's order.
+class ApplyInputSink {
+ public:
+  virtual ~ApplyInputSink() = default;
+  // An object as soon as it is read and sound (its keys and values are; the file may still
+  // be refused).
+  virtual void Object(ApplyObject&& object) = 0;
+  // A fault of the input, naming the object (index and file) and the key.
+  virtual void Problem(std::string&& problem) = 0;
+};
+
+// Reads the whole input, telling `sink` each object and each fault as it comes. Returns why
+// the input could not be opened or read to its end, if it could not.
+std::optional<std::string> ReadApplyInput(const ApplySource& source, ApplyInputSink& sink);
 
 // "object 3 ("b.vqf")", or "object 3" while its file is unknown.
 std::string ObjectLabel(std::size_t index, const std::string* file);

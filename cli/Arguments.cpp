@@ -137,9 +137,10 @@ class Scan {
       if (subcommand == nullptr)
         return Refuse(argument, "no such subcommand; the subcommands are " + SubcommandList(app_));
       scope_ = subcommand;
+      positionalRoom_ = PositionalRoom(*subcommand);
       return;
     }
-    if (++positionals_ > PositionalRoom(*scope_))
+    if (++positionals_ > positionalRoom_)
       Refuse(argument, "one argument more than " + scope_->get_name() + " takes; " + HelpPointer(*scope_));
   }
 
@@ -189,6 +190,8 @@ class Scan {
   bool optionsEnded_ = false;
   bool asksForHelp_ = false;
   std::size_t positionals_ = 0;
+  // The subcommand's, counted once: a show of many files has as many plain arguments.
+  std::size_t positionalRoom_ = 0;
   std::vector<std::pair<const CLI::Option*, std::string>> seen_;
   ParserInput input_;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "vqf/CodePage.h"
@@ -32,9 +34,34 @@ const char* ShortEscape(char c) {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// The most bytes one byte of a text becomes in a JSON string: "\u001f".
+constexpr std::size_t kLongestEscape = 6;
+
 // A byte that stands for itself inside a JSON string.
 constexpr bool Plain(unsigned char byte) {
   return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+// Whether all eight bytes of `word` are Plain: none at 0x80 or above, none below 0x20, no
+// quote and no backslash. Each test leaves a byte's top bit set where it fails.
+constexpr bool AllPlain(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  const auto zeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kTops; };
+  const std::uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kTops;
+  return ((word & kTops) | belowSpace | zeroByte(word ^ ('"' * kOnes)) | zeroByte(word ^ ('\\' * kOnes))) ==
+         0;
+}
+
+// Where the run of Plain bytes from `at` ends: eight at a time, then one by one.
+const char* PlainRunEnd(const char* at, const char* end) {
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if (!AllPlain(word)) break;
+  }
+  while (at != end && Plain(static_cast<unsigned char>(*at))) ++at;
+  return at;
 }
 
 // What each byte of the code page becomes inside a JSON string: its escape, or its
@@ -48,89 +75,129 @@ struct CodePageJson {
 
   CodePageJson() {
     for (unsigned byte = 0; byte < 256; ++byte) {
-      std::string text;
+      Piece& piece = Pieces[byte];
+      const auto set = [&piece](std::string_view text) {
+        std::copy(text.begin(), text.end(), piece.Bytes);
+        piece.Size = static_cast<unsigned char>(text.size());
+      };
       const char c = static_cast<char>(byte);
       if (const char* escape = ShortEscape(c)) {
-        text = escape;
+        set(escape);
       } else if (byte < 0x20) {
-        text = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+        const char unicode[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+        set({unicode, sizeof unicode});
       } else {
-        text = DecodeCodePage(std::string(1, c));
+        set(DecodeCodePage(std::string(1, c)));
       }
-      std::copy(text.begin(), text.end(), Pieces[byte].Bytes);
-      Pieces[byte].Size = static_cast<unsigned char>(text.size());
     }
   }
 };
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  for (const char c : utf8) {
-    if (const char* escape = ShortEscape(c)) {
-      out += escape;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += "\\u00";
-      out += kHex[(c >> 4) & 0xF];
-      out += kHex[c & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
+void JsonOut::Grow(std::size_t count) {
+  const std::size_t written = Written();
+  room_.resize(std::max(written + count, 2 * room_.size()));
+  at_ = room_.data() + written;
 }
 
-void AppendJsonBytes(std::string& out, const std::string& bytes) {
+void AppendJsonString(JsonOut& out, std::string_view utf8) {
+  out.Reserve(kLongestEscape * utf8.size() + 2);
+  out.Put('"');
+  for (const char c : utf8) {
+    if (const char* escape = ShortEscape(c)) {
+      out.Put(std::string_view(escape, 2));
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out.Put(std::string_view("\\u00", 4));
+      out.Put(kHex[(c >> 4) & 0xF]);
+      out.Put(kHex[c & 0xF]);
+    } else {
+      out.Put(c);
+    }
+  }
+  out.Put('"');
+}
+
+void AppendJsonBytes(JsonOut& out, const std::string& bytes) {
   if (IsUtf8(bytes)) return AppendJsonString(out, bytes);
-  out += nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text =
+      nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out.Put(text);
 }
 
 std::string LossyText(const std::string& bytes) {
   if (IsUtf8(bytes)) return bytes;
-  std::string json;
+  JsonOut json;
   AppendJsonBytes(json, bytes);
-  return nlohmann::json::parse(json).get<std::string>();
+  return nlohmann::json::parse(json.Text()).get<std::string>();
 }
 
-void AppendJsonCodePage(std::string& out, std::string_view bytes) {
+void AppendJsonCodePage(JsonOut& out, std::string_view bytes) {
   static const CodePageJson table;
-  out += '"';
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
-  while (at != end) {
-    // Most of a tag is plain ASCII, taken a run at a time.
-    const char* run = at;
-    while (run != end && Plain(static_cast<unsigned char>(*run))) ++run;
-    out.append(at, run);
+  const char* run = PlainRunEnd(at, end);
+  // Most texts and IDs are plain ASCII throughout, and go in as one piece.
+  if (run == end) {
+    char* room = out.Room(bytes.size() + 2);
+    room[0] = '"';
+    JsonOut::CopyTo(room + 1, bytes);
+    room[bytes.size() + 1] = '"';
+    return out.Advance(bytes.size() + 2);
+  }
+  out.Reserve(kLongestEscape * bytes.size() + 2);
+  out.Put('"');
+  for (;;) {
+    out.Put(std::string_view(at, static_cast<std::size_t>(run - at)));
     if (run == end) break;
     const CodePageJson::Piece& piece = table.Pieces[static_cast<unsigned char>(*run)];
-    out.append(piece.Bytes, piece.Size);
+    out.PutUpTo(piece.Bytes, piece.Size);
     at = run + 1;
+    run = PlainRunEnd(at, end);
   }
-  out += '"';
+  out.Put('"');
 }
 
-void AppendBase64(std::string& out, std::string_view bytes) {
+void AppendJsonChunkId(JsonOut& out, const ChunkId& id) {
+  // The four bytes beside four plain ones ("AAAA") make one word to test.
+  std::uint32_t bytes;
+  std::memcpy(&bytes, id.data(), sizeof bytes);
+  if (!AllPlain(std::uint64_t{bytes} | std::uint64_t{0x41414141} << 32))
+    return AppendJsonCodePage(out, {id.data(), id.size()});
+  char* room = out.Room(6);
+  room[0] = '"';
+  std::memcpy(room + 1, id.data(), 4);
+  room[5] = '"';
+  out.Advance(6);
+}
+
+void AppendBase64(JsonOut& out, std::string_view bytes) {
+  out.Reserve((bytes.size() + 2) / 3 * 4);
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::size_t at = 0;
   for (; at + 3 <= bytes.size(); at += 3) {
     const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 16 |
                                                   static_cast<unsigned char>(bytes[at + 1]) << 8 |
                                                   static_cast<unsigned char>(bytes[at + 2]));
-    out += kAlphabet[group >> 18];
-    out += kAlphabet[(group >> 12) & 0x3F];
-    out += kAlphabet[(group >> 6) & 0x3F];
-    out += kAlphabet[group & 0x3F];
+    out.Put(kAlphabet[group >> 18]);
+    out.Put(kAlphabet[(group >> 12) & 0x3F]);
+    out.Put(kAlphabet[(group >> 6) & 0x3F]);
+    out.Put(kAlphabet[group & 0x3F]);
   }
   const std::size_t left = bytes.size() - at;
   if (left == 0) return;
   std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16;
   if (left == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-  out += kAlphabet[group >> 18];
-  out += kAlphabet[(group >> 12) & 0x3F];
-  out += left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=';
-  out += '=';
+  out.Put(kAlphabet[group >> 18]);
+  out.Put(kAlphabet[(group >> 12) & 0x3F]);
+  out.Put(left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=');
+  out.Put('=');
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+  JsonOut json;
+  AppendBase64(json, bytes);
+  out += json.Text();
 }
 
 }  // namespace belvane::cli

@@ -11,16 +11,16 @@ namespace {
 // Notes each key, for the list of them all.
 struct KeyList {
   std::vector<std::string> Keys;
-  void Path(const char* key, const std::string&) { Keys.emplace_back(key); }
-  void PathBytes(const char* key, const std::string&, bool) { Keys.emplace_back(key); }
-  void Text(const char* key, std::string_view) { Keys.emplace_back(key); }
-  void HeldText(const char* key, const std::string*) { Keys.emplace_back(key); }
-  void MaybeText(const char* key, std::optional<std::string_view>) { Keys.emplace_back(key); }
-  void Flag(const char* key, bool) { Keys.emplace_back(key); }
-  void Integer(const char* key, std::optional<std::int64_t>) { Keys.emplace_back(key); }
-  void Seconds(const char* key, std::optional<double>) { Keys.emplace_back(key); }
-  void Chunks(const char* key, const std::vector<ChunkEntry>&) { Keys.emplace_back(key); }
-  void Message(const char* key, const std::optional<std::string>&) { Keys.emplace_back(key); }
+  void Path(std::string_view key, const std::string&) { Keys.emplace_back(key); }
+  void PathBytes(std::string_view key, const std::string&, bool) { Keys.emplace_back(key); }
+  void Text(std::string_view key, std::string_view) { Keys.emplace_back(key); }
+  void HeldText(std::string_view key, const std::string*) { Keys.emplace_back(key); }
+  void MaybeText(std::string_view key, std::optional<std::string_view>) { Keys.emplace_back(key); }
+  void Flag(std::string_view key, bool) { Keys.emplace_back(key); }
+  void Integer(std::string_view key, std::optional<std::int64_t>) { Keys.emplace_back(key); }
+  void Seconds(std::string_view key, std::optional<double>) { Keys.emplace_back(key); }
+  void Chunks(std::string_view key, const std::vector<ChunkEntry>&) { Keys.emplace_back(key); }
+  void Message(std::string_view key, const std::optional<std::string>&) { Keys.emplace_back(key); }
 };
 
 }  // namespace
@@ -28,7 +28,7 @@ struct KeyList {
 void Inspect(const std::string& path, Inspection& inspection) {
   inspection.File = path;
   inspection.FileIsUtf8 = IsUtf8(path);
-  inspection.Summary = HeaderSummary();
+  inspection.Summary.Clear();
   inspection.Error.reset();
   const TemporaryFileGuard guard(path);
   if (guard.HeldByAnotherWriter()) {

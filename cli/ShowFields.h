@@ -2,6 +2,7 @@
 // What `show` reports of one file, key by key, in the order docs/json.md gives. Every output
 // form (JSON, JSON Lines, CSV, a template) walks the keys through VisitFields, so each has
 // them all, in one order, with one meaning.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,13 +36,20 @@ void Inspect(const std::string& path, Inspection& inspection);
 //   Seconds(key, optional number)
 //   Chunks(key, chunk list)
 //   Message(key, optional message)
+// The tags' keys, measured once rather than for every file.
+inline constexpr std::array<std::string_view, kTagCount> kTagKeys = [] {
+  std::array<std::string_view, kTagCount> keys{};
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) keys[tag] = kTagTable[tag].Key;
+  return keys;
+}();
+
 template <class Visitor>
 void VisitFields(const Inspection& inspection, Visitor& visit) {
   const HeaderSummary& summary = inspection.Summary;
   visit.Path("file", inspection.File);
   visit.PathBytes("file_base64", inspection.File, !inspection.FileIsUtf8);
   for (TagIndex tag = 0; tag < kTagCount; ++tag) {
-    const char* key = kTagTable[tag].Key;
+    const std::string_view key = kTagKeys[tag];
     if (ShownInWindow(tag)) {
       visit.Text(key, summary.Text(tag));
     } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "cli/JsonText.h"
@@ -14,102 +15,118 @@
 namespace belvane::cli {
 namespace {
 
+using namespace std::string_view_literals;
+
 void AppendDigits(std::string& out, std::int64_t value) {
   char digits[24];
   out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
 }
 
+void AppendDigits(JsonOut& out, std::int64_t value) {
+  constexpr std::size_t kLongest = 20;  // "-9223372036854775808"
+  char* room = out.Room(kLongest);
+  out.Advance(static_cast<std::size_t>(std::to_chars(room, room + kLongest, value).ptr - room));
+}
+
 // The fewest digits that read back as the same number, without an exponent, as a person
 // reads a duration.
-void AppendSeconds(std::string& out, double value) {
-  char digits[400];
-  out.append(digits,
-             std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed).ptr);
+std::string_view SecondsText(double value, std::span<char, 400> digits) {
+  const char* end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed).ptr;
+  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
 }
 
-// An ID is decoded from the code page like a text; most are ASCII and need no decoding.
-void AppendChunkId(std::string& out, const ChunkId& id) { AppendJsonCodePage(out, {id.data(), id.size()}); }
-
-// Each entry as {"id", "offset", "length"}, with "count" for a run of empty chunks.
-void AppendChunkList(std::string& out, const std::vector<ChunkEntry>& chunks) {
-  out += '[';
+// Each entry as {"id", "offset", "length"}, with "count" for a run of empty chunks. An ID is
+// decoded from the code page like a text; most are ASCII and need no decoding.
+void AppendChunkList(JsonOut& out, const std::vector<ChunkEntry>& chunks) {
+  out.Put("["sv);
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    out += i == 0 ? "{\"id\": " : ", {\"id\": ";
-    AppendChunkId(out, chunks[i].Id);
-    out += ", \"offset\": ";
+    out.Put(i == 0 ? "{\"id\": "sv : ", {\"id\": "sv);
+    AppendJsonChunkId(out, chunks[i].Id);
+    out.Put(", \"offset\": "sv);
     AppendDigits(out, chunks[i].Offset);
-    out += ", \"length\": ";
+    out.Put(", \"length\": "sv);
     AppendDigits(out, chunks[i].Length);
     if (chunks[i].Count > 1) {
-      out += ", \"count\": ";
+      out.Put(", \"count\": "sv);
       AppendDigits(out, static_cast<std::int64_t>(chunks[i].Count));
     }
-    out += '}';
+    out.Put("}"sv);
   }
-  out += ']';
+  out.Put("]"sv);
 }
 
-// One object's members, appended straight to the text: no value is built on its own.
+void AppendChunkList(std::string& out, const std::vector<ChunkEntry>& chunks) {
+  JsonOut json;
+  AppendChunkList(json, chunks);
+  out += json.Text();
+}
+
+// One object's members, written straight into the text: no value is built on its own.
 class JsonMembers {
  public:
-  explicit JsonMembers(std::string& out) : out_(out) {}
+  explicit JsonMembers(JsonOut& out) : out_(out) {}
 
-  void Path(const char* key, const std::string& bytes) {
+  void Path(std::string_view key, const std::string& bytes) {
     Key(key);
     AppendJsonBytes(out_, bytes);
   }
-  void PathBytes(const char* key, const std::string& bytes, bool present) {
+  void PathBytes(std::string_view key, const std::string& bytes, bool present) {
     if (!present) return;
     Key(key);
-    out_ += '"';
+    out_.Put("\""sv);
     AppendBase64(out_, bytes);
-    out_ += '"';
+    out_.Put("\""sv);
   }
-  void Text(const char* key, std::string_view bytes) {
+  void Text(std::string_view key, std::string_view bytes) {
     Key(key);
     AppendJsonCodePage(out_, bytes);
   }
-  void HeldText(const char* key, const std::string* bytes) {
+  void HeldText(std::string_view key, const std::string* bytes) {
     if (bytes != nullptr) Text(key, *bytes);
   }
-  void MaybeText(const char* key, std::optional<std::string_view> bytes) {
+  void MaybeText(std::string_view key, std::optional<std::string_view> bytes) {
     if (bytes) return Text(key, *bytes);
     Key(key);
-    out_ += "null";
+    out_.Put("null"sv);
   }
-  void Flag(const char* key, bool value) {
+  void Flag(std::string_view key, bool value) {
     Key(key);
-    out_ += value ? "true" : "false";
+    out_.Put(value ? "true"sv : "false"sv);
   }
-  void Integer(const char* key, std::optional<std::int64_t> value) {
+  void Integer(std::string_view key, std::optional<std::int64_t> value) {
     Key(key);
     if (value) return AppendDigits(out_, *value);
-    out_ += "null";
+    out_.Put("null"sv);
   }
-  void Seconds(const char* key, std::optional<double> value) {
+  void Seconds(std::string_view key, std::optional<double> value) {
     Key(key);
-    if (value) return AppendSeconds(out_, *value);
-    out_ += "null";
+    if (!value) return out_.Put("null"sv);
+    char digits[400];
+    out_.Put(SecondsText(*value, digits));
   }
-  void Chunks(const char* key, const std::vector<ChunkEntry>& chunks) {
+  void Chunks(std::string_view key, const std::vector<ChunkEntry>& chunks) {
     Key(key);
     AppendChunkList(out_, chunks);
   }
-  void Message(const char* key, const std::optional<std::string>& message) {
+  void Message(std::string_view key, const std::optional<std::string>& message) {
     Key(key);
     if (message) return AppendJsonBytes(out_, *message);
-    out_ += "null";
+    out_.Put("null"sv);
   }
 
  private:
-  void Key(const char* key) {
-    out_ += first_ ? "\"" : ", \"";
+  void Key(std::string_view key) {
+    const std::string_view before = first_ ? "\""sv : ", \""sv;
     first_ = false;
-    out_ += key;
-    out_ += "\": ";
+    char* room = out_.Room(before.size() + key.size() + 3);
+    JsonOut::CopyTo(room, before);
+    JsonOut::CopyTo(room + before.size(), key);
+    JsonOut::CopyTo(room + before.size() + key.size(), "\": "sv);
+    out_.Advance(before.size() + key.size() + 3);
   }
 
-  std::string& out_;
+  JsonOut& out_;
   bool first_ = true;
 };
 
@@ -121,13 +138,13 @@ class JsonPrinter : public ShowPrinter {
     if (!lines_) out.Write("[");
   }
   void File(Output& out, const Inspection& inspection) override {
-    object_.clear();
-    if (!lines_) object_ += files_ == 0 ? "\n  {" : ",\n  {";
-    if (lines_) object_ += '{';
+    object_.Clear();
+    if (!lines_) object_.Put(files_ == 0 ? "\n  {"sv : ",\n  {"sv);
+    if (lines_) object_.Put("{"sv);
     JsonMembers members(object_);
     VisitFields(inspection, members);
-    object_ += lines_ ? "}\n" : "}";
-    out.Write(object_);
+    object_.Put(lines_ ? "}\n"sv : "}"sv);
+    out.Write(object_.Text());
     ++files_;
   }
   void End(Output& out) override {
@@ -138,7 +155,7 @@ class JsonPrinter : public ShowPrinter {
   bool lines_;
   std::size_t files_ = 0;
   // Kept from file to file, so its room is made once.
-  std::string object_;
+  JsonOut object_;
 };
 
 // Each value as one cell's text, nothing for null. As data (CSV) a text is what JSON holds,
@@ -148,34 +165,37 @@ class CellTexts {
  public:
   CellTexts(std::vector<std::string>& cells, bool shown) : cells_(cells), shown_(shown) {}
 
-  void Path(const char*, const std::string& bytes) { Next() = shown_ ? ShownPath(bytes) : LossyText(bytes); }
-  void PathBytes(const char*, const std::string& bytes, bool present) {
+  void Path(std::string_view, const std::string& bytes) {
+    Next() = shown_ ? ShownPath(bytes) : LossyText(bytes);
+  }
+  void PathBytes(std::string_view, const std::string& bytes, bool present) {
     std::string& cell = Next();
     if (present) AppendBase64(cell, bytes);
   }
-  void Text(const char*, std::string_view bytes) {
+  void Text(std::string_view, std::string_view bytes) {
     const std::string text(bytes);
     Next() = shown_ ? ShownWhole(text) : DecodeCodePage(text);
   }
-  void HeldText(const char* key, const std::string* bytes) {
+  void HeldText(std::string_view key, const std::string* bytes) {
     if (bytes != nullptr) return Text(key, *bytes);
     Next();
   }
-  void MaybeText(const char* key, std::optional<std::string_view> bytes) {
+  void MaybeText(std::string_view key, std::optional<std::string_view> bytes) {
     if (bytes) return Text(key, *bytes);
     Next();
   }
-  void Flag(const char*, bool value) { Next() = value ? "true" : "false"; }
-  void Integer(const char*, std::optional<std::int64_t> value) {
+  void Flag(std::string_view, bool value) { Next() = value ? "true" : "false"; }
+  void Integer(std::string_view, std::optional<std::int64_t> value) {
     std::string& cell = Next();
     if (value) AppendDigits(cell, *value);
   }
-  void Seconds(const char*, std::optional<double> value) {
+  void Seconds(std::string_view, std::optional<double> value) {
     std::string& cell = Next();
-    if (value) AppendSeconds(cell, *value);
+    char digits[400];
+    if (value) cell = SecondsText(*value, digits);
   }
-  void Chunks(const char*, const std::vector<ChunkEntry>& chunks) { AppendChunkList(Next(), chunks); }
-  void Message(const char*, const std::optional<std::string>& message) {
+  void Chunks(std::string_view, const std::vector<ChunkEntry>& chunks) { AppendChunkList(Next(), chunks); }
+  void Message(std::string_view, const std::optional<std::string>& message) {
     std::string& cell = Next();
     if (message) cell = shown_ ? ShownPath(*message) : *message;
   }

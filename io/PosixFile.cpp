@@ -21,7 +21,8 @@
 
 namespace belvane {
 
-PosixFile::PosixFile(int descriptor) : descriptor_(descriptor) {}
+PosixFile::PosixFile(int descriptor, std::optional<std::int64_t> statSize)
+    : descriptor_(descriptor), knownSize_(statSize.value_or(0)), statSize_(statSize) {}
 
 PosixFile::~PosixFile() {
   if (descriptor_ >= 0) ::close(descriptor_);
@@ -49,6 +50,8 @@ std::int64_t PosixFile::Size() {
   struct stat info {};
   if (::fstat(descriptor_, &info) != 0) Fail(errno);
   knownSize_ = info.st_size;
+  if (statSize_ != info.st_size) endReached_ = false;
+  statSize_ = info.st_size;
   return info.st_size;
 }
 
@@ -70,10 +73,19 @@ std::size_t PosixFile::ReadFromCache(char* out, std::size_t count) {
   if (offset >= static_cast<std::int64_t>(cacheLength_)) return 0;
   const std::size_t available = cacheLength_ - static_cast<std::size_t>(offset);
   const std::size_t taken = count < available ? count : available;
-  std::memcpy(out, cache_.data() + offset, taken);
+  std::memcpy(out, cache_.get() + offset, taken);
   position_ += static_cast<std::int64_t>(taken);
   NoteExtent(position_);
   return taken;
+}
+
+void PosixFile::ForgetWhatWasRead() {
+  cacheLength_ = 0;
+  endReached_ = false;
+}
+
+void PosixFile::NoteShortRead(std::int64_t end) {
+  if (statSize_ == end) endReached_ = true;
 }
 
 // One pread; small requests fill the read-ahead block first.
@@ -85,14 +97,17 @@ std::size_t PosixFile::ReadFromDisk(char* out, std::size_t count) {
       if (got < 0) Fail(errno);
       position_ += got;
       NoteExtent(position_);
+      if (static_cast<std::size_t>(got) < count) NoteShortRead(position_);
       return static_cast<std::size_t>(got);
     }
-    const ssize_t got = ::pread(descriptor_, cache_.data(), kReadAhead, position_);
+    if (!cache_) cache_ = std::make_unique_for_overwrite<char[]>(kReadAhead);
+    const ssize_t got = ::pread(descriptor_, cache_.get(), kReadAhead, position_);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) Fail(errno);
     cacheStart_ = position_;
     cacheLength_ = static_cast<std::size_t>(got);
     NoteExtent(cacheStart_ + got);
+    if (cacheLength_ < kReadAhead) NoteShortRead(cacheStart_ + got);
     return ReadFromCache(out, count);
   }
 }
@@ -103,12 +118,13 @@ std::size_t PosixFile::ReadSome(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   const std::size_t cached = ReadFromCache(out, count);
   if (cached > 0) return cached;
+  if (endReached_ && position_ >= *statSize_) return 0;
   return ReadFromDisk(out, count);
 }
 
 void PosixFile::WriteExact(const void* buffer, std::size_t count) {
   RequireOpen();
-  cacheLength_ = 0;
+  ForgetWhatWasRead();
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
@@ -165,7 +181,7 @@ std::size_t PosixFile::CopyFrom(File& source, std::size_t count, std::span<char>
   RequireOpen();
   from->RequireOpen();
   if (count == 0) return 0;
-  cacheLength_ = 0;
+  ForgetWhatWasRead();
   if (const auto copied = KernelCopy(*from, count)) return *copied;
   kernelCopyRefused_ = true;
   return File::CopyFrom(source, count, buffer);
@@ -327,7 +343,7 @@ void PosixFile::Truncate() {
   }
   position_ = 0;
   knownSize_ = 0;
-  cacheLength_ = 0;
+  ForgetWhatWasRead();
   writeBehindStart_ = 0;
 }
 

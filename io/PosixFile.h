@@ -2,8 +2,10 @@
 // A DiskFile over a POSIX descriptor. Small reads are served from a read-ahead block, so a
 // header walk costs a handful of system calls instead of one per field. What has been read
 // or written shows where the end lies at least, so most end checks need no fstat, and a
-// copy between two of them stays in the kernel.
-#include <array>
+// copy between two of them stays in the kernel. A read that ends short exactly at the size
+// the last fstat found is taken as the end, so an inspection need not read once more to
+// meet it; the next fstat that finds another size takes that back.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,7 +15,8 @@ namespace belvane {
 
 class PosixFile final : public DiskFile {
  public:
-  explicit PosixFile(int descriptor);
+  // `statSize`: the size an fstat of the open found, where it made one.
+  explicit PosixFile(int descriptor, std::optional<std::int64_t> statSize = std::nullopt);
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -50,6 +53,9 @@ class PosixFile final : public DiskFile {
   std::size_t ReadFromDisk(char* out, std::size_t count);
   [[noreturn]] void Fail(int error) const;
   void StartWriteBehind();
+  void NoteShortRead(std::int64_t end);
+  // After a write, what reading found of the file may no longer hold.
+  void ForgetWhatWasRead();
   void NoteExtent(std::int64_t end) { knownSize_ = end > knownSize_ ? end : knownSize_; }
   // One copy_file_range; nothing when the kernel refuses it for these two files.
   std::optional<std::size_t> KernelCopy(PosixFile& from, std::size_t count);
@@ -61,13 +67,17 @@ class PosixFile final : public DiskFile {
   std::int64_t position_ = 0;
   // The file is at least this long: the last fstat, or the furthest byte read or written.
   std::int64_t knownSize_ = 0;
+  // What the last fstat found, and whether a read has since come up short right there.
+  std::optional<std::int64_t> statSize_;
+  bool endReached_ = false;
   bool kernelCopyRefused_ = false;
   // Where the bytes not yet handed to the disk begin.
   std::int64_t writeBehindStart_ = 0;
   std::int64_t cacheStart_ = 0;
   std::size_t cacheLength_ = 0;
-  // Left uninitialised: only the first cacheLength_ bytes are ever read.
-  std::array<char, kReadAhead> cache_;
+  // Made at the first small read, so a file read only in blocks (as a header walk reads it)
+  // costs no room for it; left uninitialised: only the first cacheLength_ bytes are read.
+  std::unique_ptr<char[]> cache_;
 };
 
 }  // namespace belvane

@@ -28,10 +28,10 @@ int OpenDescriptor(const std::string& path, int flags) {
   }
 }
 
-// The mode of the descriptor's file; on failure the descriptor is closed and the error raised.
-mode_t ModeOrClose(int descriptor) {
+// The status of the descriptor's file; on failure the descriptor is closed and the error raised.
+struct stat StatusOrClose(int descriptor) {
   struct stat info {};
-  if (::fstat(descriptor, &info) == 0) return info.st_mode;
+  if (::fstat(descriptor, &info) == 0) return info;
   const int error = errno;
   ::close(descriptor);
   ThrowErrno(error);
@@ -39,15 +39,17 @@ mode_t ModeOrClose(int descriptor) {
 
 // Closes the descriptor and raises when its file is read-only by its mode.
 void RefuseReadOnly(int descriptor) {
-  if (!HasNoWriteBit(ModeOrClose(descriptor))) return;
+  if (!HasNoWriteBit(StatusOrClose(descriptor).st_mode)) return;
   ::close(descriptor);
   ThrowErrno(EACCES);
 }
 
-// Closes the descriptor and raises unless it is a regular file. A device such as /dev/zero
-// never ends, a pipe cannot be read at a position, and a directory holds no header.
-void RefuseIrregular(int descriptor) {
-  if (S_ISREG(ModeOrClose(descriptor))) return;
+// Closes the descriptor and raises unless it is a regular file; returns its size. A device
+// such as /dev/zero never ends, a pipe cannot be read at a position, and a directory holds
+// no header.
+std::int64_t RefuseIrregular(int descriptor) {
+  const struct stat info = StatusOrClose(descriptor);
+  if (S_ISREG(info.st_mode)) return info.st_size;
   ::close(descriptor);
   throw IoError(messages::kNotRegularFile);
 }
@@ -134,8 +136,8 @@ DiskFilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
   // Without O_NONBLOCK a named pipe would hold the open until a writer came; regular files
   // ignore the flag, and the pipe is then refused like any other file that is not regular.
   const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
-  RefuseIrregular(descriptor);
-  return std::make_unique<PosixFile>(descriptor);
+  const std::int64_t size = RefuseIrregular(descriptor);
+  return std::make_unique<PosixFile>(descriptor, size);
 }
 
 DiskFilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {

@@ -10,13 +10,11 @@
 namespace belvane {
 namespace {
 
-// Most headers fit in the first block, which costs little more than the smallest read; a
-// longer header goes on in larger blocks, and a run of empty chunks in larger still, though
-// small enough to stay in the processor's cache, where copying into them is fastest.
-constexpr std::size_t kFirstBlock = 4096;
+// A longer header goes on in larger blocks than the first, and a run of empty chunks in
+// larger still, though small enough to stay in the processor's cache, where copying into
+// them is fastest.
 constexpr std::size_t kNextBlock = 64 * 1024;
 constexpr std::size_t kRunBlock = 128 * 1024;
-constexpr std::size_t kPageSize = 4096;
 
 std::uint64_t Word(const char* bytes) {
   std::uint64_t word;
@@ -54,7 +52,7 @@ void ChunkWalk::PageAlignedDelete::operator()(char* bytes) const {
   ::operator delete[](bytes, std::align_val_t{kPageSize});
 }
 
-ChunkWalk::ChunkWalk(File& file) : file_(file) {}
+ChunkWalk::ChunkWalk(File& file) : file_(file), bytes_(firstBlock_) {}
 
 ChunkWalk::~ChunkWalk() = default;
 
@@ -65,7 +63,8 @@ bool ChunkWalk::Holds(std::int64_t offset, std::size_t count) const {
 
 void ChunkWalk::Fill(std::int64_t offset, std::size_t count) {
   if (capacity_ < count) {
-    buffer_.reset(static_cast<char*>(::operator new[](count, std::align_val_t{kPageSize})));
+    larger_.reset(static_cast<char*>(::operator new[](count, std::align_val_t{kPageSize})));
+    bytes_ = larger_.get();
     capacity_ = count;
   }
   // Forgotten first, so a failed read leaves no stale bytes behind.
@@ -74,7 +73,7 @@ void ChunkWalk::Fill(std::int64_t offset, std::size_t count) {
   ++fills_;
   file_.Seek(offset);
   while (bufferLength_ < count) {
-    const std::size_t got = file_.ReadSome(buffer_.get() + bufferLength_, count - bufferLength_);
+    const std::size_t got = file_.ReadSome(bytes_ + bufferLength_, count - bufferLength_);
     if (got == 0) {
       end_ = BufferEnd();
       break;
@@ -87,14 +86,14 @@ std::string_view ChunkWalk::Window(std::int64_t offset, std::size_t count) {
   if (end_ && offset >= *end_) return {};
   if (!Holds(offset, count)) Fill(offset, std::max(count, fills_ == 0 ? kFirstBlock : kNextBlock));
   const auto skip = static_cast<std::size_t>(offset - bufferStart_);
-  return {buffer_.get() + skip, std::min(count, bufferLength_ - skip)};
+  return {bytes_ + skip, std::min(count, bufferLength_ - skip)};
 }
 
 std::string_view ChunkWalk::From(std::int64_t offset, std::size_t block) {
   if (end_ && offset >= *end_) return {};
   if (!Holds(offset, kChunkHeadSize)) Fill(offset, block);
   const auto skip = static_cast<std::size_t>(offset - bufferStart_);
-  return {buffer_.get() + skip, bufferLength_ - skip};
+  return {bytes_ + skip, bufferLength_ - skip};
 }
 
 std::int64_t ChunkWalk::FileSize() {
@@ -187,7 +186,7 @@ void ChunkWalk::ReadText(std::int32_t length, std::string& text) {
   std::size_t held = 0;
   if (Holds(start, 0) && start < BufferEnd()) {
     held = std::min(count, static_cast<std::size_t>(BufferEnd() - start));
-    std::memcpy(read.data(), buffer_.get() + (start - bufferStart_), held);
+    std::memcpy(read.data(), bytes_ + (start - bufferStart_), held);
   }
   file_.Seek(start + static_cast<std::int64_t>(held));
   file_.ReadExact(read.data() + held, count - held);
@@ -202,7 +201,7 @@ void ChunkWalk::CopyRange(std::int64_t offset, std::int64_t count, File& to, std
   std::int64_t left = count;
   if (Holds(at, 0) && at < BufferEnd()) {
     const std::int64_t piece = std::min(left, BufferEnd() - at);
-    to.WriteExact(buffer_.get() + (at - bufferStart_), static_cast<std::size_t>(piece));
+    to.WriteExact(bytes_ + (at - bufferStart_), static_cast<std::size_t>(piece));
     at += piece;
     left -= piece;
   }

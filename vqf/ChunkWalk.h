@@ -76,13 +76,20 @@ class ChunkWalk {
 
   // The kernel copies into a page-aligned buffer several times faster than into one that
   // is merely aligned for any object.
+  static constexpr std::size_t kPageSize = 4096;
   struct PageAlignedDelete {
     void operator()(char* bytes) const;
   };
 
   File& file_;
-  std::unique_ptr<char[], PageAlignedDelete> buffer_;
-  std::size_t capacity_ = 0;
+  // Most headers fit in the first block, which costs little more than the smallest read and
+  // is part of the walk, so a walk of a small file allocates nothing; a longer one moves on
+  // to a larger block of its own.
+  static constexpr std::size_t kFirstBlock = 4096;
+  alignas(kPageSize) char firstBlock_[kFirstBlock];
+  std::unique_ptr<char[], PageAlignedDelete> larger_;
+  char* bytes_;
+  std::size_t capacity_ = kFirstBlock;
   std::int64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
   std::size_t fills_ = 0;

@@ -103,6 +103,18 @@ void HeaderSummary::SetHeld(TagIndex tag) {
   Held[tag] = true;
 }
 
+void HeaderSummary::Clear() {
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) Text(tag).clear();
+  HasFileChunk = false;
+  for (std::string* text : {&HeaderPtr, &Channels, &KbpsPerChannel, &SampleRate, &Preamble}) text->clear();
+  Held = {};
+  Comm.reset();
+  FileSize = 0;
+  StreamStart.reset();
+  Chunks.clear();
+  ChunksCut = false;
+}
+
 std::optional<std::int32_t> ChannelCountOf(const HeaderSummary& summary) {
   if (!summary.Comm) return std::nullopt;
   return ChannelCount(summary.Comm->ChannelMode);

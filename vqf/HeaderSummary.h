@@ -69,6 +69,9 @@ struct HeaderSummary {
   std::string& Text(TagIndex tag);
   bool Holds(TagIndex tag) const;
   void SetHeld(TagIndex tag);
+  // As a new summary, but the texts and the chunk list keep their room, so a summary used
+  // for file after file allocates almost nothing.
+  void Clear();
 };
 
 // The stream's figures as numbers, from the last "COMM"'s fields as stored; nothing without

@@ -294,6 +294,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ChunkListNotAsShowPrintsIt",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"NAME\", \"offset\": 16}]}]",
                     "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
+        // Four bytes of UTF-8, but three in the code page.
+        RefusalCase{"ChunkIdOfThreeCharacters",
+                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"\u00e9AB\", \"offset\": 16, "
+                    "\"length\": 12}]}]",
+                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
+        RefusalCase{"ChunkIdOfFiveLetters",
+                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"COMMS\", \"offset\": 16, "
+                    "\"length\": 12}]}]",
+                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
         RefusalCase{"StoredNameBothChangedAndDropped",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": \"x\", \"has_file_chunk\": false}]",
                     "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false "
@@ -315,6 +324,31 @@ TEST_F(ApplyTest, ASymbolicLinkToAFileNamedAgainIsTheSameFile) {
             "belvane-cli: standard input: object 1 (\"link.vqf\"): file: the same file as object 0 "
             "(\"a.vqf\")\nbelvane-cli: standard input: refused; nothing was written\n");
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith({}));
+}
+
+// Hundreds of objects, so the input is read well ahead of the files looked at: the faults
+// the files reveal and those of the input itself are still told in the input's order.
+TEST_F(ApplyTest, TellsFaultsInTheInputsOrderOverManyObjects) {
+  Json input = Json::array();
+  for (int i = 0; i < 700; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%03d.vqf", i);
+    dir.Write(name, FileWith({}));
+    input.push_back({{"file", name}, {"title", "New"}});
+  }
+  input[300]["file"] = "f000.vqf";
+  input[650]["bogus"] = 1;
+
+  const ProcessResult result = Cli(dir, {"apply"}, input.dump());
+
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err,
+            "belvane-cli: standard input: object 300 (\"f000.vqf\"): file: the same file as object 0 "
+            "(\"f000.vqf\")\n"
+            "belvane-cli: standard input: object 650 (\"f650.vqf\"): bogus: unknown key\n"
+            "belvane-cli: standard input: refused; nothing was written\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("f000.vqf")), FileWith({}));
+  EXPECT_EQ(ReadWholeFile(dir.File("f699.vqf")), FileWith({}));
 }
 
 // A key Belvane cannot change refuses that file alone: its author expected a change that

@@ -160,6 +160,35 @@ TEST_F(Show, JsonCarriesEveryByteOfATag) {
   EXPECT_EQ(nlohmann::json::parse(result.out)[0]["comment"], DecodeCodePage(everyByte));
 }
 
+// Show reads file after file into one summary; nothing of one file may reach the next one's
+// object, whatever the first held and however the second ends.
+TEST_F(Show, EachFileIsShownAsItWouldBeAlone) {
+  const std::vector<std::string> files = {
+      dir.Write("full.vqf", VqfBuilder()
+                                .Comm(1, 96, 44)
+                                .Add("NAME", "A title longer than a short string")
+                                .Add("ALBM", "Album")
+                                .Add("TRCK", "7")
+                                .Add("COMT", std::string(5000, 'c'))
+                                .Add("FILE", "song.vqf")
+                                .Data("stream", 6)
+                                .Build()),
+      dir.Write("bare.vqf", VqfBuilder().Data("", 0).Build()),
+      dir.Write("cut.vqf", VqfBuilder().Comm(0, 20, 22).Add("GENR", "Jazz").Build()),
+      dir.File("missing.vqf"),
+      dir.Write("other.vqf", Tagged()),
+  };
+  std::vector<std::string> args = {"show", "--jsonl"};
+  args.insert(args.end(), files.begin(), files.end());
+  std::istringstream together(Cli(args).out);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    std::string line;
+    ASSERT_TRUE(std::getline(together, line));
+    EXPECT_EQ(line + "\n", Cli({"show", "--jsonl", file}).out);
+  }
+}
+
 TEST(ShowUsage, ExitsTwoOnUsageErrorsAndZeroOnHelp) {
   const std::pair<std::vector<std::string>, int> cases[] = {
       {{}, 2},

@@ -2,6 +2,7 @@
 // chunk list and the other facts it keeps, and runs of empty chunks taken in one step with
 // the result of taking them one by one, in memory and over a sparse file's holes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -299,6 +300,44 @@ TEST(ChunkWalk, PassesOverTheHolesOfASparseFile) {
   }
   EXPECT_EQ(empty.Chunks, (std::vector<ChunkEntry>{{kZeroId, 16, 0, 671088638}}));
   EXPECT_EQ(empty.FileSize, 5 * 1024 * kMiB);
+}
+
+// A file opened, then cut short in place by another program before the walk reads it: the
+// walk ends where the bytes end, as a walk over the cut bytes does, not where the size the
+// opening found says. Cut in a title, in DATA's length field, in the stream, and in a comment
+// longer than the first block read.
+TEST(ChunkWalk, ReadsAFileCutAfterItWasOpenedAsCut) {
+  const std::string shortFile = testing::SampleVqf("Title", 1000);
+  const std::string longFile =
+      testing::SampleTags().Add("NOTE", PatternBytes(9000)).Data(PatternBytes(500), 500).Build();
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    std::size_t cut;
+  } cases[] = {
+      {"in the title", shortFile, 40},
+      {"in DATA's length field", shortFile, 134},
+      {"in the stream", shortFile, 600},
+      {"in a long text", longFile, 6000},
+  };
+  testing::TempDir dir;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const std::string path = dir.Write("cut.vqf", test.bytes);
+    const FilePtr file = RealFileSystem().OpenReadOnly(path);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(test.cut)), 0);
+    Outcome outcome;
+    try {
+      InspectHeader(*file, outcome.summary);
+    } catch (const Error& error) {
+      outcome.error = error.what();
+    }
+    const Outcome expected = InspectBytes(test.bytes.substr(0, test.cut));
+    EXPECT_EQ(outcome.error, expected.error);
+    EXPECT_EQ(outcome.summary.Chunks, expected.summary.Chunks);
+    EXPECT_EQ(HeldTags(outcome.summary), HeldTags(expected.summary));
+    EXPECT_EQ(outcome.summary.StreamStart, expected.summary.StreamStart);
+  }
 }
 
 // A header of ever new chunks keeps a list of bounded length; the walk still reaches DATA.

@@ -119,6 +119,11 @@ TEST_F(FileCopy, EndChecksFollowAFileThatGrows) {
   file->Seek(4);
   EXPECT_TRUE(file->HasBytesLeft(9));
   EXPECT_FALSE(file->HasBytesLeft(10));
+  // The short read that met the old end no longer stands for the end.
+  char grown[3];
+  file->Seek(10);
+  file->ReadExact(grown, sizeof grown);
+  EXPECT_EQ(std::string(grown, sizeof grown), "abc");
 }
 
 }  // namespace

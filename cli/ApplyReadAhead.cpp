@@ -1,0 +1,119 @@
+#include "cli/ApplyReadAhead.h"
+
+#include <utility>
+
+namespace belvane::cli {
+namespace {
+
+// Large enough that handing over costs next to nothing per object, small enough that the
+// files are looked at soon after the input starts.
+constexpr std::size_t kBatchSize = 256;
+constexpr std::size_t kWaitingBatches = 4;
+
+// Raised into the reading when nobody takes what it finds any more.
+struct Stopped {};
+
+}  // namespace
+
+// Gathers what the reading finds into batches.
+class ApplyReadAhead::Gatherer final : public ApplyInputSink {
+ public:
+  explicit Gatherer(ApplyReadAhead& owner) : owner_(owner) { batch_.reserve(kBatchSize); }
+
+  void Object(ApplyObject&& object) override { Add(std::move(object)); }
+  void Problem(std::string&& problem) override { Add(std::move(problem)); }
+
+  void Finish() {
+    if (!batch_.empty()) owner_.Queue(std::move(batch_));
+  }
+
+ private:
+  template <class Value>
+  void Add(Value&& value) {
+    batch_.emplace_back(std::in_place_type<std::decay_t<Value>>, std::forward<Value>(value));
+    if (batch_.size() < kBatchSize) return;
+    batch_ = owner_.Queue(std::move(batch_));
+  }
+
+  ApplyReadAhead& owner_;
+  Batch batch_;
+};
+
+ApplyReadAhead::ApplyReadAhead(ApplySource source)
+    : source_(std::move(source)), thread_([this] { Read(); }) {}
+
+ApplyReadAhead::~ApplyReadAhead() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void ApplyReadAhead::Read() {
+  std::optional<std::string> unreadable;
+  std::exception_ptr failure;
+  try {
+    Gatherer gatherer(*this);
+    unreadable = ReadApplyInput(source_, gatherer);
+    gatherer.Finish();
+  } catch (const Stopped&) {
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+    unreadable_ = std::move(unreadable);
+    failure_ = failure;
+  }
+  changed_.notify_all();
+}
+
+ApplyReadAhead::Batch ApplyReadAhead::Queue(Batch&& batch) {
+  std::vector<Batch> spent;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stopping_ || ready_.size() < kWaitingBatches; });
+    if (stopping_) throw Stopped();
+    ready_.push_back(std::move(batch));
+    spent.swap(spent_);
+  }
+  changed_.notify_all();
+  Batch next;
+  for (Batch& done : spent) {
+    done.clear();
+    if (next.capacity() == 0) next.swap(done);
+  }
+  if (next.capacity() == 0) next.reserve(kBatchSize);
+  return next;
+}
+
+std::optional<std::string> ApplyReadAhead::HandOver(ApplyInputSink& sink) {
+  for (;;) {
+    Batch batch;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return ended_ || !ready_.empty(); });
+      if (ready_.empty()) {
+        if (failure_) std::rethrow_exception(failure_);
+        return unreadable_;
+      }
+      batch = std::move(ready_.front());
+      ready_.pop_front();
+    }
+    changed_.notify_all();
+    for (Found& found : batch) {
+      if (auto* object = std::get_if<ApplyObject>(&found)) {
+        sink.Object(std::move(*object));
+      } else {
+        sink.Problem(std::move(std::get<std::string>(found)));
+      }
+    }
+    const std::lock_guard lock(mutex_);
+    spent_.push_back(std::move(batch));
+  }
+}
+
+}  // namespace belvane::cli
