@@ -88,7 +88,7 @@ std::string LossyText(const std::string& bytes);
 // Appends bytes of the tags' code page as a JSON string, decoded and escaped in one pass, as
 // AppendJsonString would append their decoded text.
 void AppendJsonCodePage(JsonOut& out, std::string_view bytes);
-// The same for a chunk's four-byte ID, the many of a chunk list quicker.
+// The same for a chunk's four-byte ID: a plain one, as most are, goes in as one piece.
 void AppendJsonChunkId(JsonOut& out, const ChunkId& id);
 
 // Appends `bytes` in Base64 (RFC 4648's alphabet, "=" padding).

@@ -25,6 +25,13 @@ struct Inspection {
 // Reads the file's header; a failure is kept in Error with what was read before it.
 void Inspect(const std::string& path, Inspection& inspection);
 
+// The tags' keys, measured once rather than for every file.
+inline constexpr std::array<std::string_view, kTagCount> kTagKeys = [] {
+  std::array<std::string_view, kTagCount> keys{};
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) keys[tag] = kTagTable[tag].Key;
+  return keys;
+}();
+
 // Calls, for each key in order, the visitor's member for its kind of value:
 //   Path(key, bytes)                      the path as named
 //   PathBytes(key, bytes, present)        its exact bytes; present only for a path not UTF-8
@@ -36,13 +43,6 @@ void Inspect(const std::string& path, Inspection& inspection);
 //   Seconds(key, optional number)
 //   Chunks(key, chunk list)
 //   Message(key, optional message)
-// The tags' keys, measured once rather than for every file.
-inline constexpr std::array<std::string_view, kTagCount> kTagKeys = [] {
-  std::array<std::string_view, kTagCount> keys{};
-  for (TagIndex tag = 0; tag < kTagCount; ++tag) keys[tag] = kTagTable[tag].Key;
-  return keys;
-}();
-
 template <class Visitor>
 void VisitFields(const Inspection& inspection, Visitor& visit) {
   const HeaderSummary& summary = inspection.Summary;
