@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "cli/RewriteImage.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
 #include "vqf/TagTable.h"
@@ -28,17 +27,6 @@ void Compare(std::vector<TagChange>& changes, const char* key, std::string befor
 std::string HeaderPtrTarget(HeaderPtrChoice choice) {
   const std::optional<ChunkId> target = ChoiceTarget(choice);
   return target ? ToString(*target) : "";
-}
-
-bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after) {
-  source.Seek(0);
-  RewriteImage image(source);
-  RewriteHeader(source, image, edits, {});
-  if (after) {
-    image.Seek(0);
-    InspectHeader(image, *after);
-  }
-  return !image.SameAsSource();
 }
 
 std::vector<TagChange> ChangesOf(const HeaderSummary& before, const HeaderSummary& after) {

@@ -9,6 +9,7 @@
 #include "io/File.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
+#include "vqf/RewriteImage.h"
 
 namespace belvane::cli {
 
@@ -21,12 +22,6 @@ struct TagChange {
 
 // The chunk ID a header pointer choice designates ("(c) " with its space); empty for default.
 std::string HeaderPtrTarget(HeaderPtrChoice choice);
-
-// Rewrites `source` (open, at any position, only read) with `edits` into memory and says
-// whether the new version would differ from the file by a single byte. With `after`, the new
-// version is inspected into it, as show would read it; that raises what the inspection
-// raises. Raises what the rewrite raises.
-bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after = nullptr);
 
 // The keys whose value show prints differently in `after` than in `before`, in the order
 // show prints them, "null" standing for a key show leaves out.

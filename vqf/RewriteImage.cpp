@@ -1,12 +1,13 @@
-#include "cli/RewriteImage.h"
+#include "vqf/RewriteImage.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "io/IoError.h"
+#include "vqf/Rewrite.h"
 
-namespace belvane::cli {
+namespace belvane {
 namespace {
 
 // How much of the source is compared at a time.
@@ -152,4 +153,15 @@ bool RewriteImage::PieceMatchesSource(const Piece& piece) {
   return true;
 }
 
-}  // namespace belvane::cli
+bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after) {
+  source.Seek(0);
+  RewriteImage image(source);
+  RewriteHeader(source, image, edits, {});
+  if (after) {
+    image.Seek(0);
+    InspectHeader(image, *after);
+  }
+  return !image.SameAsSource();
+}
+
+}  // namespace belvane

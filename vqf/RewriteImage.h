@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "io/File.h"
+#include "vqf/HeaderSummary.h"
+#include "vqf/TagEdits.h"
 
-namespace belvane::cli {
+namespace belvane {
 
 class RewriteImage final : public File {
  public:
@@ -57,4 +59,10 @@ class RewriteImage final : public File {
   std::int64_t size_ = 0;
 };
 
-}  // namespace belvane::cli
+// Rewrites `source` (open, at any position, only read) with `edits` into memory and says
+// whether the new version would differ from the file by a single byte. With `after`, the new
+// version is inspected into it, as an inspection of the written file would read it; that
+// raises what the inspection raises. Raises what the rewrite raises.
+bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after = nullptr);
+
+}  // namespace belvane
