@@ -16,9 +16,7 @@ struct ListState {
   bool operator==(const ListState&) const = default;
 };
 
-ListState StateOf(const FileListBox& list) {
-  return {list.currentRow(), list.selectionModel()->selection()};
-}
+ListState StateOf(const FileListBox& list) { return {list.currentRow(), list.selectionModel()->selection()}; }
 
 // Whether the row's text is wider than the room the list's delegate leaves it in its row.
 bool IsCut(const QListView& view, const QModelIndex& index) {
@@ -47,9 +45,9 @@ FileListBox::FileListBox(QWidget* parent) : RowView<QListView>(parent) {
 
 void FileListBox::RowHeightChanged() { model_->SetRowShape(RowHeight(), kRowAlignment); }
 
-void FileListBox::SetDirectory(const std::string& directory, const std::vector<std::string>& files) {
+void FileListBox::SetDirectory(const std::string& directory, NameBlock files) {
   directory_ = directory;
-  model_->SetNames(files);
+  model_->SetNames(std::move(files));
   rowAtLastChange_ = currentRow();
   RunInspect();
 }
@@ -120,7 +118,8 @@ bool FileListBox::viewportEvent(QEvent* event) {
   const auto* help = static_cast<QHelpEvent*>(event);
   const QModelIndex index = indexAt(help->pos());
   if (index.isValid() && IsCut(*this, index)) {
-    QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(), visualRect(index));
+    QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                       visualRect(index));
   } else {
     QToolTip::hideText();
     event->ignore();

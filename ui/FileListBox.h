@@ -19,7 +19,7 @@ class FileListBox : public RowView<QListView> {
 
   // Shows `files` (already sorted) of `directory` in one go; a fresh reading counts as a
   // change, so Inspect runs once.
-  void SetDirectory(const std::string& directory, const std::vector<std::string>& files);
+  void SetDirectory(const std::string& directory, NameBlock files);
   const std::string& Directory() const { return directory_; }
 
   int count() const { return model_->Count(); }

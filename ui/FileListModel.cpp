@@ -6,33 +6,18 @@
 
 namespace belvane::ui {
 
-void FileListModel::SetNames(const std::vector<std::string>& names) {
+void FileListModel::SetNames(NameBlock names) {
   beginResetModel();
-  std::size_t total = 0;
-  for (const std::string& name : names) total += name.size();
-  std::string bytes;
-  bytes.reserve(total);
-  std::vector<std::size_t> ends;
-  ends.reserve(names.size());
-  for (const std::string& name : names) {
-    bytes += name;
-    ends.push_back(bytes.size());
-  }
-  bytes_ = std::move(bytes);
-  ends_ = std::move(ends);
+  names_ = std::move(names);
   endResetModel();
 }
 
-std::string_view FileListModel::NameAt(int row) const {
-  const auto index = static_cast<std::size_t>(row);
-  const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-  return std::string_view(bytes_).substr(start, ends_[index] - start);
-}
+std::string_view FileListModel::NameAt(int row) const { return names_[static_cast<std::size_t>(row)]; }
 
 std::optional<int> FileListModel::RowOf(std::string_view name) const {
-  for (int row = 0; row < Count(); ++row)
-    if (NameAt(row) == name) return row;
-  return std::nullopt;
+  const std::optional<std::size_t> found = names_.Find(name);
+  if (!found) return std::nullopt;
+  return static_cast<int>(*found);
 }
 
 void FileListModel::SetRowShape(int height, Qt::Alignment alignment) {

@@ -4,10 +4,10 @@
 // folder of a million files costs the bytes of its names and an offset each.
 #include <QAbstractListModel>
 
+#include "order/NameBlock.h"
+
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace belvane::ui {
 
@@ -17,8 +17,8 @@ class FileListModel : public QAbstractListModel {
   using QAbstractListModel::QAbstractListModel;
 
   // `names` in the order they are to show; the list starts again with them.
-  void SetNames(const std::vector<std::string>& names);
-  int Count() const { return static_cast<int>(ends_.size()); }
+  void SetNames(NameBlock names);
+  int Count() const { return static_cast<int>(names_.size()); }
   // The directory's bytes of the name in `row`, which must be one of the model's rows.
   std::string_view NameAt(int row) const;
   std::optional<int> RowOf(std::string_view name) const;
@@ -29,8 +29,7 @@ class FileListModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
  private:
-  std::string bytes_;
-  std::vector<std::size_t> ends_;
+  NameBlock names_;
   int rowHeight_ = 0;
   Qt::Alignment alignment_;
 };

@@ -40,9 +40,9 @@ TForm1::TForm1(Application& application, std::string startDirectory)
 
 void TForm1::LinkFileControls() {
   DirectoryListBox1->OpenRequested = [this](const std::string& path) { OpenDirectory(path); };
-  DirectoryListBox1->Moved = [this](const std::string& directory, const std::vector<std::string>& files) {
+  DirectoryListBox1->Moved = [this](const std::string& directory, NameBlock files) {
     DriveComboBox1->ShowDirectory(directory);
-    FileListBox1->SetDirectory(directory, files);
+    FileListBox1->SetDirectory(directory, std::move(files));
   };
   DriveComboBox1->DriveChosen = [this](const std::string& directory) { ChooseDrive(directory); };
   FileListBox1->Inspect = [this] { return InspectGuarded(); };
