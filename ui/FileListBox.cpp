@@ -1,5 +1,7 @@
 #include "ui/FileListBox.h"
 
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -106,6 +108,13 @@ void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {
+  // Shift+F10 and the Menu key open the menu where the focused entry stands.
+  if ((event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) ||
+      event->key() == Qt::Key_Menu) {
+    QContextMenuEvent asked(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    contextMenuEvent(&asked);
+    return;
+  }
   const ListState before = StateOf(*this);
   RowView::keyPressEvent(event);
   if (StateOf(*this) != before) UserActed();
@@ -125,6 +134,15 @@ bool FileListBox::viewportEvent(QEvent* event) {
     event->ignore();
   }
   return true;
+}
+
+void FileListBox::contextMenuEvent(QContextMenuEvent* event) {
+  if (!MenuRequested) return;
+  event->accept();
+  if (event->reason() != QContextMenuEvent::Keyboard) return MenuRequested(event->globalPos());
+  // From the keyboard the menu opens below the focused entry, not where the mouse happens to be.
+  const QRect focused = visualRect(currentIndex());
+  MenuRequested(viewport()->mapToGlobal(focused.isValid() ? focused.bottomLeft() : QPoint(0, 0)));
 }
 
 void FileListBox::UserActed() {

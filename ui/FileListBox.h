@@ -39,11 +39,14 @@ class FileListBox : public RowView<QListView> {
 
   // Runs the inspection; false when it ended in an error (already shown).
   std::function<bool()> Inspect;
+  // A right click, the Menu key or Shift+F10 asked for the list's menu, to show at `global`.
+  std::function<void(const QPoint& global)> MenuRequested;
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void RowHeightChanged() override;
 
  private:

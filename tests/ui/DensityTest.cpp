@@ -59,8 +59,7 @@ TEST_F(DensityTest, RowsAreOneLineOfTheirFontHighAndOnlyWholeRowsShow) {
       EXPECT_GE(rowHeight, line) << NameOf(list) << ", " << font.what;
       EXPECT_LT(rowHeight, line + 2) << NameOf(list) << ", " << font.what;
       for (int row = 1; row < list->model()->rowCount(); ++row)
-        ASSERT_EQ(RowRect(*list, row).height(), rowHeight)
-            << NameOf(list) << " row " << row;
+        ASSERT_EQ(RowRect(*list, row).height(), rowHeight) << NameOf(list) << " row " << row;
       EXPECT_EQ(list->viewport()->height() % rowHeight, 0) << NameOf(list) << ", " << font.what;
     }
   }

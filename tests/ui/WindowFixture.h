@@ -2,8 +2,8 @@
 // What the window tests share: a QApplication made as the start-up makes it, an application
 // object whose boxes are recorded instead of shown, and a window over a temporary folder.
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QTest>
 
 #include <memory>
