@@ -142,6 +142,7 @@ class TForm1 : public QWidget {
   void CreateTagFields();
   void CreateWriteControls();
   void SetTabOrder();
+  void NameForScreenReaders();
   void LinkFileControls();
   void ConnectHandlers();
   template <class Widget>
