@@ -89,8 +89,8 @@ void FillFileList(const Settings& settings, const WorkDir& work) {
 }
 
 void ClickRow(ui::TForm1& form, int row) {
-  QListWidget* list = form.FileListBox1;
-  const QRect place = list->visualItemRect(list->item(row));
+  QListView* list = form.FileListBox1;
+  const QRect place = list->visualRect(list->model()->index(row, 0));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
   QApplication::processEvents();
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <numeric>
+#include <thread>
+#include <utility>
 
 namespace belvane {
 namespace {
@@ -83,6 +85,139 @@ void AppendSortKey(const UCollator* collator, const std::u16string& text, std::v
   }
 }
 
+// The sort keys of a piece of the names, in one block, so the sort compares memory that lies
+// together.
+struct KeyPiece {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::size_t> starts;
+};
+
+// The keys of names[first, last) on the calling thread, with its own collator.
+KeyPiece KeysOfRange(const std::vector<std::string>& names, std::size_t first, std::size_t last) {
+  const UCollator* collator = PersonsCollator();
+  KeyPiece keys;
+  keys.starts.reserve(last - first);
+  // Room enough that the block never moves while it grows: a key takes a few bytes a letter,
+  // and room that is never written costs no memory.
+  std::size_t letters = 0;
+  for (std::size_t i = first; i < last; ++i) letters += names[i].size();
+  keys.bytes.reserve(letters * 4 + (last - first) * 16);
+  std::u16string text;
+  for (std::size_t i = first; i < last; ++i) {
+    keys.starts.push_back(keys.bytes.size());
+    if (!ToUtf16(names[i], text)) ToUtf16(ReadableName(names[i]), text);
+    AppendSortKey(collator, text, keys.bytes);
+  }
+  return keys;
+}
+
+// A folder of a hundred thousand names and more is read while a person waits: its keys and
+// its sort are shared out over the machine's cores in pieces this size at least.
+constexpr std::size_t kNamesPerThread = 50000;
+
+std::size_t ThreadsFor(std::size_t names) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(names / kNamesPerThread, 1, std::min<std::size_t>(cores, 16));
+}
+
+// Runs part(0) .. part(count - 1) at once, the first on the calling thread.
+void InParallel(std::size_t count, const std::function<void(std::size_t)>& part) {
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < count; ++i) threads.emplace_back(part, i);
+  part(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// A name's place in the sort: its key, and the eight key bytes after the prefix every key
+// shares, so most comparisons are decided without reaching into the keys.
+struct Entry {
+  std::uint64_t head;
+  const std::uint8_t* key;
+  std::size_t index;
+};
+
+// How many leading bytes every key shares: names of one folder often begin alike
+// ("Artist - Album - "), and the sort looks past that at once.
+std::size_t SharedPrefix(const std::vector<Entry>& entries) {
+  if (entries.empty()) return 0;
+  const std::uint8_t* first = entries.front().key;
+  std::size_t shared = std::strlen(reinterpret_cast<const char*>(first));
+  for (const Entry& entry : entries) {
+    std::size_t same = 0;
+    while (same < shared && entry.key[same] == first[same]) ++same;
+    shared = same;
+  }
+  return shared;
+}
+
+std::uint64_t HeadOf(const std::uint8_t* key) {
+  std::uint64_t head = 0;
+  for (int i = 0; i < 8; ++i) {
+    head = head << 8 | key[i];
+    // The key's zero ends it; what follows it belongs to the next key.
+    if (key[i] == 0) return head << 8 * (7 - i);
+  }
+  return head;
+}
+
+std::vector<Entry> EntriesOf(const std::vector<KeyPiece>& pieces, std::size_t count) {
+  std::vector<Entry> entries;
+  entries.reserve(count);
+  for (const KeyPiece& piece : pieces)
+    for (const std::size_t start : piece.starts)
+      entries.push_back({0, piece.bytes.data() + start, entries.size()});
+  const std::size_t skip = SharedPrefix(entries);
+  for (Entry& entry : entries) {
+    entry.key += skip;
+    entry.head = HeadOf(entry.key);
+  }
+  return entries;
+}
+
+// Sorts `entries` in pieces, one a thread, then merges the pieces in pairs, the pairs at once.
+void SortEntries(std::vector<Entry>& entries, const std::vector<std::string>& names, std::size_t parts) {
+  const auto before = [&names](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    // Equal heads that hold a key's end are equal keys.
+    const bool ended = (a.head & 0xFF) == 0;
+    const int byKey = ended ? 0
+                            : std::strcmp(reinterpret_cast<const char*>(a.key + 8),
+                                          reinterpret_cast<const char*>(b.key + 8));
+    return byKey != 0 ? byKey < 0 : names[a.index] < names[b.index];
+  };
+  const auto bound = [&](std::size_t part) {
+    return entries.begin() + static_cast<std::ptrdiff_t>(entries.size() * part / parts);
+  };
+  InParallel(parts, [&](std::size_t part) { std::sort(bound(part), bound(part + 1), before); });
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    InParallel((parts + 2 * width - 1) / (2 * width), [&](std::size_t pair) {
+      const std::size_t first = pair * 2 * width;
+      const std::size_t middle = std::min(first + width, parts);
+      const std::size_t last = std::min(first + 2 * width, parts);
+      if (middle < last) std::inplace_merge(bound(first), bound(middle), bound(last), before);
+    });
+  }
+}
+
+// Moves each name to its entry's place, one cycle of places at a time, without a second
+// vector of names beside the first.
+void PutInOrder(std::vector<std::string>& names, std::vector<Entry>& entries) {
+  for (std::size_t start = 0; start < names.size(); ++start) {
+    if (entries[start].index == start) continue;
+    std::string first = std::move(names[start]);
+    std::size_t place = start;
+    for (;;) {
+      const std::size_t from = std::exchange(entries[place].index, place);
+      if (from == start) {
+        names[place] = std::move(first);
+        break;
+      }
+      names[place] = std::move(names[from]);
+      place = from;
+    }
+  }
+}
+
 }  // namespace
 
 std::string ReadableName(std::string_view bytes) {
@@ -105,30 +240,15 @@ std::string ReadableName(std::string_view bytes) {
 }
 
 void SortNames(std::vector<std::string>& names) {
-  const UCollator* collator = PersonsCollator();
-  if (collator == nullptr) return std::sort(names.begin(), names.end());
-  // Every key in one block, so the sort compares memory that lies together, and indices are
-  // sorted rather than the names.
-  std::vector<std::uint8_t> keys;
-  std::vector<std::size_t> starts;
-  starts.reserve(names.size());
-  std::u16string text;
-  for (const std::string& name : names) {
-    starts.push_back(keys.size());
-    if (!ToUtf16(name, text)) ToUtf16(ReadableName(name), text);
-    AppendSortKey(collator, text, keys);
-  }
-  std::vector<std::size_t> order(names.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  const auto* keyBytes = reinterpret_cast<const char*>(keys.data());
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int byKey = std::strcmp(keyBytes + starts[a], keyBytes + starts[b]);
-    return byKey != 0 ? byKey < 0 : names[a] < names[b];
+  if (PersonsCollator() == nullptr) return std::sort(names.begin(), names.end());
+  const std::size_t parts = ThreadsFor(names.size());
+  std::vector<KeyPiece> pieces(parts);
+  InParallel(parts, [&](std::size_t part) {
+    pieces[part] = KeysOfRange(names, names.size() * part / parts, names.size() * (part + 1) / parts);
   });
-  std::vector<std::string> sorted;
-  sorted.reserve(names.size());
-  for (const std::size_t index : order) sorted.push_back(std::move(names[index]));
-  names = std::move(sorted);
+  std::vector<Entry> entries = EntriesOf(pieces, names.size());
+  SortEntries(entries, names, parts);
+  PutInOrder(names, entries);
 }
 
 }  // namespace belvane

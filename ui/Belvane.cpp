@@ -2,8 +2,12 @@
 // folder asked for (the working directory by default), the loop.
 #include <QApplication>
 
+#include <cstdio>
+
 #include "ui/Application.h"
 #include "ui/CommandLine.h"
+#include "ui/DisplayCheck.h"
+#include "ui/WindowTexts.h"
 
 int main(int argc, char* argv[]) {
   using belvane::ui::CommandLine;
@@ -11,6 +15,14 @@ int main(int argc, char* argv[]) {
   const CommandLine early =
       belvane::ui::ParseCommandLine(belvane::ui::WithoutToolkitOptions(belvane::ui::ArgumentsOf(argc, argv)));
   if (early.Action != CommandLine::Kind::Open) return belvane::ui::Answer(early);
+  if (const auto missing = belvane::ui::MissingDisplay(belvane::ui::ArgumentsOf(argc, argv))) {
+    std::fputs(QString::fromUtf8(belvane::ui::texts::kNoDisplay)
+                   .arg(QString::fromStdString(*missing))
+                   .toLocal8Bit()
+                   .constData(),
+               stderr);
+    return 1;
+  }
   // A 120 ppi screen then has a logical DPI of 120 at a device pixel ratio of 1, and the
   // design pixels scale by logical DPI alone.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -60,12 +60,12 @@ bool Among(const auto& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The folder list reads the folder only once the window shows; one it could not read would
-// leave the window empty rather than on the working folder.
-std::string ReadableDirectory(const std::string& path, FileSystem& fileSystem) {
+// A folder that could not be read would leave the window empty rather than on the working
+// folder, so it is read now, and the window takes this reading instead of reading it again.
+EarlierListing ReadableDirectory(const std::string& path, FileSystem& fileSystem) {
   std::string directory = CanonicalDirectory(path, fileSystem);
-  fileSystem.List(directory);
-  return directory;
+  auto listing = std::make_shared<FolderListing>(ReadListing(directory, fileSystem));
+  return {std::move(directory), std::move(listing)};
 }
 
 StartPlace StartPlaceOf(const std::string& path, FileSystem& fileSystem) {
@@ -75,9 +75,10 @@ StartPlace StartPlaceOf(const std::string& path, FileSystem& fileSystem) {
   } catch (const Error&) {
     // Whatever stops the look stops the folder too, with the message the folder list gives.
   }
-  if (target && target->Type != FileStatus::Kind::Directory)
-    return {ReadableDirectory(DirectoryOf(path), fileSystem), BaseNameOf(path)};
-  return {ReadableDirectory(path, fileSystem), {}};
+  const bool onFile = target && target->Type != FileStatus::Kind::Directory;
+  EarlierListing listing = ReadableDirectory(onFile ? DirectoryOf(path) : path, fileSystem);
+  std::string directory = listing.Directory;
+  return {std::move(directory), onFile ? BaseNameOf(path) : std::string(), std::move(listing)};
 }
 
 }  // namespace
@@ -167,8 +168,9 @@ StartPlace ResolveStartPlace(Application& application, const std::string& path, 
 }
 
 std::unique_ptr<TForm1> ShowMainWindow(Application& application, const std::string& path) {
-  const StartPlace start = ResolveStartPlace(application, path, RealFileSystem());
+  StartPlace start = ResolveStartPlace(application, path, RealFileSystem());
   auto form = std::make_unique<TForm1>(application, start.Directory);
+  form->DirectoryListBox1->TakeEarlierListing(start.Listing);
   form->show();
   form->ShowFile(start.File);
   return form;

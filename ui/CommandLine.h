@@ -8,6 +8,7 @@
 
 #include "io/FileSystem.h"
 #include "ui/Application.h"
+#include "ui/FolderListing.h"
 #include "ui/Unit1.h"
 
 namespace belvane::ui {
@@ -38,6 +39,8 @@ int Answer(const CommandLine& line);
 struct StartPlace {
   std::string Directory;  // empty: the working folder
   std::string File;       // empty: none
+  // The folder's reading, made to know it can be read, for the window's first look at it.
+  EarlierListing Listing;
 };
 
 // A folder opens as itself, anything else on its folder with its name to show. A path that

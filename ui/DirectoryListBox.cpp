@@ -4,6 +4,9 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <optional>
+#include <utility>
+
 #include "io/Paths.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TagText.h"
@@ -37,6 +40,12 @@ std::vector<std::string> Levels(const std::string& path) {
   return levels;
 }
 
+// Where a move of the lists goes, and what they show there unless it is the folder shown.
+struct FolderMove {
+  std::string Directory;
+  std::optional<FolderListing> Listing;
+};
+
 }  // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget* parent) : RowListBox(parent) {
@@ -45,14 +54,28 @@ DirectoryListBox::DirectoryListBox(QWidget* parent) : RowListBox(parent) {
   connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::RequestOpen);
 }
 
-void DirectoryListBox::Open(const std::string& path) {
+void DirectoryListBox::Open(const std::string& path) { MoveTo(path, directory_); }
+
+void DirectoryListBox::Refresh() {
+  if (!directory_.empty()) MoveTo(directory_, std::string());
+}
+
+void DirectoryListBox::MoveTo(const std::string& path, const std::string& shown) {
   FileSystem& fileSystem = *fileSystem_;
-  const DirectoryMove move = WithinTimeLimit<DirectoryMove>(
-      kAnswerLimit, [&fileSystem, path, shown = directory_] { return ReadMove(path, shown, fileSystem); });
-  if (!move.Contents) return;
+  EarlierListing earlier = std::exchange(earlier_, EarlierListing{});
+  FolderMove move = WithinTimeLimit<FolderMove>(kAnswerLimit, [&fileSystem, path, shown, earlier] {
+    FolderMove reached{CanonicalDirectory(path, fileSystem), std::nullopt};
+    if (reached.Directory == shown) return reached;
+    if (earlier.Listing && earlier.Directory == reached.Directory)
+      reached.Listing = std::move(*earlier.Listing);
+    else
+      reached.Listing = ReadListing(reached.Directory, fileSystem);
+    return reached;
+  });
+  if (!move.Listing) return;
   directory_ = move.Directory;
-  Fill(move.Contents->Subdirectories);
-  if (Moved) Moved(directory_, move.Contents->VqfFiles);
+  Fill(move.Listing->Subdirectories);
+  if (Moved) Moved(directory_, std::move(move.Listing->Files));
 }
 
 void DirectoryListBox::Fill(const std::vector<std::string>& subdirectories) {

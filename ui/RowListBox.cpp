@@ -25,64 +25,77 @@ int LineHeight(const QFontMetricsF& metrics) {
   return static_cast<int>(std::ceil(std::max(metrics.lineSpacing(), box - metrics.ascent() + accents)));
 }
 
-RowListBox::RowListBox(QWidget* parent) : QListWidget(parent) {
-  setUniformItemSizes(true);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setTextElideMode(Qt::ElideRight);
+template <class View>
+RowView<View>::RowView(QWidget* parent) : View(parent) {
+  this->setUniformItemSizes(true);
+  this->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  this->setTextElideMode(Qt::ElideRight);
   // The strip left below the last whole row keeps the list's own background.
-  setBackgroundRole(QPalette::Base);
-  setAutoFillBackground(true);
+  this->setBackgroundRole(QPalette::Base);
+  this->setAutoFillBackground(true);
   FollowFont();
 }
 
-void RowListBox::FollowFont() {
-  rowHeight_ = LineHeight(QFontMetricsF(font(), this));
+template <class View>
+void RowView<View>::FollowFont() {
+  rowHeight_ = LineHeight(QFontMetricsF(this->font(), this));
   // Pictures keep a pixel above and below inside their row, whatever the screen's resolution.
   const int side = std::max(1, rowHeight_ - 2);
-  setIconSize(QSize(side, side));
-  for (int row = 0; row < count(); ++row) ShapeRow(*item(row));
+  this->setIconSize(QSize(side, side));
+  RowHeightChanged();
   KeepWholeRows();
 }
 
+template <class View>
+void RowView<View>::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  KeepWholeRows();
+}
+
+template <class View>
+void RowView<View>::changeEvent(QEvent* event) {
+  View::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FollowFont();
+}
+
+template <class View>
+void RowView<View>::KeepWholeRows() {
+  const int inner = this->height() - 2 * this->frameWidth();
+  const int spare = rowHeight_ > 0 && inner > 0 ? inner % rowHeight_ : 0;
+  if (this->viewportMargins().bottom() != spare) this->setViewportMargins(0, 0, 0, spare);
+}
+
+// The frame is painted around the whole list, and the rows cover its inner edge; at a device
+// pixel ratio above 1 the strip below the last whole row would show that edge as a notch. The
+// strip is painted as the rows' background is, so the border runs straight past it.
+template <class View>
+bool RowView<View>::event(QEvent* event) {
+  const bool handled = View::event(event);
+  if (event->type() == QEvent::Paint && this->viewportMargins().bottom() > 0) {
+    const QRect rows = this->viewport()->geometry();
+    QPainter painter(this);
+    painter.fillRect(QRect(rows.left(), rows.bottom() + 1, rows.width(), this->viewportMargins().bottom()),
+                     this->palette().brush(QPalette::Base));
+  }
+  return handled;
+}
+
+template class RowView<QListView>;
+template class RowView<QListWidget>;
+
 void RowListBox::ShapeRow(QListWidgetItem& row) const {
-  row.setSizeHint(QSize(0, rowHeight_));
-  row.setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  row.setSizeHint(QSize(0, RowHeight()));
+  row.setTextAlignment(kRowAlignment);
+}
+
+void RowListBox::RowHeightChanged() {
+  for (int row = 0; row < count(); ++row) ShapeRow(*item(row));
 }
 
 void RowListBox::AddRows(const QStringList& texts) {
   const int first = count();
   addItems(texts);
   for (int row = first; row < count(); ++row) ShapeRow(*item(row));
-}
-
-void RowListBox::resizeEvent(QResizeEvent* event) {
-  QListWidget::resizeEvent(event);
-  KeepWholeRows();
-}
-
-void RowListBox::changeEvent(QEvent* event) {
-  QListWidget::changeEvent(event);
-  if (event->type() == QEvent::FontChange) FollowFont();
-}
-
-void RowListBox::KeepWholeRows() {
-  const int inner = height() - 2 * frameWidth();
-  const int spare = rowHeight_ > 0 && inner > 0 ? inner % rowHeight_ : 0;
-  if (viewportMargins().bottom() != spare) setViewportMargins(0, 0, 0, spare);
-}
-
-// The frame is painted around the whole list, and the rows cover its inner edge; at a device
-// pixel ratio above 1 the strip below the last whole row would show that edge as a notch. The
-// strip is painted as the rows' background is, so the border runs straight past it.
-bool RowListBox::event(QEvent* event) {
-  const bool handled = QListWidget::event(event);
-  if (event->type() == QEvent::Paint && viewportMargins().bottom() > 0) {
-    const QRect rows = viewport()->geometry();
-    QPainter painter(this);
-    painter.fillRect(QRect(rows.left(), rows.bottom() + 1, rows.width(), viewportMargins().bottom()),
-                     palette().brush(QPalette::Base));
-  }
-  return handled;
 }
 
 }  // namespace belvane::ui

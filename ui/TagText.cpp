@@ -1,5 +1,6 @@
 #include "ui/TagText.h"
 
+#include "io/IoError.h"
 #include "order/NameOrder.h"
 #include "vqf/CodePage.h"
 #include "vqf/LineBreaks.h"
@@ -30,6 +31,12 @@ std::optional<std::string> MemoToComment(const QString& rawText) {
 }
 
 bool FitsCodePage(const QString& text) { return DisplayToTag(text).has_value(); }
+
+std::string FieldToTag(const QString& text, const char* noun) {
+  const auto bytes = DisplayToTag(text);
+  if (!bytes) throw Error(std::string("The ") + noun + " holds a character the code page cannot store");
+  return *bytes;
+}
 
 QValidator::State CodePageValidator::validate(QString& input, int&) const {
   return FitsCodePage(input) ? Acceptable : Invalid;

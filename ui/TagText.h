@@ -24,6 +24,10 @@ std::optional<std::string> MemoToComment(const QString& rawText);
 
 bool FitsCodePage(const QString& text);
 
+// DisplayToTag of a field's `text`; raises, naming the tag by `noun`, when a character has no
+// byte in the code page.
+std::string FieldToTag(const QString& text, const char* noun);
+
 // Refuses typing or pasting a character the code page cannot hold, so what the field
 // shows is always what a write stores.
 class CodePageValidator : public QValidator {

@@ -18,13 +18,6 @@ void ShowInEdit(QLineEdit& edit, const std::string& tag) {
   edit.setCursorPosition(0);
 }
 
-// The field's text in the code page; a character it cannot store refuses the write.
-std::string TagBytes(const QLineEdit& field, const TagRow& row) {
-  const auto text = DisplayToTag(field.text());
-  if (!text) throw Error(std::string("The ") + row.Noun + " holds a character the code page cannot store");
-  return *text;
-}
-
 }  // namespace
 
 TForm1::TForm1(Application& application, std::string startDirectory)
@@ -34,18 +27,20 @@ TForm1::TForm1(Application& application, std::string startDirectory)
   CreateControls();
   LinkFileControls();
   ConnectHandlers();
+  CreateFileListMenu();
   FormCreate();
   DirectoryListBox1->setFocus();
 }
 
 void TForm1::LinkFileControls() {
   DirectoryListBox1->OpenRequested = [this](const std::string& path) { OpenDirectory(path); };
-  DirectoryListBox1->Moved = [this](const std::string& directory, const std::vector<std::string>& files) {
+  DirectoryListBox1->Moved = [this](const std::string& directory, NameBlock files) {
     DriveComboBox1->ShowDirectory(directory);
-    FileListBox1->SetDirectory(directory, files);
+    FileListBox1->SetDirectory(directory, std::move(files));
   };
   DriveComboBox1->DriveChosen = [this](const std::string& directory) { ChooseDrive(directory); };
   FileListBox1->Inspect = [this] { return InspectGuarded(); };
+  FileListBox1->MenuRequested = [this](const QPoint& global) { ShowFileListMenu(global); };
 }
 
 void TForm1::ConnectHandlers() {
@@ -149,9 +144,11 @@ void TForm1::ClearDisplay() {
   }
   for (QLabel* display : {StaticText1, StaticText3, StaticText4, StaticText5}) display->clear();
   CheckBox_Perm->setChecked(false);
+  shown_ = HeaderSummary();
 }
 
 void TForm1::ShowSummary(const HeaderSummary& summary) {
+  shown_ = summary;
   for (const TagField& tag : tagFields_) {
     if (tag.edit) ShowInEdit(*tag.edit, summary.Text(tag.tag));
     if (tag.memo) tag.memo->ShowComment(summary.Text(tag.tag));
@@ -167,7 +164,7 @@ TagEdits TForm1::GatherTagEdits() const {
   TagEdits edits;
   for (const TagField& tag : tagFields_) {
     const TagRow& row = kTagTable[tag.tag];
-    std::string text = tag.memo ? tag.memo->CommentBytes() : TagBytes(*tag.edit, row);
+    std::string text = tag.memo ? tag.memo->CommentBytes() : FieldToTag(tag.edit->text(), row.Noun);
     const bool keep = row.Kind != TagKind::FileName || CheckBox_Perm->isChecked();
     edits.Set(tag.tag, tag.change->isChecked(), std::move(text), keep);
   }

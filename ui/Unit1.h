@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "io/FileSystem.h"
+#include "ui/AllTagsDialog.h"
 #include "ui/Application.h"
 #include "ui/CommentMemo.h"
 #include "ui/DirectoryListBox.h"
@@ -65,6 +68,16 @@ class TForm1 : public QWidget {
   // A click in the file list: the clicked file inspected and shown.
   void FileListBox1Change();
   void WriteButtonClick();
+
+  // The file list's menu, shown at `global`: what it offers says what it applies to.
+  void ShowFileListMenu(const QPoint& global);
+  QMenu* FileListMenu() const { return fileListMenu_; }
+  // "All tags…" on the selected files, the focused one's tags shown; none while nothing is
+  // selected. The dialog is window-modal and goes when it closes.
+  AllTagsDialog* OpenAllTags();
+  AllTagsDialog* AllTags() const { return allTags_; }
+  // "Refresh" (F5): the folder shown read afresh, as a move to it would read it.
+  void RefreshFolder();
 
   DirectoryListBox* DirectoryListBox1;
   FileListBox* FileListBox1;
@@ -129,6 +142,7 @@ class TForm1 : public QWidget {
   void CreateTagFields();
   void CreateWriteControls();
   void SetTabOrder();
+  void NameForScreenReaders();
   void LinkFileControls();
   void ConnectHandlers();
   template <class Widget>
@@ -161,7 +175,18 @@ class TForm1 : public QWidget {
   void ChooseDrive(const std::string& directory);
   void CentreOnceFramed();
   bool InspectGuarded();
+  // Writes `edits` into every selected file, one after another, as "Write" does.
+  void RunBatch(const TagEdits& edits);
+  void CreateFileListMenu();
+  void UpdateFileListMenu();
+  // The five tags' texts as the window shows them now, the others from `summary`, each marked
+  // different where the selected files hold it with different texts.
+  TagStarts StartsForAllTags(const std::vector<std::string>& names);
+  // What the five fields show, to give back when "All tags" is cancelled.
+  std::vector<QString> FieldTexts() const;
+  void ShowInField(const TagField& tag, const QString& text);
   void ShowWriting(const QString& name);
+  void DescribeProgress(const QString& text);
   void ShowProgress(int percent);
   // From `from` to `to`, unless another thread has moved the stage meanwhile.
   void MoveWriteStage(WriteStage from, WriteStage to);
@@ -178,6 +203,12 @@ class TForm1 : public QWidget {
   FileSystem* fileSystem_ = &RealFileSystem();
   InputHold* inputHold_ = nullptr;
   std::vector<TagField> tagFields_;
+  // What the last inspection showed, to tell a field a person has edited since.
+  HeaderSummary shown_;
+  QMenu* fileListMenu_ = nullptr;
+  QAction* allTagsAction_ = nullptr;
+  QAction* refreshAction_ = nullptr;
+  QPointer<AllTagsDialog> allTags_;
 };
 
 }  // namespace belvane::ui

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/NamedComboAccessible.h"
 #include "ui/Placement.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
@@ -60,6 +61,39 @@ void TForm1::CreateControls() {
   CreateWriteControls();
   KeepCaptionsClear();
   SetTabOrder();
+  NameForScreenReaders();
+}
+
+// A screen reader names each control by its caption, as a person sees it; none of what shows
+// changes. Each label leads to its field, as its buddy.
+void TForm1::NameForScreenReaders() {
+  const auto name = [](QWidget* control, const char* text) {
+    control->setAccessibleName(QString::fromUtf8(text));
+  };
+  name(DirectoryListBox1, "Folders");
+  name(FileListBox1, "Files");
+  SpeakByName(*DriveComboBox1, QStringLiteral("Drive"));
+  SpeakByName(*ComboBox1, QStringLiteral("Header pointer"));
+  name(StaticText1, "Header pointer found");
+  name(StaticText2, "File being written");
+  name(StaticText3, "Channels");
+  name(StaticText4, "Bit rate per channel");
+  name(StaticText5, "Sampling rate");
+  name(ProgressBar1, "Progress of the write");
+  Label5->setBuddy(ComboBox1);
+  for (const TagField& tag : tagFields_) {
+    const TagRow& row = kTagTable[tag.tag];
+    QString caption = QString::fromLatin1(row.Label);
+    caption.chop(1);  // its colon
+    tag.Field()->setAccessibleName(caption);
+    tag.change->setAccessibleName(QStringLiteral("Change ") + QString::fromLatin1(row.Noun));
+  }
+  for (auto [label, field] : {std::pair<QLabel*, QWidget*>{Label1, Edit_Title},
+                              {Label3, Edit_Author},
+                              {Label2, Edit_Copyright},
+                              {Label10, Memo_Comment},
+                              {Label6, Edit_File}})
+    label->setBuddy(field);
 }
 
 // A caption grown to its text may reach into a neighbour or across the bevel's outline. It

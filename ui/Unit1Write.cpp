@@ -3,6 +3,8 @@
 // a close request while a file waits for another writer's turn ends the batch and the window.
 #include <QApplication>
 
+#include <sys/types.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -11,10 +13,16 @@
 #include "ui/BatchThread.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
+#include "ui/WindowTexts.h"
 #include "vqf/Batch.h"
 
 namespace belvane::ui {
 namespace {
+
+QString WaitingText(int file, int files, std::optional<pid_t> holder) {
+  if (!holder) return QString::fromUtf8(texts::kWaitingForWriter).arg(file).arg(files);
+  return QString::fromUtf8(texts::kWaitingForProcess).arg(file).arg(files).arg(*holder);
+}
 
 // Holds the window for the batch: the buttons are off and closing is refused, on every path.
 class BatchHold {
@@ -45,8 +53,9 @@ class BatchHold {
 
 }  // namespace
 
-void TForm1::WriteButtonClick() {
-  const TagEdits edits = GatherTagEdits();
+void TForm1::WriteButtonClick() { RunBatch(GatherTagEdits()); }
+
+void TForm1::RunBatch(const TagEdits& edits) {
   const std::string directory = FileListBox1->Directory();
   const std::vector<std::string> names = FileListBox1->SelectedNames();
   // Up to the refresh below and a double-click's time after it.
@@ -58,13 +67,23 @@ void TForm1::WriteButtonClick() {
     options.Waiting.Taken = [this] { MoveWriteStage(WriteStage::WaitingForTurn, WriteStage::Busy); };
     options.Waiting.Cancelled = [this] { return writeStage_ == WriteStage::Closing; };
     BatchThread thread;
+    // The worker's count of the files begun, for the bar's "file n of N".
+    int begun = 0;
+    const int total = static_cast<int>(names.size());
+    options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> holder) {
+      thread.Post([this, n = begun, total, holder] { DescribeProgress(WaitingText(n, total, holder)); });
+    };
     // The worker's own copy of the last value sent, so the bar is asked only for changes.
     std::optional<int> lastPercent;
     BatchCallbacks callbacks;
     callbacks.FileStarted = [&](const std::string& name) {
       MoveWriteStage(WriteStage::Busy, WriteStage::WaitingForTurn);
       lastPercent.reset();
-      thread.Call([&] { ShowWriting(ReadableText(name)); });
+      ++begun;
+      thread.Call([&] {
+        ShowWriting(ReadableText(name));
+        DescribeProgress(QString::fromUtf8(texts::kFileOfFiles).arg(begun).arg(total));
+      });
     };
     callbacks.Progress = [&](int percent) {
       if (lastPercent == percent) return;
@@ -93,11 +112,18 @@ void TForm1::WriteButtonClick() {
       }
     });
   }
+  DescribeProgress(QString());
   if (writeStage_ == WriteStage::Closing) {
     close();
     return;
   }
   FileListBox1Change();
+}
+
+// What a screen reader and the tooltip say of the bar; nothing between batches.
+void TForm1::DescribeProgress(const QString& text) {
+  ProgressBar1->setAccessibleDescription(text);
+  ProgressBar1->setToolTip(text);
 }
 
 void TForm1::MoveWriteStage(WriteStage from, WriteStage to) { writeStage_.compare_exchange_strong(from, to); }

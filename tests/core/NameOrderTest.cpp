@@ -2,6 +2,7 @@
 // the user's language, with the names' bytes kept and breaking ties.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -97,6 +98,34 @@ TEST(NameOrderTest, FollowsTheCollationLocaleOfTheEnvironment) {
   ::unsetenv("LC_ALL");
   ::unsetenv("LANG");
   EXPECT_EQ(both, english);
+}
+
+// A large folder is sorted in pieces on several threads and merged: the order must be the one
+// a single sort gives, across the pieces' edges, through names alike for their first many
+// letters, and with ties of case still broken by the bytes.
+TEST(NameOrderTest, AFolderOfManyNamesSortsAsAFewDo) {
+  constexpr int kNumbers = 150000;
+  const auto name = [](const char* artist, int number) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s - Album - %06d.vqf", artist, number);
+    return std::string(text);
+  };
+  Names given;
+  // Given from the last to the first, every one twice, in either case, with a short name and
+  // an accented one besides.
+  for (int number = kNumbers - 1; number >= 0; --number) {
+    given.push_back(name("artist", number));
+    given.push_back(name("Artist", number));
+  }
+  given.push_back("\xc3\x84rtist.vqf");
+  given.push_back("A.vqf");
+  Names expected{"A.vqf"};
+  for (int number = 0; number < kNumbers; ++number) {
+    expected.push_back(name("Artist", number));
+    expected.push_back(name("artist", number));
+  }
+  expected.push_back("\xc3\x84rtist.vqf");
+  EXPECT_EQ(SortedUnder("LANG", "en_US.UTF-8", given), expected);
 }
 
 TEST(NameOrderTest, ANameIsReadAsItsUtf8OrItsBytesSpelledOut) {

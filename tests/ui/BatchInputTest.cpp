@@ -156,7 +156,7 @@ TEST_F(BatchInputTest, ClicksDuringTheBatchAreDroppedAndNotCarriedOutAfterIt) {
       QTest::keyClick(&list, Qt::Key_Home);
       form->windowHandle()->close();
       // Queued the way a window system delivers them, after this step.
-      const QPoint row = list.visualItemRect(list.item(2)).center();
+      const QPoint row = RowRect(list, 2).center();
       for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QCoreApplication::postEvent(
             list.viewport(),

@@ -26,7 +26,7 @@ class DensityTest : public WindowTest {
     ASSERT_EQ(qRound(qApp->primaryScreen()->logicalDotsPerInchY() * qApp->devicePixelRatio()),
               std::atoi(qgetenv("QT_FONT_DPI").constData()));
   }
-  std::vector<QListWidget*> Lists() const { return {form->DirectoryListBox1, form->FileListBox1}; }
+  std::vector<QListView*> Lists() const { return {form->DirectoryListBox1, form->FileListBox1}; }
 };
 
 std::string NameOf(const QWidget* widget) { return widget->objectName().toStdString(); }
@@ -38,7 +38,7 @@ struct FontCase {
 };
 constexpr FontCase kFonts[] = {{"the window's font", 0}, {"a 12 point font", 12}, {"a 6 point font", 6}};
 
-void UseFont(QListWidget& list, const FontCase& font) {
+void UseFont(QListView& list, const FontCase& font) {
   if (font.points == 0) return;
   QFont changed = list.font();
   changed.setPointSizeF(font.points);
@@ -49,18 +49,17 @@ TEST_F(DensityTest, RowsAreOneLineOfTheirFontHighAndOnlyWholeRowsShow) {
   for (int i = 0; i < 30; ++i) WriteVqf("song" + std::to_string(10 + i) + ".vqf", SampleVqf());
   for (const FontCase& font : kFonts) {
     OpenWindow();
-    for (QListWidget* list : Lists()) {
+    for (QListView* list : Lists()) {
       UseFont(*list, font);
-      ASSERT_GT(list->count(), 0);
+      ASSERT_GT(list->model()->rowCount(), 0);
       const double line = QFontMetricsF(list->font(), list).lineSpacing();
-      const int rowHeight = list->visualItemRect(list->item(0)).height();
+      const int rowHeight = RowRect(*list, 0).height();
       // Never less than a line, and more only by the little that accents on capitals may
       // reach above it.
       EXPECT_GE(rowHeight, line) << NameOf(list) << ", " << font.what;
       EXPECT_LT(rowHeight, line + 2) << NameOf(list) << ", " << font.what;
-      for (int row = 1; row < list->count(); ++row)
-        ASSERT_EQ(list->visualItemRect(list->item(row)).height(), rowHeight)
-            << NameOf(list) << " row " << row;
+      for (int row = 1; row < list->model()->rowCount(); ++row)
+        ASSERT_EQ(RowRect(*list, row).height(), rowHeight) << NameOf(list) << " row " << row;
       EXPECT_EQ(list->viewport()->height() % rowHeight, 0) << NameOf(list) << ", " << font.what;
     }
   }
@@ -99,12 +98,12 @@ TEST_F(DensityTest, AccentsOnCapitalsAreNotCut) {
       SampleVqf());
   for (const FontCase& font : kFonts) {
     OpenWindow();
-    QListWidget& list = *form->FileListBox1;
+    QListView& list = *form->FileListBox1;
     UseFont(list, font);
     ASSERT_EQ(Texts(list), (std::vector<QString>{"Uber.vqf", QString::fromUtf8("\u00dcber.vqf")}));
     const QColor background = list.palette().color(QPalette::Base);
     const auto rowInk = [&](int row) {
-      return Ink(list.viewport()->grab(list.visualItemRect(list.item(row))).toImage(), background.rgb());
+      return Ink(list.viewport()->grab(RowRect(list, row)).toImage(), background.rgb());
     };
     const qint64 whole =
         DiaeresisInk(list.font(), list.devicePixelRatioF(), list.palette().color(QPalette::Text), background);
@@ -124,7 +123,7 @@ std::vector<QRgb> RightEdge(const QImage& image, int y) {
 TEST_F(DensityTest, TheRightBorderRunsStraightPastTheLastWholeRow) {
   WriteVqf("song.vqf", SampleVqf());
   OpenWindow();
-  for (QListWidget* list : Lists()) {
+  for (QListView* list : Lists()) {
     const QImage picture = list->grab().toImage();
     const qreal ratio = picture.devicePixelRatio();
     const QRect inside = list->contentsRect();

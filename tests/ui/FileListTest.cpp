@@ -145,7 +145,7 @@ TEST_F(FileListTest, ANameThatIsNotUtf8IsListedReadablyAndInspectedByItsBytes) {
   WriteVqf(name, SampleVqf("Latin"));
   OpenWindow();
   ASSERT_EQ(form->FileListBox1->count(), 1);
-  EXPECT_EQ(form->FileListBox1->item(0)->text(), "caf\\xE9.vqf");
+  EXPECT_EQ(Texts(*form->FileListBox1), std::vector<QString>{"caf\\xE9.vqf"});
   EXPECT_EQ(form->FileListBox1->NameAt(0), name);
   ClickRow(*form->FileListBox1, 0);
   EXPECT_EQ(form->Edit_Title->text(), "Latin");

@@ -107,10 +107,10 @@ TEST_F(GeometryTest, ListRowsAreOneLineHighAndShowWholeRows) {
   for (int i = 0; i < 12; ++i)
     WriteVqf("song" + std::to_string(10 + i) + ".vqf", belvane::testing::SampleVqf());
   OpenWindow();
-  for (QListWidget* list :
-       {static_cast<QListWidget*>(form->DirectoryListBox1), static_cast<QListWidget*>(form->FileListBox1)}) {
-    ASSERT_GT(list->count(), 0);
-    const int rowHeight = list->visualItemRect(list->item(0)).height();
+  for (QListView* list :
+       {static_cast<QListView*>(form->DirectoryListBox1), static_cast<QListView*>(form->FileListBox1)}) {
+    ASSERT_GT(list->model()->rowCount(), 0);
+    const int rowHeight = RowRect(*list, 0).height();
     EXPECT_EQ(rowHeight, 16);
     EXPECT_EQ(list->viewport()->height() % rowHeight, 0) << list->objectName().toStdString();
   }

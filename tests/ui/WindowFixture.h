@@ -2,8 +2,8 @@
 // What the window tests share: a QApplication made as the start-up makes it, an application
 // object whose boxes are recorded instead of shown, and a window over a temporary folder.
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QListWidget>
 #include <QTest>
 
 #include <memory>
@@ -58,25 +58,29 @@ class WindowTest : public ::testing::Test {
     return folder.Write(name, bytes);
   }
 
-  // A click on a row of a list, as the mouse gives it.
-  static void ClickRow(QListWidget& list, int row, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers,
-                      list.visualItemRect(list.item(row)).center());
+  // Where a row of a list stands in its viewport.
+  static QRect RowRect(const QAbstractItemView& list, int row) {
+    return list.visualRect(list.model()->index(row, 0));
   }
-  static void DoubleClickRow(QListWidget& list, int row) {
-    const QPoint at = list.visualItemRect(list.item(row)).center();
+  // A click on a row of a list, as the mouse gives it.
+  static void ClickRow(QAbstractItemView& list, int row, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, RowRect(list, row).center());
+  }
+  static void DoubleClickRow(QAbstractItemView& list, int row) {
+    const QPoint at = RowRect(list, row).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
   }
-  static std::vector<int> SelectedRows(const QListWidget& list) {
+  static std::vector<int> SelectedRows(const QAbstractItemView& list) {
     std::vector<int> rows;
-    for (int row = 0; row < list.count(); ++row)
-      if (list.item(row)->isSelected()) rows.push_back(row);
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+      if (list.selectionModel()->isSelected(list.model()->index(row, 0))) rows.push_back(row);
     return rows;
   }
-  static std::vector<QString> Texts(const QListWidget& list) {
+  static std::vector<QString> Texts(const QAbstractItemView& list) {
     std::vector<QString> texts;
-    for (int row = 0; row < list.count(); ++row) texts.push_back(list.item(row)->text());
+    for (int row = 0; row < list.model()->rowCount(); ++row)
+      texts.push_back(list.model()->index(row, 0).data().toString());
     return texts;
   }
 

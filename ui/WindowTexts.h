@@ -1,0 +1,29 @@
+#pragma once
+// What the window's menu, its "All tags" dialog, its progress bar and its start-up without a
+// display say, each written once. "%1" and "%2" are filled in where they are used.
+namespace belvane::ui::texts {
+
+inline constexpr const char* kAllTagsOfFile = "All tags of \u201c%1\u201d\u2026";
+inline constexpr const char* kAllTagsOfFiles = "All tags of the %1 selected files\u2026";
+inline constexpr const char* kAllTagsOfNone = "All tags\u2026 (no file selected)";
+inline constexpr const char* kRefreshFolder = "Refresh the folder \u201c%1\u201d";
+
+inline constexpr const char* kAllTagsTitle = "All tags";
+inline constexpr const char* kTagColumn = "Tag";
+inline constexpr const char* kTextColumn = "Text";
+inline constexpr const char* kChangeColumn = "Change";
+inline constexpr const char* kRemoveColumn = "Remove";
+inline constexpr const char* kDifferent = "(different)";
+inline constexpr const char* kWrite = "Write";
+
+inline constexpr const char* kFileOfFiles = "file %1 of %2";
+inline constexpr const char* kWaitingForProcess =
+    "file %1 of %2, waiting for process %3 to finish writing in this folder";
+inline constexpr const char* kWaitingForWriter =
+    "file %1 of %2, waiting for another writer to finish in this folder";
+
+inline constexpr const char* kNoDisplay =
+    "belvane: the window needs a display, and none is given (%1).\n"
+    "belvane-cli shows and writes the same tags without one: see 'belvane-cli --help'.\n";
+
+}  // namespace belvane::ui::texts
