@@ -83,7 +83,7 @@ TurnWaiting WaitingFor(std::optional<std::chrono::milliseconds> limit, WriteProg
   TurnWaiting waiting;
   waiting.Limit = limit;
   auto told = std::make_shared<std::set<std::string>>();
-  waiting.Notice = [told, &progress](const std::string& directory, std::optional<pid_t> holder) {
+  waiting.Notice = [told, &progress](const std::string& directory, const std::optional<LockHolder>& holder) {
     if (!told->insert(directory).second) return;
     // The folder named in full, as a rename asks for "." when it is the working one.
     std::string shown = directory;

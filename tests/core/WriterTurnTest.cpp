@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -33,6 +34,11 @@ bool LockIsFree(const std::string& path) {
   const bool free = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
   if (descriptor >= 0) ::close(descriptor);
   return free;
+}
+
+std::string OwnName() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry ? entry->pw_name : "";
 }
 
 TurnWaiting Within(milliseconds limit) {
@@ -122,11 +128,11 @@ TEST_P(WriterTurnStoppedTest, WaitsForAStoppedWriterOnlyAsTheCallerAsks) {
   const StoppedCase& stoppedCase = GetParam();
   TempDir dir;
   StoppedHolder holder(dir.Path());
-  std::vector<std::pair<std::string, std::optional<pid_t>>> notices;
+  std::vector<std::pair<std::string, std::optional<LockHolder>>> notices;
   TurnWaiting waiting;
   waiting.Limit = stoppedCase.limit;
-  waiting.Notice = [&](const std::string& folder, std::optional<pid_t> pid) {
-    notices.emplace_back(folder, pid);
+  waiting.Notice = [&](const std::string& folder, const std::optional<LockHolder>& who) {
+    notices.emplace_back(folder, who);
   };
   const auto start = std::chrono::steady_clock::now();
   if (stoppedCase.cancelAfter)
@@ -134,8 +140,10 @@ TEST_P(WriterTurnStoppedTest, WaitsForAStoppedWriterOnlyAsTheCallerAsks) {
 
   EXPECT_EQ(TakeTurn(RealFileSystem(), dir.Path(), waiting), stoppedCase.outcome);
 
-  const std::vector<std::pair<std::string, std::optional<pid_t>>> expected(
-      static_cast<std::size_t>(stoppedCase.notices), {dir.Path(), holder.Pid()});
+  // The holder is this test's child, and so runs as its user.
+  const std::vector<std::pair<std::string, std::optional<LockHolder>>> expected(
+      static_cast<std::size_t>(stoppedCase.notices),
+      {dir.Path(), LockHolder{holder.Pid(), ::geteuid(), OwnName()}});
   EXPECT_EQ(notices, expected);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{});
 }
