@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -236,6 +238,45 @@ TEST(WriterTurnTest, NeverFollowsASymbolicLinkAtTheTemporaryName) {
   EXPECT_EQ(TakeTurn(fileSystem, dir.Path(), {}), messages::kTemporaryIsLink);
 
   EXPECT_EQ(ReadWholeFile(dir.File("victim.vqf")), "a song");
+}
+
+// Anyone who may open a folder may flock it; only a holder whose user may write there is
+// waited for. The holder runs as a user of its own, with no other group.
+TEST(WriterTurnTest, GoesOnPastAHolderWhoMayNotWriteInTheFolderAndWaitsForOneWhoMay) {
+  if (const auto why = ForeignHolder::WhyNot()) GTEST_SKIP() << *why;
+  constexpr unsigned kHolder = 2001;
+  for (const unsigned owner : {0u, kHolder}) {
+    SCOPED_TRACE(owner == 0 ? "a folder the holder may only read" : "the holder's own folder");
+    const TempDir dir("/tmp");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dir.Path().c_str(), owner, owner), 0);
+    const ForeignHolder holder(dir.Path(), kHolder);
+    std::vector<std::optional<LockHolder>> notices;
+    // Only a wait that should not have been comes near the limit.
+    TurnWaiting waiting = Within(milliseconds(owner == 0 ? 60000 : 1300));
+    waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& who) {
+      notices.push_back(who);
+    };
+    std::optional<WriterTurn::Kind> held;
+    std::string outcome;
+    try {
+      const WriterTurn turn(RealFileSystem(), dir.Path(), waiting);
+      held = turn.Held();
+    } catch (const std::exception& error) {
+      outcome = error.what();
+    }
+
+    if (owner == 0) {
+      EXPECT_EQ(held, WriterTurn::Kind::HeldByNonWriters) << outcome;
+      EXPECT_TRUE(notices.empty());
+    } else {
+      EXPECT_EQ(outcome, messages::kTimedOut);
+      ASSERT_EQ(notices.size(), 1u);
+      ASSERT_TRUE(notices[0]);
+      EXPECT_EQ(notices[0]->Process, holder.Pid());
+      EXPECT_EQ(notices[0]->User, kHolder);
+    }
+  }
 }
 
 TEST(WriterTurnTest, GoesOnAloneWhereTheFileSystemHasNoLocks) {
