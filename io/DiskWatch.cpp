@@ -80,11 +80,16 @@ std::chrono::milliseconds Since(std::int64_t since, std::int64_t now) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(now - since));
 }
 
+// Goes on after its one call: a front end may leave it the signals the other threads block.
 void Watch(std::chrono::milliseconds after, const std::function<void(const DiskStall&)>& stalled) {
+  bool told = false;
   for (;;) {
     std::this_thread::sleep_for(kLookEvery);
+    if (told) continue;
     const std::optional<DiskStall> longest = LongestDiskCall();
-    if (longest && longest->Lasted >= after) return stalled(*longest);
+    if (!longest || longest->Lasted < after) continue;
+    told = true;
+    stalled(*longest);
   }
 }
 

@@ -52,8 +52,8 @@ bool DiskCallLasted(std::chrono::milliseconds atLeast) noexcept;
 
 // Starts a thread that looks at the calls in flight a few times a second and, the first time
 // one has lasted `after`, calls `stalled` with it, once, on that thread. The thread lives as
-// long as the process and touches no disk itself; `stalled` should not either. False when no
-// thread could be started.
+// long as the process, so a front end may leave it the signals its other threads block, and
+// touches no disk itself; `stalled` should not either. False when no thread could be started.
 bool StartDiskWatcher(std::chrono::milliseconds after, std::function<void(const DiskStall&)> stalled);
 
 }  // namespace belvane
