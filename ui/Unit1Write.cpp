@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "io/LockTable.h"
 #include "ui/BatchThread.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
@@ -15,6 +17,15 @@
 
 namespace belvane::ui {
 namespace {
+
+constexpr const char* kWaitingForWriter = "Waiting for another writer of this folder";
+
+// "Waiting for another writer of this folder (process 4242 of user alice)".
+QString WaitingNotice(const std::optional<LockHolder>& holder) {
+  std::string notice = kWaitingForWriter;
+  if (holder) notice += " (" + DescribeHolder(*holder) + ")";
+  return ReadableText(notice);
+}
 
 // Holds the window for the batch: the buttons are off and closing is refused, on every path.
 class BatchHold {
@@ -58,6 +69,11 @@ void TForm1::WriteButtonClick() {
     options.Waiting.Taken = [this] { MoveWriteStage(WriteStage::WaitingForTurn, WriteStage::Busy); };
     options.Waiting.Cancelled = [this] { return writeStage_ == WriteStage::Closing; };
     BatchThread thread;
+    // Said on the bar once a file has waited a second for another writer, until it is done.
+    options.Waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& holder) {
+      const QString notice = WaitingNotice(holder);
+      thread.Post([this, notice] { ProgressBar1->setToolTip(notice); });
+    };
     // The worker's own copy of the last value sent, so the bar is asked only for changes.
     std::optional<int> lastPercent;
     BatchCallbacks callbacks;
@@ -80,6 +96,7 @@ void TForm1::WriteButtonClick() {
     };
     callbacks.FileFinished = [&](const std::string&) {
       thread.Call([&] {
+        ProgressBar1->setToolTip(QString());
         ShowProgress(0);
         ShowWriting(QString());
       });
