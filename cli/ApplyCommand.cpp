@@ -23,6 +23,7 @@
 #include "cli/WriteProgress.h"
 #include "cli/Writing.h"
 #include "io/Directories.h"
+#include "io/DiskWatch.h"
 #include "io/Paths.h"
 #include "io/PosixFile.h"
 #include "io/PosixFileSystem.h"
@@ -44,6 +45,7 @@ struct OpenedFile {
 };
 
 OpenedFile OpenToLook(const std::string& path) {
+  const DiskCall call("open");
   int descriptor;
   // O_NONBLOCK: a named pipe is refused below, not waited on.
   while ((descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
@@ -109,6 +111,7 @@ class Planning final : public ApplyInputSink {
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
     if (!problems_.empty()) return NoteRepeats(object, std::nullopt);
+    const DiskSubject subject(object.file);
     ObjectPlan plan;
     PlannedFile file{object.file, PlannedFile::Kind::Unchanged, nullptr, {}, {}};
     const bool dryRun = options_.writing.dryRun;

@@ -5,6 +5,7 @@
 
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
+#include "io/DiskWatch.h"
 #include "vqf/Batch.h"
 
 namespace belvane::cli {
@@ -93,9 +94,12 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
     told.reset();
   };
   const auto started = callbacks.FileStarted;
+  std::optional<DiskSubject> subject;
   callbacks.FileStarted = [&](const std::string& name) {
     tell();
     reporter.UpToNextWrite();
+    subject.reset();
+    subject.emplace(name);
     current = name;
     status = "written";
     started(name);

@@ -12,6 +12,7 @@
 
 #include "cli/Messages.h"
 #include "io/Directories.h"
+#include "io/DiskWatch.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
 #include "io/TemporaryName.h"
@@ -58,15 +59,22 @@ std::vector<std::string> SplitList(const std::string& list, char separator) {
   return names;
 }
 
+// stat(2), links followed, with the disk watched meanwhile.
+bool LookedAt(const std::string& path, struct stat& info) {
+  const DiskCall call("stat");
+  return ::stat(path.c_str(), &info) == 0;
+}
+
 class FolderWalk {
  public:
   FolderWalk(FileSystem& fileSystem, const std::function<void(const std::string&)>& each)
       : fileSystem_(fileSystem), each_(each) {}
 
   void Name(const std::string& path, bool recursive) {
+    const DiskSubject subject(path);
     struct stat info {};
     // A link named by the user is followed: it is the user's choice of folder.
-    if (!recursive || ::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return each_(path);
+    if (!recursive || !LookedAt(path, info) || !S_ISDIR(info.st_mode)) return each_(path);
     try {
       Walk({path, fileSystem_.Resolve(path), FileIdentity{info.st_dev, info.st_ino}});
     } catch (const Error& error) {
@@ -98,6 +106,7 @@ class FolderWalk {
 
   // Hands out the folder's files and returns its sub-folders, both in the window's order.
   std::vector<Folder> TakeFolder(const Folder& folder) {
+    const DiskSubject subject(folder.Path);
     std::vector<std::string> files;
     std::set<std::string> linkedFiles;
     std::vector<std::string> folders;
@@ -145,7 +154,9 @@ class FolderWalk {
         // Gone meanwhile: the reading of the file will say so.
       }
     }
-    if (taken_.insert(std::move(resolved)).second) each_(path);
+    if (!taken_.insert(std::move(resolved)).second) return;
+    const DiskSubject subject(path);
+    each_(path);
   }
 
   void Failed(const std::string& path, const Error& error) {

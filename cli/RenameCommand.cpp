@@ -14,6 +14,7 @@
 #include "cli/TextDisplay.h"
 #include "cli/WriteProgress.h"
 #include "cli/Writing.h"
+#include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/Paths.h"
 #include "io/RenameWithoutReplacing.h"
@@ -56,6 +57,7 @@ class Renamer {
 
   // False when Ctrl+C stopped it at `path`.
   bool Rename(const std::string& path) {
+    const DiskSubject subject(path);
     HeaderSummary held;
     try {
       InspectHeader(path, held);

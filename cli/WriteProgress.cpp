@@ -67,10 +67,10 @@ void WriteProgress::ReportFailure(const std::string& name, const std::string& re
   ReportAbout(name, reason);
 }
 
-void WriteProgress::ReportNotice(const std::string& directory, std::optional<pid_t> holder) {
+void WriteProgress::ReportNotice(const std::string& directory, const std::optional<LockHolder>& holder) {
   Clear();
   std::string message = "waiting for another writer of this folder";
-  if (holder) message += " (process " + std::to_string(*holder) + ")";
+  if (holder) message += " (" + DescribeHolder(*holder) + ")";
   ReportAbout(directory, message);
   // The line goes on below it, showing the file that waits.
   Draw(std::max(percent_, 0));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "io/LockTable.h"
 #include "vqf/Batch.h"
 
 namespace belvane::cli {
@@ -26,8 +27,8 @@ class WriteProgress {
   BatchCallbacks Callbacks();
   // A file refused or failed, on standard error.
   void ReportFailure(const std::string& name, const std::string& reason);
-  // That a file waits for another writer of `directory`, `holder` when known.
-  void ReportNotice(const std::string& directory, std::optional<pid_t> holder);
+  // That a file waits for another writer of `directory`, `holder` (and its user) when known.
+  void ReportNotice(const std::string& directory, const std::optional<LockHolder>& holder);
   // "WORD NAME" on standard output; `unchanged` only when not quiet.
   void ReportStatus(const char* word, const std::string& name);
   // Takes the line away, so what follows starts at the line's start.

@@ -1,6 +1,7 @@
 #include "cli/Writing.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -8,9 +9,11 @@
 #include <set>
 #include <utility>
 
+#include "cli/DiskNotice.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
+#include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 
 namespace belvane::cli {
@@ -20,14 +23,17 @@ volatile sig_atomic_t interrupted = 0;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
 
-// A second signal ends the process as the first would have without us.
+// Ends the process as `signal` would have without us.
+void EndAs(int signal) {
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// A second signal ends the process at once, and so does the first while a call waits on the
+// disk: the thread in it might never come back to see the request.
 void NoteInterruption(int signal) {
-  if (interrupted != 0) {
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-    return;
-  }
-  interrupted = 1;
+  if (interrupted != 0 || DiskCallLasted(kStuckAfter)) return EndAs(signal);
+  interrupted = signal;
 }
 
 struct sigaction previous[std::size(kStopSignals)];
@@ -77,13 +83,20 @@ Interruption::~Interruption() {
 
 bool Interruption::Requested() { return interrupted != 0; }
 
+void Interruption::EndNow() {
+  const int signal = interrupted != 0 ? static_cast<int>(interrupted) : SIGINT;
+  EndAs(signal);
+  // Only where this thread blocks the signal does it come back here.
+  ::_exit(128 + signal);
+}
+
 int Interruption::ExitStatus() { return 128 + SIGINT; }
 
 TurnWaiting WaitingFor(std::optional<std::chrono::milliseconds> limit, WriteProgress& progress) {
   TurnWaiting waiting;
   waiting.Limit = limit;
   auto told = std::make_shared<std::set<std::string>>();
-  waiting.Notice = [told, &progress](const std::string& directory, std::optional<pid_t> holder) {
+  waiting.Notice = [told, &progress](const std::string& directory, const std::optional<LockHolder>& holder) {
     if (!told->insert(directory).second) return;
     // The folder named in full, as a rename asks for "." when it is the working one.
     std::string shown = directory;

@@ -45,6 +45,8 @@ class Interruption {
   Interruption& operator=(const Interruption&) = delete;
 
   static bool Requested();
+  // Ends the process as the signal requested would have without this, SIGINT where none was.
+  [[noreturn]] static void EndNow();
   // The exit status of a command that stopped for it: 128 + SIGINT, as a shell reports it.
   static int ExitStatus();
 };

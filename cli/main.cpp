@@ -7,6 +7,7 @@
 #include "BelvaneVersion.h"
 #include "cli/ApplyCommand.h"
 #include "cli/Arguments.h"
+#include "cli/DiskNotice.h"
 #include "cli/Output.h"
 #include "cli/RenameCommand.h"
 #include "cli/ShowCommand.h"
@@ -69,6 +70,7 @@ int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  belvane::cli::StartDiskNotice();
   CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
   app.set_version_flag("--version", "belvane-cli " BELVANE_VERSION);
   app.require_subcommand(1);

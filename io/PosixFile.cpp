@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "io/DiskWatch.h"
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
 
@@ -25,7 +26,9 @@ PosixFile::PosixFile(int descriptor, std::optional<std::int64_t> statSize)
     : descriptor_(descriptor), knownSize_(statSize.value_or(0)), statSize_(statSize) {}
 
 PosixFile::~PosixFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ < 0) return;
+  const DiskCall call("close");
+  ::close(descriptor_);
 }
 
 void PosixFile::RequireOpen() const {
@@ -48,6 +51,7 @@ std::int64_t PosixFile::Position() {
 std::int64_t PosixFile::Size() {
   RequireOpen();
   struct stat info {};
+  const DiskCall call("fstat");
   if (::fstat(descriptor_, &info) != 0) Fail(errno);
   knownSize_ = info.st_size;
   if (statSize_ != info.st_size) endReached_ = false;
@@ -90,6 +94,7 @@ void PosixFile::NoteShortRead(std::int64_t end) {
 
 // One pread; small requests fill the read-ahead block first.
 std::size_t PosixFile::ReadFromDisk(char* out, std::size_t count) {
+  const DiskCall call("pread");
   for (;;) {
     if (count >= kReadAhead) {
       const ssize_t got = ::pread(descriptor_, out, count, position_);
@@ -127,6 +132,7 @@ void PosixFile::WriteExact(const void* buffer, std::size_t count) {
   ForgetWhatWasRead();
   const auto* in = static_cast<const char*>(buffer);
   std::size_t done = 0;
+  const DiskCall call("pwrite");
   while (done < count) {
     const ssize_t put = ::pwrite(descriptor_, in + done, count - done, position_);
     if (put < 0 && errno == EINTR) continue;
@@ -145,6 +151,7 @@ void PosixFile::StartWriteBehind() {
   if (position_ < writeBehindStart_) writeBehindStart_ = position_;
   if (position_ - writeBehindStart_ < kWriteBehind) return;
   // Only a hint: a write-back failure is reported, and raised, by the fsync that follows.
+  const DiskCall call("sync_file_range");
   ::sync_file_range(descriptor_, writeBehindStart_, position_ - writeBehindStart_, SYNC_FILE_RANGE_WRITE);
   writeBehindStart_ = position_;
 }
@@ -159,6 +166,7 @@ bool KernelCopyRefused(int error) {
 }  // namespace
 
 std::optional<std::size_t> PosixFile::KernelCopy(PosixFile& from, std::size_t count) {
+  const DiskCall call("copy_file_range");
   for (;;) {
     loff_t in = from.position_;
     loff_t out = position_;
@@ -190,6 +198,7 @@ std::size_t PosixFile::CopyFrom(File& source, std::size_t count, std::span<char>
 std::int64_t PosixFile::HoleEnd(std::int64_t position) {
   RequireOpen();
   // Only the returned offset is used; every read and write names its own position.
+  const DiskCall call("lseek");
   const off_t data = ::lseek(descriptor_, position, SEEK_DATA);
   if (data >= 0) return std::max<std::int64_t>(data, position);
   // No data at or after the position: the rest of the file is one hole.
@@ -199,6 +208,7 @@ std::int64_t PosixFile::HoleEnd(std::int64_t position) {
 
 void PosixFile::Sync() {
   RequireOpen();
+  const DiskCall call("fsync");
   if (::fsync(descriptor_) != 0) Fail(errno);
 }
 
@@ -206,23 +216,27 @@ void PosixFile::Close() {
   if (descriptor_ < 0) return;
   const int descriptor = descriptor_;
   descriptor_ = -1;
+  const DiskCall call("close");
   if (::close(descriptor) != 0 && errno != EINTR) Fail(errno);
 }
 
 FileStatus PosixFile::Status() {
   RequireOpen();
   struct stat info {};
+  const DiskCall call("fstat");
   if (::fstat(descriptor_, &info) != 0) Fail(errno);
   return StatusFromStat(info);
 }
 
 void PosixFile::SetOwner(unsigned owner, unsigned group) {
   RequireOpen();
+  const DiskCall call("fchown");
   if (::fchown(descriptor_, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) Fail(errno);
 }
 
 void PosixFile::SetPermissions(unsigned permissions) {
   RequireOpen();
+  const DiskCall call("fchmod");
   if (::fchmod(descriptor_, static_cast<mode_t>(permissions & 07777)) != 0) Fail(errno);
 }
 
@@ -230,6 +244,7 @@ void PosixFile::SetModificationTime(const FileTime& time) {
   RequireOpen();
   const timespec times[2] = {{0, UTIME_OMIT},
                              {static_cast<time_t>(time.Seconds), static_cast<long>(time.Nanoseconds)}};
+  const DiskCall call("futimens");
   if (::futimens(descriptor_, times) != 0) Fail(errno);
 }
 
@@ -243,12 +258,20 @@ bool LockRefused(int error) {
 // An attribute listing or value that grew between asking its size and reading it.
 constexpr int kAttributeAttempts = 8;
 
+// A lock that is not waited for answers at once, unless the disk does not; one that is waited
+// for waits for another writer.
+int TakeLock(int descriptor, int operation) {
+  if ((operation & LOCK_NB) == 0) return ::flock(descriptor, operation);
+  const DiskCall call("flock");
+  return ::flock(descriptor, operation);
+}
+
 }  // namespace
 
 LockOutcome PosixFile::LockExclusive(const std::function<bool()>& keepWaiting) {
   RequireOpen();
   const int operation = keepWaiting ? LOCK_EX | LOCK_NB : LOCK_EX;
-  while (::flock(descriptor_, operation) != 0) {
+  while (TakeLock(descriptor_, operation) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK && keepWaiting)
       return keepWaiting() ? WaitForLock(keepWaiting) : LockOutcome::GaveUp;
@@ -338,6 +361,7 @@ LockOutcome PosixFile::WaitForLock(const std::function<bool()>& keepWaiting) {
 
 void PosixFile::Truncate() {
   RequireOpen();
+  const DiskCall call("ftruncate");
   while (::ftruncate(descriptor_, 0) != 0) {
     if (errno != EINTR) Fail(errno);
   }
@@ -349,6 +373,7 @@ void PosixFile::Truncate() {
 
 std::optional<std::vector<std::string>> PosixFile::AttributeNames() {
   RequireOpen();
+  const DiskCall call("flistxattr");
   for (int attempt = 0; attempt < kAttributeAttempts; ++attempt) {
     const ssize_t size = ::flistxattr(descriptor_, nullptr, 0);
     if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) return std::nullopt;
@@ -373,6 +398,7 @@ std::optional<std::vector<std::string>> PosixFile::AttributeNames() {
 
 std::optional<std::string> PosixFile::Attribute(const std::string& name) {
   RequireOpen();
+  const DiskCall call("fgetxattr");
   for (int attempt = 0; attempt < kAttributeAttempts; ++attempt) {
     const ssize_t size = ::fgetxattr(descriptor_, name.c_str(), nullptr, 0);
     if (size < 0 && errno == ENODATA) return std::nullopt;
@@ -390,11 +416,13 @@ std::optional<std::string> PosixFile::Attribute(const std::string& name) {
 
 void PosixFile::SetAttribute(const std::string& name, const std::string& value) {
   RequireOpen();
+  const DiskCall call("fsetxattr");
   if (::fsetxattr(descriptor_, name.c_str(), value.data(), value.size(), 0) != 0) Fail(errno);
 }
 
 void PosixFile::RemoveAttribute(const std::string& name) {
   RequireOpen();
+  const DiskCall call("fremovexattr");
   if (::fremovexattr(descriptor_, name.c_str()) != 0 && errno != ENODATA) Fail(errno);
 }
 

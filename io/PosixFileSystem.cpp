@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "io/Directories.h"
+#include "io/DiskWatch.h"
 #include "io/IoError.h"
 #include "io/PosixFile.h"
 
@@ -21,6 +22,7 @@ namespace belvane {
 namespace {
 
 int OpenDescriptor(const std::string& path, int flags) {
+  const DiskCall call("open");
   for (;;) {
     const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (descriptor >= 0) return descriptor;
@@ -31,6 +33,7 @@ int OpenDescriptor(const std::string& path, int flags) {
 // The status of the descriptor's file; on failure the descriptor is closed and the error raised.
 struct stat StatusOrClose(int descriptor) {
   struct stat info {};
+  const DiskCall call("fstat");
   if (::fstat(descriptor, &info) == 0) return info;
   const int error = errno;
   ::close(descriptor);
@@ -60,6 +63,7 @@ void ReadEntries(const std::string& directory, Visit visit) {
   struct CloseListing {
     void operator()(DIR* listing) const { ::closedir(listing); }
   };
+  const DiskCall call("readdir");
   const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
   if (!listing) ThrowLookupError(errno, directory);
   for (;;) {
@@ -84,6 +88,7 @@ ListedEntry EntryOf(int directoryDescriptor, const dirent& entry) {
   if (entry.d_type == DT_REG) listed.Type = FileStatus::Kind::Regular;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return listed;
   struct stat info {};
+  const DiskCall call("fstatat");
   if (entry.d_type == DT_UNKNOWN) {
     if (::fstatat(directoryDescriptor, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return listed;
     listed.SymbolicLink = S_ISLNK(info.st_mode);
@@ -170,14 +175,17 @@ DiskFilePtr PosixFileSystem::CreateNew(const std::string& path) {
 }
 
 void PosixFileSystem::Delete(const std::string& path) {
+  const DiskCall call("unlink");
   if (::unlink(path.c_str()) != 0) ThrowLookupError(errno, path);
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  const DiskCall call("rename");
   if (::rename(from.c_str(), to.c_str()) != 0) ThrowLookupError(errno, to);
 }
 
 void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  const DiskCall call("renameat2");
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
   if (errno != EINVAL && errno != ENOSYS) ThrowRenameError(errno, to);
   if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
@@ -193,6 +201,7 @@ void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string
 
 void PosixFileSystem::SyncDirectory(const std::string& directory) {
   const int descriptor = OpenDescriptor(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
+  const DiskCall call("fsync");
   const bool synced = ::fsync(descriptor) == 0;
   const int error = errno;
   ::close(descriptor);
@@ -200,6 +209,7 @@ void PosixFileSystem::SyncDirectory(const std::string& directory) {
 }
 
 std::string PosixFileSystem::Resolve(const std::string& path) {
+  const DiskCall call("realpath");
   const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) ThrowLookupError(errno, path);
   return resolved.get();
@@ -207,6 +217,7 @@ std::string PosixFileSystem::Resolve(const std::string& path) {
 
 std::optional<FileStatus> PosixFileSystem::LinkStatus(const std::string& path) {
   struct stat info {};
+  const DiskCall call("lstat");
   if (::lstat(path.c_str(), &info) == 0) return StatusFromStat(info);
   if (errno == ENOENT) return std::nullopt;
   ThrowLookupError(errno, path);
@@ -215,6 +226,7 @@ std::optional<FileStatus> PosixFileSystem::LinkStatus(const std::string& path) {
 DiskFilePtr PosixFileSystem::OpenFolder(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
   int descriptor = -1;
+  const DiskCall call("open");
   while ((descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
     if (errno != EINTR) ThrowLookupError(errno, path);
   }

@@ -232,6 +232,11 @@ void SafeReplacement::ChooseTemporary() {
     UseTheTurnsTemporary();
     return;
   }
+  // Without a turn, "~temporary.vqf" may be another writer's at this very moment.
+  if (turn_->Held() == WriterTurn::Kind::HeldByNonWriters) {
+    CreateFreshTemporary();
+    return;
+  }
   const std::string path = JoinPath(directory_, kTemporaryName);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::optional<FileStatus> found = fileSystem_.LinkStatus(path);
@@ -326,11 +331,8 @@ void SafeReplacement::CreateFreshTemporary() {
   for (int attempt = 1; attempt <= kFreshNameAttempts; ++attempt) {
     const std::string path = JoinPath(directory_, "~temporary-" + std::to_string(attempt) + ".vqf");
     if (fileSystem_.LinkStatus(path)) continue;
-    temp_ = fileSystem_.CreateNew(path);
-    tempPath_ = path;
-    ownsTemp_ = true;
-    tempIdentity_ = temp_->Status().Identity;
-    return;
+    // Another writer without a turn may take the same name first.
+    if (CreateTemporaryAt(path)) return;
   }
   throw IoError(messages::kNoTemporaryName);
 }

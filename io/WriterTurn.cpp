@@ -1,5 +1,7 @@
 #include "io/WriterTurn.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <exception>
 #include <mutex>
@@ -8,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "io/FolderAccess.h"
 #include "io/LockTable.h"
 #include "io/Paths.h"
 #include "io/TemporaryName.h"
@@ -40,6 +43,54 @@ void DeleteQuietly(FileSystem& fileSystem, const std::string& path) {
   }
 }
 
+// The folder's access ACL; nothing without one, or where the file system keeps none.
+std::optional<std::string> AccessList(DiskFile& folder) {
+  try {
+    return folder.Attribute(kAccessAclAttribute);
+  } catch (const SystemError& error) {
+    if (error.Number() == ENOTSUP || error.Number() == EOPNOTSUPP) return std::nullopt;
+    throw;
+  }
+}
+
+// Who may write in a folder, judged once, on the descriptor the turn is asked on.
+class FolderWriters {
+ public:
+  explicit FolderWriters(DiskFile& folder) : folder_(folder) {}
+
+  // Whether every process that holds the lock of `locked` now is known, none is this one,
+  // and none runs as a user who may write in the folder.
+  bool NoneHolds(const FileIdentity& locked) {
+    const std::optional<std::vector<pid_t>> holders = FlockHolders(locked);
+    if (!holders) return false;
+    for (const pid_t holder : *holders) {
+      if (holder == ::getpid()) return false;
+      const std::optional<ProcessCredentials> credentials = CredentialsOf(holder);
+      if (!credentials || MayWrite(*credentials)) return false;
+    }
+    return true;
+  }
+
+ private:
+  // A folder that cannot be judged is waited for, as any writer's turn is.
+  bool MayWrite(const ProcessCredentials& who) {
+    try {
+      if (!status_) {
+        status_ = folder_.Status();
+        accessList_ = AccessList(folder_);
+      }
+    } catch (const Error&) {
+      status_.reset();
+      return true;
+    }
+    return MayWriteFolder(*status_, accessList_, who);
+  }
+
+  DiskFile& folder_;
+  std::optional<FileStatus> status_;
+  std::optional<std::string> accessList_;
+};
+
 }  // namespace
 
 // What a wait has come to: the caller's cancellation, the time limit and the notice after a
@@ -49,12 +100,17 @@ class WriterTurn::Clock {
   Clock(const TurnWaiting& waiting, const std::string& directory)
       : waiting_(waiting), directory_(directory), start_(std::chrono::steady_clock::now()) {}
 
+  // From now on a lock held only by users who may not write in the folder ends the wait.
+  void GoPast(FolderWriters& writers) { writers_ = &writers; }
+
   // What LockExclusive asks; empty, so that it blocks as long as it takes, where nothing is
   // to be watched.
   std::function<bool()> KeepWaiting(const FileIdentity& locked) {
-    if (!waiting_.Limit && !waiting_.Notice && !waiting_.Cancelled) return {};
+    if (!writers_ && !waiting_.Limit && !waiting_.Notice && !waiting_.Cancelled) return {};
     return [this, locked] { return Check(locked); };
   }
+
+  bool WentPast() const { return wentPast_; }
 
   [[noreturn]] void ThrowWhyItEnded() const {
     if (timedOut_) throw TurnTimedOut();
@@ -64,6 +120,11 @@ class WriterTurn::Clock {
  private:
   bool Check(const FileIdentity& locked) {
     if (waiting_.Cancelled && waiting_.Cancelled()) return false;
+    // Asked at every check: the lock may pass from a writer to someone who is not one.
+    if (writers_ && writers_->NoneHolds(locked)) {
+      wentPast_ = true;
+      return false;
+    }
     const auto waited = std::chrono::steady_clock::now() - start_;
     if (waiting_.Limit && waited >= *waiting_.Limit) {
       timedOut_ = true;
@@ -71,7 +132,7 @@ class WriterTurn::Clock {
     }
     if (waiting_.Notice && !noticed_ && waited >= kNoticeAfter) {
       noticed_ = true;
-      waiting_.Notice(directory_, FlockHolder(locked));
+      waiting_.Notice(directory_, HolderOf(locked));
     }
     return true;
   }
@@ -79,8 +140,10 @@ class WriterTurn::Clock {
   const TurnWaiting& waiting_;
   const std::string& directory_;
   const std::chrono::steady_clock::time_point start_;
+  FolderWriters* writers_ = nullptr;
   bool noticed_ = false;
   bool timedOut_ = false;
+  bool wentPast_ = false;
 };
 
 WriterTurn::WriterTurn(FileSystem& fileSystem, std::string directory, const TurnWaiting& waiting)
@@ -116,9 +179,20 @@ DiskFilePtr WriterTurn::TakeTemporary() { return std::move(handle_); }
 
 void WriterTurn::TakeOnFolder(DiskFilePtr folder, Clock& clock) {
   const FileIdentity identity = folder->Status().Identity;
-  if (!Lock(*folder, identity, clock)) return;
-  kind_ = Kind::Folder;
-  handle_ = std::move(folder);
+  FolderWriters writers(*folder);
+  clock.GoPast(writers);
+  switch (Lock(*folder, identity, clock)) {
+    case Locked::Taken:
+      kind_ = Kind::Folder;
+      handle_ = std::move(folder);
+      return;
+    case Locked::NoLocks:
+      kind_ = Kind::Alone;
+      return;
+    case Locked::HeldByNonWriters:
+      kind_ = Kind::HeldByNonWriters;
+      return;
+  }
 }
 
 void WriterTurn::TakeOnTemporaryFile(Clock& clock) {
@@ -140,7 +214,7 @@ bool WriterTurn::TakeOnTemporaryFileOnce(const std::string& path, Clock& clock) 
   std::optional<FileStatus> found;
   std::optional<FileStatus> named;
   try {
-    locked = Lock(*file, file->Status().Identity, clock);
+    locked = Lock(*file, file->Status().Identity, clock) == Locked::Taken;
     found = file->Status();
     named = fileSystem_.LinkStatus(path);
   } catch (...) {
@@ -172,7 +246,7 @@ bool WriterTurn::TakeOnTemporaryFileOnce(const std::string& path, Clock& clock) 
   return true;
 }
 
-bool WriterTurn::Lock(DiskFile& file, const FileIdentity& identity, Clock& clock) {
+WriterTurn::Locked WriterTurn::Lock(DiskFile& file, const FileIdentity& identity, Clock& clock) {
   const HeldTurn turn{identity, std::this_thread::get_id()};
   {
     const std::lock_guard<std::mutex> lock(HeldMutex());
@@ -184,13 +258,14 @@ bool WriterTurn::Lock(DiskFile& file, const FileIdentity& identity, Clock& clock
       const std::lock_guard<std::mutex> lock(HeldMutex());
       TurnsHeld().insert(turn);
       registered_ = turn;
-      return true;
+      return Locked::Taken;
     }
     case LockOutcome::NoLocks:
-      return false;
+      return Locked::NoLocks;
     case LockOutcome::GaveUp:
       break;
   }
+  if (clock.WentPast()) return Locked::HeldByNonWriters;
   clock.ThrowWhyItEnded();
 }
 

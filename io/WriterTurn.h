@@ -13,6 +13,15 @@
 // again unless its handle was taken). Which of the two is the same for every writer of a
 // folder on one machine. Where the file system has no locks at all, a writer goes on alone.
 //
+// Anyone who may read a folder may flock it, so the folder's lock alone would let a user who
+// may not write there hold its writers back for ever. When every process holding it runs as a
+// user who may not write in the folder (judged from the folder's owner, group, mode and access
+// ACL, on the descriptor locked), the writer goes on without its turn (Kind::HeldByNonWriters),
+// and writes through a fresh temporary name that nobody else can be using. A holder who is not
+// known (its process gone, or in another PID namespace) is waited for as any writer. The
+// temporary file's lock of a network file system is always waited for: its holder may be on
+// another machine, and the server decides who may write there.
+//
 // Not re-entrant: a thread that asks for a folder's turn while it holds it gets
 // std::logic_error at once, rather than waiting for itself forever; other threads and
 // processes wait their turn. Taking and letting go around a look is cheap (an open, an
@@ -29,6 +38,7 @@
 
 #include "io/FileSystem.h"
 #include "io/IoError.h"
+#include "io/LockTable.h"
 
 namespace belvane {
 
@@ -56,8 +66,9 @@ struct TurnWaiting {
   // How long the turn is waited for; none: as long as it takes. Zero: taken only if free.
   std::optional<std::chrono::milliseconds> Limit;
   // Called once, on the waiting thread, when the wait has lasted a second: the folder as the
-  // turn was asked for, and the process holding the turn where /proc/locks tells it.
-  std::function<void(const std::string& directory, std::optional<pid_t> holder)> Notice;
+  // turn was asked for, and the process holding the turn where /proc/locks tells it, with its
+  // user where /proc tells that.
+  std::function<void(const std::string& directory, const std::optional<LockHolder>& holder)> Notice;
   // Asked on the waiting thread as soon as the turn is found taken, then about every 50 ms
   // while it stays so, and once more when it has come (after Taken): true ends the wait, or
   // gives the turn back, and the turn raises Cancelled. A batch asks it besides between
@@ -76,11 +87,15 @@ class WriterTurn {
     TemporaryFile,
     // The file system has no locks: nobody takes turns.
     Alone,
+    // Only users who may not write in the folder hold its lock: this writer goes on without
+    // a turn, and writes through a fresh temporary name of its own.
+    HeldByNonWriters,
   };
 
   // Waits for the turn of `directory` and takes it. Raises TurnTimedOut, Cancelled,
   // std::logic_error (this thread holds it already), or the IoError of a failed step; the
-  // file system's refusal of locks is no error (Kind::Alone).
+  // file system's refusal of locks is no error (Kind::Alone), nor a lock held by users who may
+  // not write there (Kind::HeldByNonWriters).
   WriterTurn(FileSystem& fileSystem, std::string directory, const TurnWaiting& waiting = {});
   ~WriterTurn();
   WriterTurn(const WriterTurn&) = delete;
@@ -107,8 +122,8 @@ class WriterTurn {
   void TakeOnFolder(DiskFilePtr folder, Clock& clock);
   void TakeOnTemporaryFile(Clock& clock);
   bool TakeOnTemporaryFileOnce(const std::string& path, Clock& clock);
-  // Locks `file`, whose identity is `identity`; false where there are no locks.
-  bool Lock(DiskFile& file, const FileIdentity& identity, Clock& clock);
+  enum class Locked { Taken, NoLocks, HeldByNonWriters };
+  Locked Lock(DiskFile& file, const FileIdentity& identity, Clock& clock);
   void Unregister();
 
   FileSystem& fileSystem_;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "io/LockTable.h"
 #include "ui/BatchThread.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
@@ -19,9 +21,12 @@
 namespace belvane::ui {
 namespace {
 
-QString WaitingText(int file, int files, std::optional<pid_t> holder) {
+QString WaitingText(int file, int files, const std::optional<LockHolder>& holder) {
   if (!holder) return QString::fromUtf8(texts::kWaitingForWriter).arg(file).arg(files);
-  return QString::fromUtf8(texts::kWaitingForProcess).arg(file).arg(files).arg(*holder);
+  return QString::fromUtf8(texts::kWaitingForHolder)
+      .arg(file)
+      .arg(files)
+      .arg(ReadableText(DescribeHolder(*holder)));
 }
 
 // Holds the window for the batch: the buttons are off and closing is refused, on every path.
@@ -70,7 +75,7 @@ void TForm1::RunBatch(const TagEdits& edits) {
     // The worker's count of the files begun, for the bar's "file n of N".
     int begun = 0;
     const int total = static_cast<int>(names.size());
-    options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> holder) {
+    options.Waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& holder) {
       thread.Post([this, n = begun, total, holder] { DescribeProgress(WaitingText(n, total, holder)); });
     };
     // The worker's own copy of the last value sent, so the bar is asked only for changes.
@@ -99,6 +104,7 @@ void TForm1::RunBatch(const TagEdits& edits) {
     };
     callbacks.FileFinished = [&](const std::string&) {
       thread.Call([&] {
+        ProgressBar1->setToolTip(QString());
         ShowProgress(0);
         ShowWriting(QString());
       });

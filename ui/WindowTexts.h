@@ -17,8 +17,9 @@ inline constexpr const char* kDifferent = "(different)";
 inline constexpr const char* kWrite = "Write";
 
 inline constexpr const char* kFileOfFiles = "file %1 of %2";
-inline constexpr const char* kWaitingForProcess =
-    "file %1 of %2, waiting for process %3 to finish writing in this folder";
+// %3: "process 4242 of user alice".
+inline constexpr const char* kWaitingForHolder =
+    "file %1 of %2, waiting for %3 to finish writing in this folder";
 inline constexpr const char* kWaitingForWriter =
     "file %1 of %2, waiting for another writer to finish in this folder";
 

@@ -209,8 +209,8 @@ TEST(ParallelWriteTest, AWriterStoppedInItsTurnHoldsOthersOnlyAsLongAsTheyAsk) {
   };
   BatchOptions options;
   options.Waiting.Limit = std::chrono::milliseconds(1300);
-  options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> holder) {
-    notices.push_back(holder);
+  options.Waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& holder) {
+    notices.push_back(holder ? std::optional<pid_t>(holder->Process) : std::nullopt);
   };
   TagEdits edits;
   edits.Title = {true, "New"};

@@ -2,6 +2,7 @@
 // as it was, a wait of a second says once whom it waits for, Ctrl+C ends it at once leaving
 // nothing behind, and `apply` looks again, in the folder's turn, at a file it found missing.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -90,9 +91,13 @@ TEST(WaitTest, SaysOnceAfterASecondWhichProcessItWaitsFor) {
 
   EXPECT_EQ(result.exitCode, 1);
   // b.vqf, in the folder whose wait timed out, takes the turn only if it is free.
+  // The turn is this test's, and so is held by its user.
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
   EXPECT_EQ(result.err, "belvane-cli: " + shown + ": waiting for another writer of this folder (process " +
-                            std::to_string(::getpid()) + ")\nbelvane-cli: a.vqf: " + kTimedOut +
-                            "\nbelvane-cli: b.vqf: " + kTimedOut + "\n");
+                            std::to_string(::getpid()) + " of user " + user->pw_name +
+                            ")\nbelvane-cli: a.vqf: " + kTimedOut + "\nbelvane-cli: b.vqf: " + kTimedOut +
+                            "\n");
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), FileWith({}));
 }
 

@@ -324,7 +324,9 @@ TEST(BatchTest, WaitsForAStoppedWriterOnlyAsLongAsAskedAndOncePerFolder) {
   BatchOptions options;
   options.Waiting.Limit = std::chrono::milliseconds(1200);
   std::vector<std::optional<pid_t>> notices;
-  options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> pid) { notices.push_back(pid); };
+  options.Waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& who) {
+    notices.push_back(who ? std::optional<pid_t>(who->Process) : std::nullopt);
+  };
 
   const Outcome outcome = RunBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, options);
 

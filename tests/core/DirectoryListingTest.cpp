@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
+#include <string>
 
+#include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
 #include "tests/support/TempDir.h"
@@ -70,6 +73,31 @@ TEST(DirectoryListingTest, AFolderThatCannotBeReadRaisesItsMessage) {
       ADD_FAILURE() << test.path << " was listed";
     } catch (const IoError& error) {
       EXPECT_STREQ(error.what(), test.message) << test.path;
+    }
+  }
+}
+
+// A file is "not found", and a folder on its way "Invalid filename", only when the folder is
+// missing; where the folder cannot be looked at for another cause (a FUSE daemon that died,
+// the working folder gone from under the process), that cause is what the system said.
+TEST(DirectoryListingTest, ALookupThatFindsNothingSaysWhyItsFolderCannotBeReached) {
+  TempDir dir;
+  const std::string file = dir.Write("song.vqf", "x");
+  ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir.File("missing.vqf"), messages::kFileNotFound},
+      {dir.File("missing/song.vqf"), messages::kInvalidFilename},
+      {file + "/song.vqf", messages::kInvalidFilename},
+      {dir.File("loop/song.vqf"), "I/O error 40"},
+  };
+  for (const auto& test : cases) {
+    try {
+      ThrowLookupError(ENOENT, test.path);
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.what(), test.message) << test.path;
     }
   }
 }

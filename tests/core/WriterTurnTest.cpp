@@ -6,12 +6,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,6 +36,11 @@ bool LockIsFree(const std::string& path) {
   const bool free = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
   if (descriptor >= 0) ::close(descriptor);
   return free;
+}
+
+std::string OwnName() {
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry ? entry->pw_name : "";
 }
 
 TurnWaiting Within(milliseconds limit) {
@@ -122,11 +130,11 @@ TEST_P(WriterTurnStoppedTest, WaitsForAStoppedWriterOnlyAsTheCallerAsks) {
   const StoppedCase& stoppedCase = GetParam();
   TempDir dir;
   StoppedHolder holder(dir.Path());
-  std::vector<std::pair<std::string, std::optional<pid_t>>> notices;
+  std::vector<std::pair<std::string, std::optional<LockHolder>>> notices;
   TurnWaiting waiting;
   waiting.Limit = stoppedCase.limit;
-  waiting.Notice = [&](const std::string& folder, std::optional<pid_t> pid) {
-    notices.emplace_back(folder, pid);
+  waiting.Notice = [&](const std::string& folder, const std::optional<LockHolder>& who) {
+    notices.emplace_back(folder, who);
   };
   const auto start = std::chrono::steady_clock::now();
   if (stoppedCase.cancelAfter)
@@ -134,8 +142,10 @@ TEST_P(WriterTurnStoppedTest, WaitsForAStoppedWriterOnlyAsTheCallerAsks) {
 
   EXPECT_EQ(TakeTurn(RealFileSystem(), dir.Path(), waiting), stoppedCase.outcome);
 
-  const std::vector<std::pair<std::string, std::optional<pid_t>>> expected(
-      static_cast<std::size_t>(stoppedCase.notices), {dir.Path(), holder.Pid()});
+  // The holder is this test's child, and so runs as its user.
+  const std::vector<std::pair<std::string, std::optional<LockHolder>>> expected(
+      static_cast<std::size_t>(stoppedCase.notices),
+      {dir.Path(), LockHolder{holder.Pid(), ::geteuid(), OwnName()}});
   EXPECT_EQ(notices, expected);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{});
 }
@@ -228,6 +238,45 @@ TEST(WriterTurnTest, NeverFollowsASymbolicLinkAtTheTemporaryName) {
   EXPECT_EQ(TakeTurn(fileSystem, dir.Path(), {}), messages::kTemporaryIsLink);
 
   EXPECT_EQ(ReadWholeFile(dir.File("victim.vqf")), "a song");
+}
+
+// Anyone who may open a folder may flock it; only a holder whose user may write there is
+// waited for. The holder runs as a user of its own, with no other group.
+TEST(WriterTurnTest, GoesOnPastAHolderWhoMayNotWriteInTheFolderAndWaitsForOneWhoMay) {
+  if (const auto why = ForeignHolder::WhyNot()) GTEST_SKIP() << *why;
+  constexpr unsigned kHolder = 2001;
+  for (const unsigned owner : {0u, kHolder}) {
+    SCOPED_TRACE(owner == 0 ? "a folder the holder may only read" : "the holder's own folder");
+    const TempDir dir("/tmp");
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dir.Path().c_str(), owner, owner), 0);
+    const ForeignHolder holder(dir.Path(), kHolder);
+    std::vector<std::optional<LockHolder>> notices;
+    // Only a wait that should not have been comes near the limit.
+    TurnWaiting waiting = Within(milliseconds(owner == 0 ? 60000 : 1300));
+    waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& who) {
+      notices.push_back(who);
+    };
+    std::optional<WriterTurn::Kind> held;
+    std::string outcome;
+    try {
+      const WriterTurn turn(RealFileSystem(), dir.Path(), waiting);
+      held = turn.Held();
+    } catch (const std::exception& error) {
+      outcome = error.what();
+    }
+
+    if (owner == 0) {
+      EXPECT_EQ(held, WriterTurn::Kind::HeldByNonWriters) << outcome;
+      EXPECT_TRUE(notices.empty());
+    } else {
+      EXPECT_EQ(outcome, messages::kTimedOut);
+      ASSERT_EQ(notices.size(), 1u);
+      ASSERT_TRUE(notices[0]);
+      EXPECT_EQ(notices[0]->Process, holder.Pid());
+      EXPECT_EQ(notices[0]->User, kHolder);
+    }
+  }
 }
 
 TEST(WriterTurnTest, GoesOnAloneWhereTheFileSystemHasNoLocks) {

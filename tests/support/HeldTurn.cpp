@@ -8,13 +8,35 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
+
+#include "tests/support/RunProcess.h"
 
 namespace belvane::testing {
 namespace {
 
 constexpr const char* kLocks = "/proc/locks";
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr const char* kFlock = "/usr/bin/flock";
+constexpr const char* kSleep = "/bin/sleep";
+// Far beyond the moment a process needs to start and take a free lock.
+constexpr auto kHoldLimit = std::chrono::seconds(20);
+
+// Whether /proc/locks lists `pid` holding a flock of `inode`.
+bool Holds(pid_t pid, ino_t inode) {
+  std::ifstream locks(kLocks);
+  const std::string holder = " " + std::to_string(pid) + " ";
+  const std::string lockedInode = ":" + std::to_string(inode) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("-> ") == std::string::npos && line.find("FLOCK") != std::string::npos &&
+        line.find(holder) != std::string::npos && line.find(lockedInode) != std::string::npos)
+      return true;
+  }
+  return false;
+}
 
 // A folder and a file alike: a read-only descriptor is enough for flock.
 int OpenForLock(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
@@ -90,6 +112,40 @@ void StoppedHolder::Resume() {
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
+}
+
+ForeignHolder::ForeignHolder(const std::string& path, unsigned user) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("cannot look at " + path);
+  const std::string id = std::to_string(user);
+  // Without a fork of its own, the process that takes the lock is the one that sleeps.
+  pid_ = StartProcess(kSetpriv, {"--reuid=" + id, "--regid=" + id, "--clear-groups", kFlock, "--no-fork",
+                                 "--exclusive", path, kSleep, "600"});
+  const auto deadline = std::chrono::steady_clock::now() + kHoldLimit;
+  while (!Holds(pid_, info.st_ino)) {
+    int status = 0;
+    if (std::chrono::steady_clock::now() > deadline || ::waitpid(pid_, &status, WNOHANG) == pid_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      throw std::runtime_error("user " + id + " could not take the lock of " + path);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+ForeignHolder::~ForeignHolder() {
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<std::string> ForeignHolder::WhyNot() {
+  if (::geteuid() != 0) return "taking a lock as another user needs root";
+  for (const char* program : {kSetpriv, kFlock, kSleep})
+    if (::access(program, X_OK) != 0) return std::string(program) + " (util-linux) is not installed";
+  if (::access(kLocks, R_OK) != 0) return std::string(kLocks) + " cannot be read here";
+  return std::nullopt;
 }
 
 }  // namespace belvane::testing

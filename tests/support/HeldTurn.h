@@ -4,6 +4,7 @@
 // turn, as a writer is that someone stopped with Ctrl+Z.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace belvane::testing {
@@ -42,6 +43,27 @@ class StoppedHolder {
   pid_t Pid() const { return pid_; }
   // Lets the holder go on: it lets go of the turn and ends; returns once it has.
   void Resume();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A lock taken by a process of another user, as anyone who may open a folder can take it:
+// util-linux's flock run through setpriv as `user` (with the group of that number and no
+// other), which holds the folder (or file) at `path` until it is killed on destruction.
+class ForeignHolder {
+ public:
+  // Raises when the lock is not held within a generous time.
+  ForeignHolder(const std::string& path, unsigned user);
+  ~ForeignHolder();
+  ForeignHolder(const ForeignHolder&) = delete;
+  ForeignHolder& operator=(const ForeignHolder&) = delete;
+
+  pid_t Pid() const { return pid_; }
+
+  // Why no such holder can be started here (not root, setpriv or flock missing); nothing
+  // when one can.
+  static std::optional<std::string> WhyNot();
 
  private:
   pid_t pid_ = -1;

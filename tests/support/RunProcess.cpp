@@ -285,16 +285,30 @@ ProcessResult RunProcess(const std::string& executable, const std::vector<std::s
   return result;
 }
 
+namespace {
+
+// The file made anew at `path`, or /dev/null where none is named.
+int OpenSink(const std::string& path) {
+  const int descriptor = path.empty() ? ::open("/dev/null", O_RDWR | O_CLOEXEC)
+                                      : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (descriptor < 0) throw std::runtime_error("cannot open " + (path.empty() ? "/dev/null" : path));
+  return descriptor;
+}
+
+}  // namespace
+
 pid_t StartProcess(const std::string& executable, const std::vector<std::string>& args,
                    const ProcessOptions& options) {
-  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0) throw std::runtime_error("cannot open /dev/null");
+  int ends[3] = {-1, -1, -1};
   try {
-    const pid_t child = Fork(executable, args, options, {null, null, null});
-    CloseIfOpen(null);
+    ends[0] = OpenSink({});
+    ends[1] = OpenSink(options.outputFile);
+    ends[2] = OpenSink(options.errorFile);
+    const pid_t child = Fork(executable, args, options, {ends[0], ends[1], ends[2]});
+    for (int& end : ends) CloseIfOpen(end);
     return child;
   } catch (...) {
-    CloseIfOpen(null);
+    for (int& end : ends) CloseIfOpen(end);
     throw;
   }
 }

@@ -30,6 +30,10 @@ struct ProcessOptions {
   // answering: a folder's sync, the last step of a write, then fails after all the others.
   // Only where CanFailDirectorySyncs says so.
   bool failDirectorySyncs = false;
+  // StartProcess only: where the child's standard output and error go, each a file made anew;
+  // empty throws it away.
+  std::string outputFile;
+  std::string errorFile;
 };
 
 // Whether this machine's kernel and system calls let a test fail a child's directory syncs.
@@ -38,9 +42,9 @@ bool CanFailDirectorySyncs();
 ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
-// Starts the executable with no input and its output thrown away, and returns at once, for
-// a caller that stops, kills or times the child; `options.input` and
-// `options.failDirectorySyncs` are not used.
+// Starts the executable with no input and its output thrown away (or written to
+// `options.outputFile` and `options.errorFile`), and returns at once, for a caller that stops,
+// kills or times the child; `options.input` and `options.failDirectorySyncs` are not used.
 // WaitForProcess reaps it.
 pid_t StartProcess(const std::string& executable, const std::vector<std::string>& args,
                    const ProcessOptions& options = {});

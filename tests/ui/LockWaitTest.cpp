@@ -1,6 +1,7 @@
 // The window's Write while another writer has its turn on the folder: the window waits,
 // showing the file's name and painting as it stands, and goes on once the turn is free; or,
 // when its close button is pressed meanwhile, stops waiting and closes, the file as it was.
+#include <pwd.h>
 #include <unistd.h>
 #include <QScreen>
 #include <QTimer>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "io/SafeReplacement.h"
 #include "tests/support/HeldTurn.h"
@@ -104,6 +106,32 @@ TEST_F(LockWaitTest, TheCloseButtonEndsAWaitForAnotherWriterAndTheWindow) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("Old"));
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// A wait of a second says on the progress bar whom the file waits for: the holder's process
+// and its user, here this test's own.
+TEST_F(LockWaitTest, AWaitOfASecondNamesTheHoldersProcessAndUserOnTheBar) {
+  if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  ReadyToWrite();
+  HeldTurn other(folder.Path());
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+
+  QString tipWhileWaiting;
+  WriteWhileHeld(other, [&](bool waiting) {
+    const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waiting && !form->ProgressBar1->toolTip().contains("waiting") &&
+           std::chrono::steady_clock::now() < givingUp)
+      QTest::qWait(20);
+    tipWhileWaiting = form->ProgressBar1->toolTip();
+    other.Release();
+  });
+
+  EXPECT_EQ(tipWhileWaiting.toStdString(), "file 1 of 1, waiting for process " + std::to_string(::getpid()) +
+                                               " of user " + user->pw_name +
+                                               " to finish writing in this folder");
+  EXPECT_EQ(form->ProgressBar1->toolTip(), QString());
+  EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("New"));
 }
 
 }  // namespace
