@@ -11,8 +11,9 @@ namespace belvane::cli {
 inline constexpr std::chrono::seconds kNoAnswerAfter{10};
 // How long a call has waited when Ctrl+C no longer waits for it to come back, but ends the
 // program at once, as the kernel then ends a process stuck on a disk: as a kill would, the
-// file being written as it was.
-inline constexpr std::chrono::seconds kStuckAfter{1};
+// file being written as it was. The same as the notice, so a slow stick's long flush is still
+// stopped cleanly before its rename; a second Ctrl+C ends the program at once anyway.
+inline constexpr std::chrono::seconds kStuckAfter = kNoAnswerAfter;
 
 // Starts the watch, once, before any work; from then on threads this one starts leave Ctrl+C
 // to the watch's thread as well.
