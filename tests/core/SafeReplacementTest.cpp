@@ -312,13 +312,14 @@ TEST_P(SafeReplacementModeTest, ToleratesAModeItCannotSetOnlyWhenNothingWidens) 
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
 }
 
-// The temporary file is created 0644 under the umask 022.
+// The temporary file is created 0600, whatever the umask: only a file that grants its owner
+// less than that, such as a write-only one, would be widened.
 INSTANTIATE_TEST_SUITE_P(Cases, SafeReplacementModeTest,
-                         ::testing::Values(ModeCase{"RefusedButTheSame", 0644, EPERM, ""},
+                         ::testing::Values(ModeCase{"RefusedButTheSame", 0600, EPERM, ""},
                                            ModeCase{"NotImplementedButNarrower", 0666, ENOSYS, ""},
                                            ModeCase{"NotSupportedButNarrower", 0664, EOPNOTSUPP, ""},
-                                           ModeCase{"RefusedAndWider", 0600, EPERM, "File access denied"},
-                                           ModeCase{"NotImplementedAndWider", 0640, ENOSYS, "I/O error 38"},
+                                           ModeCase{"RefusedAndWider", 0200, EPERM, "File access denied"},
+                                           ModeCase{"NotImplementedAndWider", 0220, ENOSYS, "I/O error 38"},
                                            ModeCase{"AnyOtherFailure", 0644, EIO, "I/O error 5"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -450,7 +451,9 @@ TEST_P(SafeReplacementCaseFoldingTest, NeverTakesASongForTheTemporaryFile) {
   TagEdits edits;
   edits.Title = {true, "New"};
 
-  EXPECT_EQ(WriteBatch(dir.Path(), GetParam().entries, edits, {}, fileSystem), 0);
+  BatchOptions options;
+  options.Directory = dir.Path();
+  EXPECT_EQ(WriteBatch(EntriesWith(GetParam().entries, edits), {}, options, fileSystem), 0);
 
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), SampleVqf("New"));
   EXPECT_EQ(ReadWholeFile(dir.File("~Temporary.vqf")), GetParam().songAfter);
