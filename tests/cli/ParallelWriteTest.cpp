@@ -193,6 +193,7 @@ TEST(ParallelWriteTest, AWriterStoppedInItsTurnHoldsOthersOnlyAsLongAsTheyAsk) {
     failures.push_back(FailureMessage(name, reason));
   };
   BatchOptions options;
+  options.Directory = dir.Path();
   options.Waiting.Limit = std::chrono::milliseconds(1300);
   options.Waiting.Notice = [&](const std::string&, std::optional<pid_t> holder) {
     notices.push_back(holder);
@@ -200,7 +201,7 @@ TEST(ParallelWriteTest, AWriterStoppedInItsTurnHoldsOthersOnlyAsLongAsTheyAsk) {
   TagEdits edits;
   edits.Title = {true, "New"};
 
-  const int failed = WriteBatch(dir.Path(), {"small.vqf"}, edits, callbacks, options);
+  const int failed = WriteBatch(EntriesWith({"small.vqf"}, edits), callbacks, options);
   ::kill(stopped->pid, SIGCONT);
   const int stoppedExit = WaitForProcess(stopped->pid);
 

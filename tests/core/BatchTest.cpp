@@ -1,5 +1,6 @@
 #include "vqf/Batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,10 +49,15 @@ BatchCallbacks Recording(Outcome& outcome) {
   return callbacks;
 }
 
+BatchOptions In(const std::string& directory, BatchOptions options = {}) {
+  options.Directory = directory;
+  return options;
+}
+
 Outcome RunBatch(const std::string& directory, const std::vector<std::string>& entries,
                  const BatchOptions& options = {}) {
   Outcome outcome;
-  outcome.failed = WriteBatch(directory, entries, NewTitle(), Recording(outcome), options);
+  outcome.failed = WriteBatch(EntriesWith(entries, NewTitle()), Recording(outcome), In(directory, options));
   return outcome;
 }
 
@@ -80,7 +86,7 @@ TEST(BatchTest, WritesTheOthersWhenOneFails) {
   };
   callbacks.FileFinished = [&](const std::string& name) { events.push_back("finish " + name); };
 
-  EXPECT_EQ(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks), 1);
+  EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf", "b.vqf", "c.vqf"}, NewTitle()), callbacks, In(dir.Path())), 1);
 
   EXPECT_EQ(events, (std::vector<std::string>{"start a.vqf", "finish a.vqf", "start b.vqf",
                                               "Error in b.vqf - Read beyond end of file", "finish b.vqf",
@@ -101,8 +107,11 @@ TEST(BatchTest, WritesEachEntryWithItsOwnEdits) {
   TagEdits author;
   author.Author = {true, "Me"};
 
-  EXPECT_EQ(WriteBatch(dir.Path(), {{"a.vqf", NewTitle()}, {kTemporaryName, TagEdits{}}, {"b.vqf", author}},
-                       BatchCallbacks{}),
+  const auto shared = [](const TagEdits& edits) { return std::make_shared<const TagEdits>(edits); };
+  EXPECT_EQ(WriteBatch({{"a.vqf", shared(NewTitle()), {}},
+                        {kTemporaryName, shared(TagEdits{}), {}},
+                        {"b.vqf", shared(author), {}}},
+                       BatchCallbacks{}, In(dir.Path())),
             0);
 
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
@@ -182,37 +191,99 @@ INSTANTIATE_TEST_SUITE_P(
                 messages::kNotRegularFile,
                 {},
                 {},
-                {"~temporary.vqf"}},
-        Refusal{"TemporaryNameIsASymlink",
-                [](const TempDir& dir) {
-                  dir.Write("a.vqf", kOld);
-                  dir.Write("victim.vqf", kOld);
-                  Symlink(dir, "victim.vqf", "~temporary.vqf");
-                },
-                messages::kTemporaryIsLink,
-                {"a.vqf", "victim.vqf"},
-                {"~temporary.vqf"},
-                {}},
-        Refusal{"TemporaryNameIsADanglingSymlink",
-                [](const TempDir& dir) {
-                  dir.Write("a.vqf", kOld);
-                  Symlink(dir, "created.vqf", "~temporary.vqf");
-                },
-                messages::kTemporaryIsLink,
-                {"a.vqf"},
-                {"~temporary.vqf"},
-                {"created.vqf"}},
-        Refusal{"TemporaryNameHasASecondHardLink",
-                [](const TempDir& dir) {
-                  dir.Write("a.vqf", kOld);
-                  dir.Write("keep.vqf", kOld);
-                  Link(dir, "keep.vqf", "~temporary.vqf");
-                },
-                messages::kTemporaryHardLinked,
-                {"a.vqf", "keep.vqf", "~temporary.vqf"},
-                {},
-                {}}),
+                {"~temporary.vqf"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Whatever is planted at the temporary name, the batch never writes into it: a file it may
+// not remove or that is not a plain file of one name is left exactly as it is, and the new
+// version goes through a fresh name instead; nothing of it is followed or emptied.
+struct Planted {
+  const char* name;
+  std::function<void(const TempDir&)> plant;
+  // Files that must keep exactly the bytes kOld, and names that must still be links.
+  std::vector<std::string> untouched;
+  std::vector<std::string> links;
+  std::vector<std::string> namesAfter;
+};
+
+void PrintTo(const Planted& planted, std::ostream* out) { *out << planted.name; }
+
+class BatchPlantedTemporaryTest : public ::testing::TestWithParam<Planted> {};
+
+TEST_P(BatchPlantedTemporaryTest, WritesThroughAFreshNameAndLeavesItAlone) {
+  const Planted& planted = GetParam();
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  planted.plant(dir);
+
+  const Outcome outcome = RunBatch(dir.Path(), {"a.vqf"});
+
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(outcome.events, (std::vector<std::string>{"start a.vqf", "finish a.vqf"}));
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  for (const auto& name : planted.untouched) EXPECT_EQ(ReadWholeFile(dir.File(name)), kOld) << name;
+  for (const auto& name : planted.links) EXPECT_TRUE(IsSymlink(dir.File(name))) << name;
+  EXPECT_EQ(Names(dir.Path()), planted.namesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchPlantedTemporaryTest,
+    ::testing::Values(Planted{"SymbolicLink",
+                              [](const TempDir& dir) {
+                                dir.Write("victim.vqf", kOld);
+                                Symlink(dir, "victim.vqf", kTemporaryName);
+                              },
+                              {"victim.vqf"},
+                              {kTemporaryName},
+                              {"a.vqf", "victim.vqf", kTemporaryName}},
+                      Planted{"DanglingSymbolicLink",
+                              [](const TempDir& dir) { Symlink(dir, "created.vqf", kTemporaryName); },
+                              {},
+                              {kTemporaryName},
+                              {"a.vqf", kTemporaryName}},
+                      Planted{"SecondHardLink",
+                              [](const TempDir& dir) {
+                                dir.Write("keep.vqf", kOld);
+                                Link(dir, "keep.vqf", kTemporaryName);
+                              },
+                              {"keep.vqf", kTemporaryName},
+                              {},
+                              {"a.vqf", "keep.vqf", kTemporaryName}},
+                      Planted{"NamedPipe",
+                              [](const TempDir& dir) {
+                                ASSERT_EQ(::mkfifo(dir.File(kTemporaryName).c_str(), 0666), 0);
+                              },
+                              {},
+                              {},
+                              {"a.vqf", kTemporaryName}},
+                      Planted{"FreshNameTakenToo",
+                              [](const TempDir& dir) {
+                                Symlink(dir, "created.vqf", kTemporaryName);
+                                dir.Write(FreshTemporaryName(1), kOld);
+                              },
+                              {FreshTemporaryName(1)},
+                              {kTemporaryName},
+                              {"a.vqf", FreshTemporaryName(1), kTemporaryName}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A leftover that another program keeps open for writing is removed, not filled: what that
+// program writes later through its descriptor never reaches the new version.
+TEST(BatchTest, NeverWritesIntoALeftoverThatSomeoneKeepsOpen) {
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  const int held = ::open(dir.File(kTemporaryName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+
+  const Outcome outcome = RunBatch(dir.Path(), {"a.vqf"});
+  const std::string intruder = "written through a descriptor kept open";
+  const ssize_t put = ::pwrite(held, intruder.data(), intruder.size(), 0);
+  ::close(held);
+
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(put, static_cast<ssize_t>(intruder.size()));
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
 
 class BatchPermissionTest : public ::testing::TestWithParam<unsigned> {};
 
@@ -375,8 +446,9 @@ TEST_P(BatchCancelTest, LeavesTheFileItWasOnAndThoseAfterItAsTheyWere) {
   };
   options.Waiting.Cancelled = [&] { return stopping; };
 
-  EXPECT_THROW(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks, options),
-               Cancelled);
+  EXPECT_THROW(
+      WriteBatch(EntriesWith({"a.vqf", "b.vqf", "c.vqf"}, NewTitle()), callbacks, In(dir.Path(), options)),
+      Cancelled);
 
   EXPECT_EQ(outcome.events,
             (std::vector<std::string>{"start a.vqf", "finish a.vqf", "start b.vqf", "finish b.vqf"}));
