@@ -59,7 +59,7 @@ class HeaderRewriter {
  private:
   void RequireTextsFit() const {
     for (const TagEditView& edit : views_) {
-      if (edit.Change && edit.WritesChunk && edit.Text->size() > static_cast<std::size_t>(INT32_MAX))
+      if (edit.Change && edit.WritesChunk && !FitsLengthField(edit.Text->size()))
         throw IoError(messages::kTagTooLong);
     }
   }
@@ -122,7 +122,7 @@ class HeaderRewriter {
       const ChunkStep& step = search.NextId();
       if (step.Id == target) {
         const std::int64_t headerSize = step.Offset - kChunksOffset;
-        if (headerSize > INT32_MAX) throw IoError(messages::kHeaderTooLong);
+        if (!FitsLengthField(static_cast<std::uint64_t>(headerSize))) throw IoError(messages::kHeaderTooLong);
         temp_.Seek(kHeaderSizeOffset);
         WriteLen(temp_, static_cast<std::int32_t>(headerSize));
         return;

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "tests/support/HeldTurn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane {
 namespace {
@@ -384,6 +387,108 @@ TEST(BatchTest, WithoutADirectoryUsesEachPathsOwnDirectory) {
   EXPECT_EQ(ReadWholeFile(b), kNew);
   EXPECT_EQ(Names(first.Path()), std::vector<std::string>{"a.vqf"});
   EXPECT_EQ(Names(second.Path()), std::vector<std::string>{"b.vqf"});
+}
+
+// A file the edits would leave byte for byte as it is, found so in its turn, is not replaced:
+// it keeps its inode and its modification time, and nothing is created beside it.
+TEST(BatchTest, LeavesAFileThatWouldNotChangeAsItIs) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kNew);
+  const struct timespec old[2] = {{981173106, 0}, {981173106, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  const struct stat before = LinkStat(path);
+  Outcome outcome;
+  BatchCallbacks callbacks = Recording(outcome);
+  callbacks.FileUnchanged = [&](const std::string& name) { outcome.events.push_back("unchanged " + name); };
+  int progressReports = 0;
+  callbacks.Progress = [&](int) { ++progressReports; };
+
+  EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf"}, NewTitle()), callbacks, In(dir.Path())), 0);
+
+  EXPECT_EQ(outcome.events, (std::vector<std::string>{"start a.vqf", "unchanged a.vqf", "finish a.vqf"}));
+  EXPECT_EQ(progressReports, 0);
+  const struct stat after = LinkStat(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, 981173106);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// A planner is asked in the file's turn, with the file as the writer before it left it: what
+// another writer did while this one waited is what the plan is made against.
+TEST(BatchTest, AsksThePlannerInTheTurnWithTheFileAsTheWriterBeforeLeftIt) {
+  if (!testing::HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  auto other = std::make_unique<testing::HeldTurn>(dir.Path());
+  std::optional<FileStatus> seen;
+  BatchEntry entry{"a.vqf", nullptr, [&](File& source, const FileStatus& opened) {
+                     seen = opened;
+                     HeaderSummary held;
+                     InspectHeader(source, held);
+                     auto edits = std::make_shared<TagEdits>();
+                     edits->Title = {true, held.Title + " and mine", false};
+                     return FilePlan{std::move(edits), {}};
+                   }};
+  int failed = -1;
+  std::thread batch([&] { failed = WriteBatch({entry}, {}, In(dir.Path())); });
+  while (!other->SomeoneWaits()) std::this_thread::yield();
+  testing::WriteWholeFile(path, SampleVqf("Theirs"));
+  const struct stat theirs = LinkStat(path);
+  other->Release();
+  batch.join();
+
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(ReadWholeFile(path), SampleVqf("Theirs and mine"));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->Identity.Inode, theirs.st_ino);
+  EXPECT_EQ(seen->Size, theirs.st_size);
+}
+
+TEST(BatchTest, APlannersRefusalLeavesTheFileAsItIs) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  dir.Write("b.vqf", kOld);
+  const FilePlanner refuse = [](File&, const FileStatus&) { return FilePlan{nullptr, "not as planned"}; };
+  std::vector<BatchEntry> entries = EntriesWith({"a.vqf", "b.vqf"}, NewTitle());
+  entries[0].Plan = refuse;
+  Outcome outcome;
+  BatchCallbacks callbacks = Recording(outcome);
+  callbacks.FileRefused = [&](const std::string& name, const std::string& reason) {
+    outcome.events.push_back("refused " + name + ": " + reason);
+  };
+
+  EXPECT_EQ(WriteBatch(entries, callbacks, In(dir.Path())), 1);
+
+  EXPECT_EQ(outcome.events, (std::vector<std::string>{"start a.vqf", "refused a.vqf: not as planned",
+                                                      "finish a.vqf", "start b.vqf", "finish b.vqf"}));
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), kNew);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+}
+
+// What an undo needs: both headers (the stream of SampleVqf is its last 1000 bytes) and the
+// new file as it stands once the batch is over.
+TEST(BatchTest, HandsOverBothHeadersAndTheNewFileAfterAReplacement) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  std::vector<ReplacedFile> replaced;
+  BatchCallbacks callbacks;
+  callbacks.FileReplaced = [&](const std::string&, const ReplacedFile& file) { replaced.push_back(file); };
+
+  EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf"}, NewTitle()), callbacks, In(dir.Path())), 0);
+
+  ASSERT_EQ(replaced.size(), 1u);
+  const ReplacedFile& file = replaced[0];
+  EXPECT_TRUE(file.HeadersKept);
+  EXPECT_EQ(file.OldHeader, kOld.substr(0, kOld.size() - 1000));
+  EXPECT_EQ(file.NewHeader, kNew.substr(0, kNew.size() - 1000));
+  const struct stat now = LinkStat(path);
+  EXPECT_EQ(file.Identity.Inode, now.st_ino);
+  EXPECT_EQ(file.Size, now.st_size);
+  EXPECT_EQ(file.Modified.Seconds, now.st_mtim.tv_sec);
+  EXPECT_EQ(file.Modified.Nanoseconds, now.st_mtim.tv_nsec);
 }
 
 // A writer stopped in its turn holds a batch up only as long as asked, and only once per

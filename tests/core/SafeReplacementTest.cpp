@@ -158,7 +158,7 @@ TEST(SafeReplacementTest, SaysSoWhenTheTemporaryFileCannotBeRemoved) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
 }
 
-TEST(SafeReplacementTest, ReusesALeftoverOfAKilledWriter) {
+TEST(SafeReplacementTest, RemovesALeftoverOfAKilledWriter) {
   TempDir dir;
   const std::string path = dir.Write("a.vqf", kOld);
   dir.Write(kTemporaryName, std::string(5000, 'x'));
@@ -478,6 +478,89 @@ TEST(SafeReplacementTest, WritesASongStoredUnderAFoldedTemporaryName) {
 
   EXPECT_EQ(ReadWholeFile(song), kNew);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"~Temporary.vqf"});
+}
+
+// What another user could reach of the temporary file while it is filled: with the widest
+// umask and a default ACL granting a user everything, it is 0600, the writer's own, with no
+// access ACL, when the first byte goes in; it gets the file's owner and mode only after.
+TEST(SafeReplacementTest, TheTemporaryFileIsItsCreatorsAloneWhileItIsFilled) {
+  if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give the new version to the file's owner";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+  if (!SetAcl(dir.Path(), "d:u:1000:rwx,d:g:1000:rwx,d:o::rw"))
+    GTEST_SKIP() << "this file system keeps no ACL";
+  const mode_t previous = ::umask(0);
+  struct stat whileFilled {};
+  std::string aclWhileFilled;
+  const std::string message = Replace(RealFileSystem(), path, [&](File& source, File& temp) {
+    ::lstat(dir.File(kTemporaryName).c_str(), &whileFilled);
+    aclWhileFilled = AttributeOf(dir.File(kTemporaryName), "system.posix_acl_access");
+    WriteNew(source, temp);
+  });
+  ::umask(previous);
+
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(whileFilled.st_mode & 07777, 0600u);
+  EXPECT_EQ(whileFilled.st_uid, 0u);
+  EXPECT_EQ(aclWhileFilled, "<none>");
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), "<none>");
+}
+
+// A writer that may not give the file to its owner is refused before it copies anything.
+TEST(SafeReplacementTest, RefusesAFileWhoseOwnerCannotBeKeptBeforeCopyingIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file of another owner";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.RefuseOwnerChanges();
+  bool wrote = false;
+
+  EXPECT_EQ(Replace(fileSystem, path,
+                    [&](File& source, File& temp) {
+                      wrote = true;
+                      WriteNew(source, temp);
+                    }),
+            messages::kCannotKeepOwner);
+
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// Where the turn is the lock of "~temporary.vqf" (a network file system), that file stays the
+// lock and keeps whatever it holds: the new version goes through a fresh name.
+TEST(SafeReplacementTest, WhereTheTurnIsTheTemporaryFilesLockTheNewVersionGoesThroughAFreshName) {
+  for (const bool leftover : {false, true}) {
+    SCOPED_TRACE(leftover ? "a leftover there" : "nothing there");
+    TempDir dir;
+    const std::string path = dir.Write("a.vqf", kOld);
+    if (leftover) dir.Write(kTemporaryName, "another user's");
+    FailingFileSystem fileSystem(RealFileSystem(), 0);
+    fileSystem.RefuseFolderLocks();
+    std::vector<std::string> namesWhileFilled;
+
+    EXPECT_EQ(Replace(fileSystem, path,
+                      [&](File& source, File& temp) {
+                        namesWhileFilled = Names(dir.Path());
+                        WriteNew(source, temp);
+                      }),
+              "");
+
+    EXPECT_EQ(namesWhileFilled, (std::vector<std::string>{"a.vqf", FreshTemporaryName(1), kTemporaryName}));
+    EXPECT_EQ(ReadWholeFile(path), kNew);
+    if (leftover) {
+      EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), "another user's");
+      EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+    } else {
+      EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+    }
+  }
 }
 
 }  // namespace
