@@ -46,7 +46,7 @@ class EntryRewrite final : public ReplacementWriter {
 
   // What an undo needs, `replaced` being the replacement that put the new version in place.
   ReplacedFile Replaced(const SafeReplacement& replaced) {
-    ReplacedFile file{!oldHeader_.empty(), std::move(oldHeader_), std::move(newHeader_), {}, 0, {}};
+    ReplacedFile file{headersKept_, std::move(oldHeader_), std::move(newHeader_), {}, 0, {}};
     const FileStatus& now = replaced.NewVersion();
     file.Identity = now.Identity;
     file.Size = now.Size;
@@ -65,12 +65,14 @@ class EntryRewrite final : public ReplacementWriter {
     if (header.OldStreamStart > kKeptHeaderLimit || header.NewStreamStart > kKeptHeaderLimit) return;
     oldHeader_ = Leading(source, header.OldStreamStart);
     newHeader_ = Leading(image, header.NewStreamStart);
+    headersKept_ = true;
   }
 
   const BatchEntry& entry_;
   const ProgressSink& progress_;
   const bool keepHeaders_;
   std::shared_ptr<const TagEdits> edits_;
+  bool headersKept_ = false;
   std::string oldHeader_;
   std::string newHeader_;
 };
