@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
   char* fuseArguments[] = {program, nullptr};
   fuse_args arguments = FUSE_ARGS_INIT(1, fuseArguments);
   g_fuse = fuse_new(&arguments, &operations, sizeof operations, nullptr);
+  fuse_opt_free_args(&arguments);
   if (!g_fuse || fuse_mount(g_fuse, argv[3]) != 0) return kMountFailed;
   struct sigaction ended {};
   ended.sa_handler = EndWithTheCommand;
