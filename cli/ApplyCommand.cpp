@@ -120,11 +120,13 @@ class Planning final : public ApplyInputSink {
       if (plan.kind != ObjectPlan::Kind::Write) return;
       file.kind = PlannedFile::Kind::Write;
       file.edits = std::make_shared<const TagEdits>(std::move(plan.edits));
+      // A real run is left to the batch, which finds in the file's turn whether it would
+      // change, and says why it cannot be written in the words the window uses too.
+      if (!dryRun) return;
       try {
-        Settle(file, source, dryRun ? &look.held : nullptr);
+        Settle(file, source, look.held);
       } catch (const std::exception& error) {
-        // A write is left to the batch, which says why in the words the window uses too.
-        if (dryRun) plan = {ObjectPlan::Kind::Refused, {}, error.what()};
+        plan = {ObjectPlan::Kind::Refused, {}, error.what()};
       }
     };
     Look& look = look_;

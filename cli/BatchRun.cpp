@@ -1,6 +1,7 @@
 #include "cli/BatchRun.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "cli/Output.h"
@@ -12,6 +13,8 @@ namespace belvane::cli {
 namespace {
 
 using Kind = PlannedFile::Kind;
+
+constexpr std::string_view kUnchanged = "unchanged";
 
 // The files that are not written, reported in their order between the written ones.
 class Reporter {
@@ -32,7 +35,7 @@ class Reporter {
   }
 
   void Report(const PlannedFile& file) {
-    if (file.kind == Kind::Unchanged) return progress_.ReportStatus("unchanged", file.path);
+    if (file.kind == Kind::Unchanged) return progress_.ReportStatus(kUnchanged.data(), file.path);
     progress_.ReportFailure(file.path, file.refusal);
     if (everyFile_) progress_.ReportStatus("refused", file.path);
     anyRefused_ = true;
@@ -63,13 +66,12 @@ int Preview(const std::vector<PlannedFile>& files, const WritingOptions& options
 
 }  // namespace
 
-void Settle(PlannedFile& file, File& source, const HeaderSummary* before) {
+void Settle(PlannedFile& file, File& source, const HeaderSummary& before) {
   HeaderSummary after;
-  const bool changes = WouldChange(source, *file.edits, before ? &after : nullptr);
-  if (!changes) {
+  if (!WouldChange(source, *file.edits, &after)) {
     file.kind = Kind::Unchanged;
-  } else if (before) {
-    file.changes = ChangesOf(*before, after);
+  } else {
+    file.changes = ChangesOf(before, after);
   }
 }
 
@@ -78,13 +80,14 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   if (options.dryRun) return Preview(files, options, everyFile);
   std::vector<BatchEntry> entries;
   for (const PlannedFile& file : files)
-    if (file.kind == Kind::Write) entries.push_back({file.path, *file.edits});
+    if (file.kind == Kind::Write) entries.push_back({file.path, file.edits, {}});
 
   WriteProgress progress(entries.size(), options.quiet, true);
   Reporter reporter(files, progress, everyFile);
   BatchCallbacks callbacks = progress.Callbacks();
   std::string current;
-  // "written?": the file holds its new version, but a step after that failed.
+  // "written?": the file holds its new version, but a step after that failed; "unchanged": the
+  // batch found, in the file's turn, that writing it would change no byte.
   const char* status = "written";
   // Told once the next file starts or the batch has ended: a file the batch stops at for
   // Ctrl+C is finished too, but was not written.
@@ -109,8 +112,9 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
     status = kind == FileAfterFailure::Replaced ? "written?" : "failed";
     failed(name, reason, kind);
   };
+  callbacks.FileUnchanged = [&](const std::string&) { status = kUnchanged.data(); };
   callbacks.FileFinished = [&](const std::string& name) {
-    if (everyFile) told.emplace(status, name);
+    if (everyFile || status == kUnchanged) told.emplace(status, name);
   };
 
   Interruption interruption;
@@ -119,7 +123,7 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   batch.KeepModificationTime = options.keepModificationTime;
   int failures = 0;
   try {
-    failures = WriteBatch("", entries, callbacks, batch);
+    failures = WriteBatch(entries, callbacks, batch);
   } catch (const Cancelled&) {
     progress.Clear();
     ReportInterruption(current);

@@ -24,17 +24,19 @@ struct PlannedFile {
   std::vector<TagChange> changes;
 };
 
-// Whether `file` (planned to be written, its edits set) would change at all, worked out by
-// rewriting `source`, the file open at hand, in memory: it is made Unchanged when not. With
-// `before`, what show prints for the file now, its changes are noted for a dry run. Raises
-// what the rewrite and the inspection raise.
-void Settle(PlannedFile& file, File& source, const HeaderSummary* before);
+// For a dry run: whether `file` (planned to be written, its edits set) would change at all,
+// worked out by rewriting `source`, the file open at hand, in memory; it is made Unchanged
+// when not, and otherwise its changes against `before`, what show prints for the file now,
+// are noted. A real run finds the unchanged files in their turns instead. Raises what the
+// rewrite and the inspection raise.
+void Settle(PlannedFile& file, File& source, const HeaderSummary& before);
 
 // Writes the files planned to be written, in their order, through one batch, or with
 // --dry-run prints what each would get. A refused or failed file is said on standard error;
 // standard output gets a status line for each file with `everyFile` (apply), else for each
-// file left unchanged alone (write). Returns 0 when every file was written or unchanged, 1
-// when any was refused or failed, Interruption::ExitStatus() when Ctrl+C stopped it.
+// file left unchanged alone (write), a file found unchanged in its turn among them. Returns 0 when every file
+// was written or unchanged, 1 when any was refused or failed, Interruption::ExitStatus() when Ctrl+C stopped
+// it.
 int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& options,
                std::optional<std::chrono::milliseconds> waitLimit, bool everyFile);
 

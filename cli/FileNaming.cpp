@@ -1,7 +1,6 @@
 #include "cli/FileNaming.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,9 +41,6 @@ std::string ReadList(const std::string& source) {
     list.append(block, static_cast<std::size_t>(got));
   }
 }
-
-constexpr std::string_view kFreshStart = "~temporary-";
-constexpr std::string_view kFreshEnd = ".vqf";
 
 std::vector<std::string> SplitList(const std::string& list, char separator) {
   std::vector<std::string> names;
@@ -173,18 +169,6 @@ class FolderWalk {
 
 }  // namespace
 
-bool IsWritersTemporaryName(std::string_view name) {
-  if (name == kTemporaryName) return true;
-  if (name.size() <= kFreshStart.size() + kFreshEnd.size() || !name.starts_with(kFreshStart) ||
-      !name.ends_with(kFreshEnd))
-    return false;
-  const std::string_view number =
-      name.substr(kFreshStart.size(), name.size() - kFreshStart.size() - kFreshEnd.size());
-  // Numbered as the replacement numbers them: 1, 2, ... with no sign and no leading zero.
-  return number.front() != '0' &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 void AddFileNaming(CLI::App& command, FileNaming& naming, const std::string& fileHelp) {
   command.add_option("FILE", naming.Arguments, fileHelp);
   command.add_flag("-r,--recursive", naming.Recursive,
@@ -220,40 +204,6 @@ NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void
   for (const std::string& name : listed) walk.Name(name, naming.Recursive);
   result.AnyFailed = walk.AnyFailed();
   return result;
-}
-
-namespace {
-
-// A shared hold on the lock of `path`, a folder or a file; -1 when it is not there to hold.
-// `held` says whether another holds the lock exclusively, as a writer does in its turn.
-int HoldShared(const std::string& path, int flags, bool& held) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
-  if (descriptor < 0) return -1;
-  struct stat info {};
-  const bool lockable = ::fstat(descriptor, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISREG(info.st_mode));
-  if (lockable && ::flock(descriptor, LOCK_SH | LOCK_NB) == 0) return descriptor;
-  // Where the file system has no locks there is no turn to see.
-  held = lockable && errno == EWOULDBLOCK;
-  ::close(descriptor);
-  return -1;
-}
-
-}  // namespace
-
-TemporaryFileGuard::TemporaryFileGuard(const std::string& path) {
-  if (!IsWritersTemporaryName(BaseNameOf(path))) return;
-  // A writer's turn is the lock on its folder, or on a network file system the lock on the
-  // folder's "~temporary.vqf", whichever name it writes through: both are looked at. A link
-  // at the temporary name is not followed, and a pipe not waited for.
-  const std::string folder = DirectoryOf(path);
-  folder_ = HoldShared(folder, O_DIRECTORY, heldByAnother_);
-  if (heldByAnother_) return;
-  temporary_ = HoldShared(JoinPath(folder, kTemporaryName), O_NOFOLLOW, heldByAnother_);
-}
-
-TemporaryFileGuard::~TemporaryFileGuard() {
-  for (const int descriptor : {folder_, temporary_})
-    if (descriptor >= 0) ::close(descriptor);
 }
 
 }  // namespace belvane::cli

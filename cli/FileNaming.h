@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "io/FileSystem.h"
+#include "io/TemporaryFileGuard.h"
+#include "io/TemporaryName.h"
 
 namespace belvane::cli {
 
@@ -49,32 +51,8 @@ struct NamingResult {
 NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
                               FileSystem& fileSystem = RealFileSystem());
 
-// Whether `name` is, byte for byte, one a writer writes its new versions through: the
-// temporary name, or one of the fresh names SafeReplacement makes when a song holds the
-// temporary name ("~temporary-1.vqf" on). A name that differs in case is a song's.
-bool IsWritersTemporaryName(std::string_view name);
-
-// Said of a writer's temporary file while another writer's turn in its folder is going on.
+// Said of a writer's temporary file while another writer's turn in its folder is going on
+// (TemporaryFileGuard).
 inline constexpr std::string_view kWrittenByAnotherWriter = "Another writer is writing through this file now";
-
-// Keeps writers from starting to write through a temporary file while it is read. A path
-// whose name is not a writer's temporary name (IsWritersTemporaryName) is left alone. For
-// one that is, the folder's writer turn is looked at without waiting: while another writer
-// holds it, HeldByAnotherWriter says so; otherwise a shared hold on it is kept until the
-// guard is destroyed, so no writer begins meanwhile (one that wants to waits those moments).
-class TemporaryFileGuard {
- public:
-  explicit TemporaryFileGuard(const std::string& path);
-  ~TemporaryFileGuard();
-  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
-  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-
-  bool HeldByAnotherWriter() const { return heldByAnother_; }
-
- private:
-  int folder_ = -1;
-  int temporary_ = -1;
-  bool heldByAnother_ = false;
-};
 
 }  // namespace belvane::cli

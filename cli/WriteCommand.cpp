@@ -187,25 +187,21 @@ std::optional<std::string> AddTagsFromName(const NamePattern& pattern, const std
   return std::nullopt;
 }
 
-// A file that cannot be looked at is still handed to the batch, which says why in the words
-// the window uses too; only a dry run refuses it here.
+// A real run hands every file to the batch, which finds in each file's turn whether it would
+// change, and says why a file cannot be written in the words the window uses too. A dry run
+// looks at each file here, and refuses one that cannot be looked at.
 PlannedFile Plan(const std::string& path, std::shared_ptr<const TagEdits> edits, bool dryRun) {
   PlannedFile file{path, PlannedFile::Kind::Write, std::move(edits), {}, {}};
+  if (!dryRun) return file;
   try {
     const FilePtr source = RealFileSystem().OpenReadOnly(path);
-    if (!dryRun) {
-      Settle(file, *source, nullptr);
-    } else {
-      HeaderSummary before;
-      InspectHeader(*source, before);
-      Settle(file, *source, &before);
-    }
+    HeaderSummary before;
+    InspectHeader(*source, before);
+    Settle(file, *source, before);
     source->Close();
   } catch (const std::exception& error) {
-    if (dryRun) {
-      file.kind = PlannedFile::Kind::Refused;
-      file.refusal = error.what();
-    }
+    file.kind = PlannedFile::Kind::Refused;
+    file.refusal = error.what();
   }
   return file;
 }

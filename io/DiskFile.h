@@ -38,6 +38,7 @@ struct FileStatus {
   std::uint64_t Links = 1;
   FileIdentity Identity;
   FileTime Modified;
+  std::int64_t Size = 0;
 };
 
 enum class LockOutcome {
@@ -57,6 +58,10 @@ class DiskFile : public File {
   // Raises SystemError where the system refuses: only root may give a file away, and only
   // a member may pick a group.
   virtual void SetOwner(unsigned owner, unsigned group) = 0;
+  // Whether the system's rule lets this process give the file to `owner` and `group`: the
+  // privilege to give files away for another owner, else that or membership for another
+  // group. Nothing is changed; the file system itself may still refuse SetOwner.
+  virtual bool MaySetOwner(unsigned owner, unsigned group) = 0;
   // The mode's low twelve bits: set-id, sticky and rwx.
   virtual void SetPermissions(unsigned permissions) = 0;
   // The last modification time; the access time is left as it is.

@@ -30,6 +30,8 @@ class FileSystem {
   virtual DiskFilePtr OpenReadWrite(const std::string& path) = 0;
 
   // Creates a file that must not exist yet; any entry at `path`, link or not, is an error.
+  // Its mode is 0600, so nobody but its creator may open it, whatever the umask; a default
+  // ACL of the folder may still have given it an access ACL (masked to nothing).
   virtual DiskFilePtr CreateNew(const std::string& path) = 0;
 
   virtual void Delete(const std::string& path) = 0;

@@ -37,6 +37,9 @@ inline constexpr const char* kDiskFull = "Disk full";
 inline constexpr const char* kNotRegularFile = "Not a regular file";
 inline constexpr const char* kNameTaken = "A file of the new name exists";
 inline constexpr const char* kCannotRenameSafely = "Cannot rename here without risk of replacing a file";
+inline constexpr const char* kChangedWhileWritten =
+    "File changed or could not be read whole while it was written";
+inline constexpr const char* kNotReadBack = "The new version did not read back as written";
 }  // namespace messages
 
 // The message for an errno, from its number alone: whether a missing file was in fact a

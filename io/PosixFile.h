@@ -36,6 +36,8 @@ class PosixFile final : public DiskFile {
   void Close() override;
   FileStatus Status() override;
   void SetOwner(unsigned owner, unsigned group) override;
+  // CAP_CHOWN, or for the group alone the file's own owner being a member of it.
+  bool MaySetOwner(unsigned owner, unsigned group) override;
   void SetPermissions(unsigned permissions) override;
   void SetModificationTime(const FileTime& time) override;
   // The wait is the kernel's, so the lock passes on the moment it is let go; with

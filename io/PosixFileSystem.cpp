@@ -21,10 +21,16 @@
 namespace belvane {
 namespace {
 
-int OpenDescriptor(const std::string& path, int flags) {
+// What OpenOrCreate makes (the turn's lock file on a network file system) gets what the umask
+// leaves.
+constexpr mode_t kSharedMode = 0666;
+// The temporary file is its creator's alone while it is filled.
+constexpr mode_t kCreatorsMode = 0600;
+
+int OpenDescriptor(const std::string& path, int flags, mode_t mode = kSharedMode) {
   const DiskCall call("open");
   for (;;) {
-    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
     if (descriptor >= 0) return descriptor;
     if (errno != EINTR) ThrowLookupError(errno, path);
   }
@@ -171,7 +177,8 @@ std::vector<ListedEntry> PosixFileSystem::List(const std::string& directory) {
 }
 
 DiskFilePtr PosixFileSystem::CreateNew(const std::string& path) {
-  return std::make_unique<PosixFile>(OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW));
+  return std::make_unique<PosixFile>(
+      OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kCreatorsMode));
 }
 
 void PosixFileSystem::Delete(const std::string& path) {
@@ -256,6 +263,7 @@ FileStatus StatusFromStat(const struct stat& info) {
   status.Identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
   status.Modified = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
                      static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+  status.Size = static_cast<std::int64_t>(info.st_size);
   return status;
 }
 

@@ -8,6 +8,7 @@
 
 #include "io/IoError.h"
 #include "io/Paths.h"
+#include "io/RecordedFile.h"
 
 namespace belvane {
 namespace {
@@ -42,6 +43,9 @@ bool StartsWith(const std::string& text, const char* prefix) { return text.rfind
 // The POSIX ACL and its kin live under "system.".
 bool IsAccessList(const std::string& name) { return StartsWith(name, "system."); }
 
+// The access ACL a folder's default ACL gives every new file in it.
+constexpr const char* kAccessListAttribute = "system.posix_acl_access";
+
 // Attributes only a privileged process may set, such as a security label; an ordinary
 // writer keeps what it may.
 bool IsPrivileged(const std::string& name) {
@@ -74,8 +78,8 @@ void OnAttribute(const std::string& name, Step step) {
   }
 }
 
-// A reused leftover keeps the attributes of the file it was made for, and a new file may
-// inherit a folder's default ACL; neither may reach the new version.
+// A new file may take a security label, or an ACL from the folder's default ACL; neither may
+// reach the new version unless the old one had it.
 void ClearOtherAttributes(DiskFile& temp, const Names& wanted) {
   const Names present = temp.AttributeNames();
   if (!present) return;
@@ -107,14 +111,45 @@ void KeepOrRefuse(const char* refusal, Change change) {
   }
 }
 
+bool NeedsNewOwner(const FileStatus& shown, const FileStatus& like) {
+  return shown.Owner != like.Owner || shown.Group != like.Group;
+}
+
 // A new version that belonged to its writer would lock the owner out of their own file, the
-// more so as its ACL's owner entry would then mean the writer. Where every file shows the
-// mount's owner (vfat, exfat), the new one shows it too, and nothing has to change.
-void KeepOwner(DiskFile& temp, const FileStatus& like) {
-  const FileStatus shown = temp.Status();
-  if (shown.Owner == like.Owner && shown.Group == like.Group) return;
+// more so as its ACL's owner entry would then mean the writer. Asked before anything is
+// written, so a refusal costs no copy, and without giving the file away yet: it stays its
+// creator's alone until it holds the new version. Where every file shows the mount's owner
+// (vfat, exfat), the new one shows it too, and nothing has to change.
+void RequireOwnerKeepable(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
+  if (NeedsNewOwner(shown, like) && !temp.MaySetOwner(like.Owner, like.Group))
+    throw IoError(messages::kCannotKeepOwner);
+}
+
+// The file system may still refuse what the system's rule allowed.
+void KeepOwner(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
+  if (!NeedsNewOwner(shown, like)) return;
   KeepOrRefuse(messages::kCannotKeepOwner, [&] { temp.SetOwner(like.Owner, like.Group); });
 }
+
+// A folder's default ACL gives a new file an access ACL; created 0600, its entries are masked
+// to nothing, and it is removed before the first byte is written.
+void ClearInheritedAccessList(DiskFile& temp) {
+  if (Holds(temp.AttributeNames(), kAccessListAttribute)) temp.RemoveAttribute(kAccessListAttribute);
+}
+
+// A leftover that may not be removed (a sticky folder, a folder the writer may not change).
+bool MayNotRemove(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
+
+// Always writes, with a function.
+class WriterOf final : public ReplacementWriter {
+ public:
+  explicit WriterOf(const SafeReplacement::Writer& write) : write_(write) {}
+  bool WantsNewVersion(File&, const FileStatus&) override { return true; }
+  void Write(File& source, File& temp) override { write_(source, temp); }
+
+ private:
+  const SafeReplacement::Writer& write_;
+};
 
 // Where the file system will not set a time (vfat, for anyone but the mount's owner), the file
 // is refused rather than given a time it did not have.
@@ -189,14 +224,28 @@ SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, Fil
       options_(std::move(options)) {}
 
 void SafeReplacement::Replace(const Writer& write) {
+  WriterOf writer(write);
+  Replace(writer);
+}
+
+bool SafeReplacement::Replace(ReplacementWriter& writer) {
   try {
     turn_.emplace(fileSystem_, directory_, options_.Waiting);
+    OpenSource();
+    if (!writer.WantsNewVersion(*source_, opened_)) {
+      source_->Close();
+      source_.reset();
+      turn_.reset();
+      return false;
+    }
     ChooseTemporary();
-    WriteTemporary(write);
+    RequireOwnerKeepable(*temp_, created_, opened_);
+    WriteTemporary(writer);
     if (options_.Waiting.Cancelled && options_.Waiting.Cancelled()) throw Cancelled();
+    newVersion_ = temp_->Status();
     fileSystem_.Rename(tempPath_, target_);
   } catch (const Cancelled&) {
-    // The caller stopped, and asks for nothing more: a temporary file that stays is reused
+    // The caller stopped, and asks for nothing more: a temporary file that stays is removed
     // by the next writer.
     Abandon();
     throw;
@@ -207,12 +256,13 @@ void SafeReplacement::Replace(const Writer& write) {
                   " could not be removed: " + stays);
   }
   ownsTemp_ = false;
-  if (others_) others_->Replaced(target_, tempIdentity_);
+  if (others_) others_->Replaced(target_, newVersion_.Identity);
   try {
     FinishAfterRename();
   } catch (const std::exception& error) {
     throw FailureAfterReplacement(error.what() + std::string(messages::kAfterReplacement));
   }
+  return true;
 }
 
 std::string SafeReplacement::Abandon() {
@@ -224,85 +274,61 @@ std::string SafeReplacement::Abandon() {
   return stays;
 }
 
-// Nothing at the temporary name is opened before it is known to be a leftover of ours: where
-// the folder ignores case that name may reach a song, and exFAT through FUSE drops the whole
-// stick when a rename replaces a file that is held open under another spelling.
+void SafeReplacement::OpenSource() {
+  source_ = fileSystem_.OpenReadWrite(target_);
+  opened_ = source_->Status();
+  RequireReplaceableSource(opened_);
+}
+
+// Nothing at the temporary name is opened: the new version goes into a file created there
+// exclusively, once a leftover of ours has been removed, or else under a fresh name. Where
+// the folder ignores case the temporary name may reach a song, which is never removed; and
+// a file another user keeps open there must never come to hold someone's song.
 void SafeReplacement::ChooseTemporary() {
-  if (turn_->Held() == WriterTurn::Kind::TemporaryFile) {
-    UseTheTurnsTemporary();
-    return;
-  }
+  // On a network file system the turn is the lock of "~temporary.vqf" itself, which stays
+  // the lock.
+  if (turn_->Held() == WriterTurn::Kind::TemporaryFile) return CreateFreshTemporary();
   // Without a turn, "~temporary.vqf" may be another writer's at this very moment.
-  if (turn_->Held() == WriterTurn::Kind::HeldByNonWriters) {
-    CreateFreshTemporary();
-    return;
-  }
+  if (turn_->Held() == WriterTurn::Kind::HeldByNonWriters) return CreateFreshTemporary();
   const std::string path = JoinPath(directory_, kTemporaryName);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::optional<FileStatus> found = fileSystem_.LinkStatus(path);
-    if (!found) {
-      if (CreateTemporaryAt(path)) return;
-      continue;
-    }
-    RequireUsableTemporary(*found);
-    if (NotALeftover(found->Identity)) {
-      CreateFreshTemporary();
-      return;
-    }
-    if (ReuseLeftover(path, found->Identity)) return;
+    if (found && (!RemovableTemporary(*found) || NotALeftover(found->Identity) || !RemoveLeftover(path)))
+      return CreateFreshTemporary();
+    if (CreateTemporaryAt(path)) return;
   }
   ThrowErrno(EAGAIN);
 }
 
-// The turn holds "~temporary.vqf" open already: it serves, unless it is a file that must keep
-// its bytes, which the turn then goes on holding while a fresh name serves.
-void SafeReplacement::UseTheTurnsTemporary() {
-  const FileStatus& found = turn_->TemporaryStatus();
-  if (!turn_->CreatedTemporary() && NotALeftover(found.Identity)) {
-    CreateFreshTemporary();
-    return;
-  }
-  tempPath_ = JoinPath(directory_, kTemporaryName);
-  tempIdentity_ = found.Identity;
-  temp_ = turn_->TakeTemporary();
-  ownsTemp_ = true;
-  temp_->Truncate();
-}
-
 // False when something came to the name meanwhile.
 bool SafeReplacement::CreateTemporaryAt(const std::string& path) {
+  DiskFilePtr file;
   try {
-    temp_ = fileSystem_.CreateNew(path);
+    file = fileSystem_.CreateNew(path);
   } catch (const SystemError& error) {
     if (error.Number() == EEXIST) return false;
     throw;
   }
-  tempPath_ = path;
-  ownsTemp_ = true;
-  tempIdentity_ = temp_->Status().Identity;
+  Created(std::move(file), path);
   return true;
 }
 
-// False when the name reaches another file by the time it is opened.
-bool SafeReplacement::ReuseLeftover(const std::string& path, const FileIdentity& leftover) {
-  DiskFilePtr file = fileSystem_.OpenOrCreate(path);
-  FileStatus opened;
-  try {
-    opened = file->Status();
-    if (opened.Identity == leftover) RequireUsableTemporary(opened);
-  } catch (...) {
-    CloseQuietly(file);
-    throw;
-  }
-  if (opened.Identity != leftover) {
-    CloseQuietly(file);
-    return false;
-  }
+void SafeReplacement::Created(DiskFilePtr file, const std::string& path) {
   temp_ = std::move(file);
   tempPath_ = path;
-  tempIdentity_ = leftover;
   ownsTemp_ = true;
-  temp_->Truncate();
+  created_ = temp_->Status();
+  ClearInheritedAccessList(*temp_);
+}
+
+bool SafeReplacement::RemoveLeftover(const std::string& path) {
+  try {
+    fileSystem_.Delete(path);
+  } catch (const SystemError& error) {
+    if (error.Number() == ENOENT) return true;
+    if (MayNotRemove(error.Number())) return false;
+    throw;
+  }
   return true;
 }
 
@@ -311,8 +337,7 @@ bool SafeReplacement::ReuseLeftover(const std::string& path, const FileIdentity&
 bool SafeReplacement::NotALeftover(const FileIdentity& found) {
   // Some folders that ignore case give a file another inode under each spelling.
   if (FoldsToTemporaryName(BaseNameOf(target_))) return true;
-  const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
-  if (target && target->Identity == found) return true;
+  if (opened_.Identity == found) return true;
   if (others_ && (others_->NamedLikeTheTemporaryIn(directory_) || others_->Holds(found))) return true;
   return !StoredUnderItsOwnName();
 }
@@ -328,32 +353,39 @@ bool SafeReplacement::StoredUnderItsOwnName() {
 
 // Exclusive creation: the name is ours alone, and nobody else looks for it.
 void SafeReplacement::CreateFreshTemporary() {
-  for (int attempt = 1; attempt <= kFreshNameAttempts; ++attempt) {
-    const std::string path = JoinPath(directory_, "~temporary-" + std::to_string(attempt) + ".vqf");
-    if (fileSystem_.LinkStatus(path)) continue;
-    // Another writer without a turn may take the same name first.
-    if (CreateTemporaryAt(path)) return;
+  for (int number = 1; number <= kFreshNameAttempts; ++number) {
+    if (CreateTemporaryAt(JoinPath(directory_, FreshTemporaryName(number)))) return;
   }
   throw IoError(messages::kNoTemporaryName);
 }
 
-void SafeReplacement::WriteTemporary(const Writer& write) {
-  source_ = fileSystem_.OpenReadWrite(target_);
-  const FileStatus status = source_->Status();
-  RequireReplaceableSource(status);
-  // Before the new version is written, so a refusal costs no copy.
-  KeepOwner(*temp_, status);
-  write(*source_, *temp_);
+void SafeReplacement::WriteTemporary(ReplacementWriter& writer) {
+  RecordedFile recorded(*temp_, *source_);
+  writer.Write(*source_, recorded);
   const Names wanted = source_->AttributeNames();
   ClearOtherAttributes(*temp_, wanted);
   // The mode before the ACL, so the ACL's mask stands.
-  KeepPermissions(*temp_, status);
+  KeepOwner(*temp_, created_, opened_);
+  KeepPermissions(*temp_, opened_);
   CopyAttributes(*source_, *temp_, wanted);
   // Last, since every write moves it.
-  if (options_.KeepModificationTime) KeepModificationTime(*temp_, status);
+  if (options_.KeepModificationTime) KeepModificationTime(*temp_, opened_);
   temp_->Sync();
+  // The source first: one that changed would not read back as the copy of it either.
+  RequireSourceAsOpened();
+  if (!recorded.ReadsBackAsWritten()) throw IoError(messages::kNotReadBack);
   source_->Close();
   source_.reset();
+}
+
+// The copy ended at the size the source had when it was opened; that is a whole copy only
+// if the source still is that file, at that size and time, and its name still reaches it.
+void SafeReplacement::RequireSourceAsOpened() {
+  const FileStatus now = source_->Status();
+  const std::optional<FileStatus> named = fileSystem_.LinkStatus(target_);
+  if (now.Size != opened_.Size || now.Modified != opened_.Modified || !named ||
+      named->Identity != opened_.Identity)
+    throw IoError(messages::kChangedWhileWritten);
 }
 
 void SafeReplacement::FinishAfterRename() {

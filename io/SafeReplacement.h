@@ -72,9 +72,26 @@ struct ReplacementOptions {
   bool KeepModificationTime = false;
 };
 
+// What a replacement writes, decided inside the folder's turn with the file open.
+class ReplacementWriter {
+ public:
+  virtual ~ReplacementWriter() = default;
+  // `source` is the file, open at position 0 and only read, `opened` its status as that open
+  // found it; nothing has been created yet. False leaves the file exactly as it is.
+  virtual bool WantsNewVersion(File& source, const FileStatus& opened) = 0;
+  // Writes the new version into `temp`, which is empty and its creator's alone. What is read
+  // back from `temp` is what was written to it, whatever the disk would give.
+  virtual void Write(File& source, File& temp) = 0;
+};
+
 // One replacement of one file. The writer takes its folder's turn (WriterTurn) before it
 // opens anything there, so two writers never share the temporary file and a second writer of
 // one file reads the first one's result; it holds the turn until the new version is in place.
+// The new version goes into a file this replacement creates exclusively, mode 0600 and no
+// access list, which gets the file's owner, group, mode, access list, attributes and time
+// only once it holds the new version. Before the rename it is made durable, read back and
+// compared with what was written, and the file must still be the one opened, at the size and
+// time it was opened with, and still be what its name reaches.
 class SafeReplacement {
  public:
   // Writes the new version into `temp` from `source` (open at position 0, only read).
@@ -89,19 +106,28 @@ class SafeReplacement {
   // Raises on any failure. Before the rename the target is then as it was, and the
   // temporary file is gone (the message says so when it could not be removed); after it,
   // the new version is in place but may not be durable, and FailureAfterReplacement says so.
-  // TurnTimedOut and Cancelled (from the turn, `write` or the last question before the
-  // rename) leave the target as it was too.
+  // TurnTimedOut and Cancelled (from the turn, `writer` or the last question before the
+  // rename) leave the target as it was too. False when the writer wanted no new version.
+  bool Replace(ReplacementWriter& writer);
+  // Always writes a new version with `write`.
   void Replace(const Writer& write);
 
+  // Once replaced: the new version's status, taken in the turn on its own descriptor just
+  // before the rename, which keeps it.
+  const FileStatus& NewVersion() const { return newVersion_; }
+
  private:
+  void OpenSource();
   void ChooseTemporary();
-  void UseTheTurnsTemporary();
   bool CreateTemporaryAt(const std::string& path);
-  bool ReuseLeftover(const std::string& path, const FileIdentity& leftover);
+  // False when the name must be given up: what it reaches may not be removed.
+  bool RemoveLeftover(const std::string& path);
   bool NotALeftover(const FileIdentity& found);
   bool StoredUnderItsOwnName();
   void CreateFreshTemporary();
-  void WriteTemporary(const Writer& write);
+  void Created(DiskFilePtr file, const std::string& path);
+  void WriteTemporary(ReplacementWriter& writer);
+  void RequireSourceAsOpened();
   void FinishAfterRename();
   // Closes and removes what a failed replacement has open; empty, or why the temporary file
   // stays.
@@ -116,11 +142,14 @@ class SafeReplacement {
   const ReplacementOptions options_;
   std::optional<WriterTurn> turn_;
   std::string tempPath_;
-  FileIdentity tempIdentity_;
+  // The temporary file as its creation left it.
+  FileStatus created_;
+  FileStatus newVersion_;
   // Whether the file at tempPath_ is ours to remove after a failure.
   bool ownsTemp_ = false;
   DiskFilePtr temp_;
   DiskFilePtr source_;
+  FileStatus opened_;
 };
 
 }  // namespace belvane

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 
 #include "io/IoError.h"
 
 namespace belvane {
+namespace {
+
+constexpr std::string_view kFreshStart = "~temporary-";
+constexpr std::string_view kFreshEnd = ".vqf";
+
+}  // namespace
 
 bool FoldsToTemporaryName(const std::string& name) {
   const std::string_view temporary = kTemporaryName;
@@ -16,10 +21,38 @@ bool FoldsToTemporaryName(const std::string& name) {
          });
 }
 
-void RequireUsableTemporary(const FileStatus& status) {
-  if (status.Type == FileStatus::Kind::SymbolicLink) throw IoError(messages::kTemporaryIsLink);
-  if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kTemporaryNotRegular);
-  if (status.Links > 1) throw IoError(messages::kTemporaryHardLinked);
+std::string FreshTemporaryName(int number) {
+  return std::string(kFreshStart) + std::to_string(number) + std::string(kFreshEnd);
 }
+
+bool IsWritersTemporaryName(std::string_view name) {
+  if (name == kTemporaryName) return true;
+  if (name.size() <= kFreshStart.size() + kFreshEnd.size() || !name.starts_with(kFreshStart) ||
+      !name.ends_with(kFreshEnd))
+    return false;
+  const std::string_view number =
+      name.substr(kFreshStart.size(), name.size() - kFreshStart.size() - kFreshEnd.size());
+  // Numbered as FreshTemporaryName numbers them: 1, 2, ... with no sign and no leading zero.
+  return number.front() != '0' &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+namespace {
+
+// Why a file found at the temporary name is no file to write through; nothing when it is one.
+const char* WhyUnusable(const FileStatus& status) {
+  if (status.Type == FileStatus::Kind::SymbolicLink) return messages::kTemporaryIsLink;
+  if (status.Type != FileStatus::Kind::Regular) return messages::kTemporaryNotRegular;
+  if (status.Links > 1) return messages::kTemporaryHardLinked;
+  return nullptr;
+}
+
+}  // namespace
+
+void RequireUsableTemporary(const FileStatus& status) {
+  if (const char* why = WhyUnusable(status)) throw IoError(why);
+}
+
+bool RemovableTemporary(const FileStatus& status) { return WhyUnusable(status) == nullptr; }
 
 }  // namespace belvane

@@ -1,7 +1,8 @@
 #pragma once
-// The name every writer of a folder writes its new versions under, and what a file found at
-// that name must be before a writer may open it.
+// The names every writer of a folder writes its new versions under, and what a file found at
+// the temporary name must be before a writer may open it.
 #include <string>
+#include <string_view>
 
 #include "io/DiskFile.h"
 
@@ -19,9 +20,23 @@ inline constexpr const char* kTemporaryHardLinked = "~temporary.vqf has more tha
 // ignores case would take it.
 bool FoldsToTemporaryName(const std::string& name);
 
-// Raises unless a file found at the temporary name may be opened and emptied: a link would
-// reach some other file, a pipe or device is no file to write, and another hard link would
-// lose its bytes.
+// The fresh name a writer takes, created exclusively, where the temporary name will not
+// serve: "~temporary-1.vqf" for 1, and so on.
+std::string FreshTemporaryName(int number);
+
+// Whether `name` is, byte for byte, one a writer writes its new versions through: the
+// temporary name, or a fresh one (FreshTemporaryName). A name that differs in case is a
+// song's.
+bool IsWritersTemporaryName(std::string_view name);
+
+// Raises unless a file found at the temporary name may be opened: a link would reach some
+// other file, a pipe or device is no file to write, and another hard link would lose its
+// bytes.
 void RequireUsableTemporary(const FileStatus& status);
+
+// Whether a file found at the temporary name is one a writer may remove and take the name
+// of: a regular file with no other name. A link, a pipe or a second name of another file is
+// left alone, and a fresh name serves.
+bool RemovableTemporary(const FileStatus& status);
 
 }  // namespace belvane

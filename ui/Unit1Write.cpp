@@ -69,6 +69,7 @@ void TForm1::RunBatch(const TagEdits& edits) {
     BatchHold hold(batchRunning_, {WriteButton, ExitButton});
     writeStage_ = WriteStage::Busy;
     BatchOptions options;
+    options.Directory = directory;
     options.Waiting.Taken = [this] { MoveWriteStage(WriteStage::WaitingForTurn, WriteStage::Busy); };
     options.Waiting.Cancelled = [this] { return writeStage_ == WriteStage::Closing; };
     BatchThread thread;
@@ -112,7 +113,7 @@ void TForm1::RunBatch(const TagEdits& edits) {
     FileSystem& fileSystem = *fileSystem_;
     thread.Run([&] {
       try {
-        WriteBatch(directory, names, edits, callbacks, options, fileSystem);
+        WriteBatch(EntriesWith(names, edits), callbacks, options, fileSystem);
       } catch (const Cancelled&) {
         // Asked for by the close request, which is carried out below.
       }

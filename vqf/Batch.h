@@ -1,7 +1,9 @@
 #pragma once
 // Writing tag edits into several files of one directory, each through a temporary file
 // that takes its place only once it is complete and durable.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,40 @@ enum class FileAfterFailure {
   Replaced,
 };
 
+// What a planner decides for one file inside its turn: the edits it gets, or, with none, why
+// it is refused.
+struct FilePlan {
+  std::shared_ptr<const TagEdits> Edits;
+  std::string Refusal;
+};
+
+// Called inside the file's turn with the file open (position 0, only read) and its status as
+// that open found it. Raising fails the file with the error's message.
+using FilePlanner = std::function<FilePlan(File& source, const FileStatus& opened)>;
+
+// One file of a batch and the edits it gets: fixed ones, or a planner's.
+struct BatchEntry {
+  std::string Name;
+  std::shared_ptr<const TagEdits> Edits;
+  // When set, asked instead of taking Edits.
+  FilePlanner Plan;
+};
+
+// What taking a replaced file back needs, taken inside its turn: each version's header (its
+// bytes before the stream), and the new version as it was left.
+struct ReplacedFile {
+  // Whether the headers were kept: not where either is longer than kKeptHeaderLimit, so a
+  // hostile header costs no memory.
+  bool HeadersKept = false;
+  std::string OldHeader;
+  std::string NewHeader;
+  FileIdentity Identity;
+  std::int64_t Size = 0;
+  FileTime Modified;
+};
+
+inline constexpr std::int64_t kKeptHeaderLimit = std::int64_t{16} << 20;
+
 struct BatchCallbacks {
   // Before the file waits for its folder's turn, so the name shows meanwhile.
   std::function<void(const std::string& name)> FileStarted;
@@ -27,11 +63,22 @@ struct BatchCallbacks {
   // `reason` is the error's message as it stands, which says so for a file replaced;
   // FailureMessage spells the sentence to show.
   std::function<void(const std::string& name, const std::string& reason, FileAfterFailure kind)> FileFailed;
-  // After each file, failed or not, once any failure has been reported.
+  // The file's new version would be its old one byte for byte: it is left as it is, its
+  // inode and modification time with it.
+  std::function<void(const std::string& name)> FileUnchanged;
+  // Its planner refused the file, which is left as it is. Where this is empty, FileFailed
+  // is told instead.
+  std::function<void(const std::string& name, const std::string& reason)> FileRefused;
+  // The file holds its new version (also when a step after the rename failed, before
+  // FileFailed is told).
+  std::function<void(const std::string& name, const ReplacedFile& replaced)> FileReplaced;
+  // After each file, whatever became of it, once that has been told.
   std::function<void(const std::string& name)> FileFinished;
 };
 
 struct BatchOptions {
+  // The folder the entries' names are in; empty: each name is a path as given.
+  std::string Directory;
   // How each file waits for its folder's turn (WriterTurn). Once a file of a folder has timed
   // out, the batch's later files of that folder take the turn only if it is free, so a writer
   // stopped for good costs one time limit, not one per file. Waiting.Cancelled is asked besides
@@ -41,36 +88,24 @@ struct BatchOptions {
   bool KeepModificationTime = false;
 };
 
-// One file of a batch and the edits it gets.
-struct BatchEntry {
-  std::string Name;
-  TagEdits Edits;
-};
-
-// `entries` are bare names (the directory's bytes) in the order they are to be written; with
-// an empty `directory` they are paths as given. An entry that is a symbolic link has its
-// target rewritten, the temporary file beside the target. A file with more than one hard
-// link is refused, since the other names would keep the old content. No entry ever serves as
-// a temporary file, whatever case its name has (FilesToWrite). Each file waits for its
-// directory's writer turn while another writer has it, as `options` says (by default as long
-// as it takes). Returns how many failed; a file that timed out has failed. Raises Cancelled
+// Writes `entries`, bare names (the directory's bytes) or paths, in their order. An entry
+// that is a symbolic link has its target rewritten, the temporary file beside the target. A
+// file with more than one hard link is refused, since the other names would keep the old
+// content. No entry ever serves as a temporary file, whatever case its name has
+// (FilesToWrite). Each file waits for its directory's writer turn while another writer has
+// it, as `options` says (by default as long as it takes), and everything about it is decided
+// inside that turn, on the file as then opened: its plan, and whether it would change at all.
+// Returns how many failed or were refused; a file that timed out has failed. Raises Cancelled
 // when options.Waiting.Cancelled said so: the file it was on is as it was (FileFinished has
 // been called for it), and the files after it are not taken up. Every callback may be empty.
-int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
-               const BatchCallbacks& callbacks, const BatchOptions& options,
-               FileSystem& fileSystem = RealFileSystem());
-int WriteBatch(const std::string& directory, const std::vector<BatchEntry>& entries,
-               const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());
+int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& callbacks,
+               const BatchOptions& options = {}, FileSystem& fileSystem = RealFileSystem());
+
+// An entry for each of `names`, all sharing `edits`.
+std::vector<BatchEntry> EntriesWith(const std::vector<std::string>& names, const TagEdits& edits);
 
 // "Error in NAME - REASON": what every front end shows for a file that failed or was
 // refused, `name` as that front end shows it.
 std::string FailureMessage(const std::string& name, const std::string& reason);
-
-// The same edits for every entry.
-int WriteBatch(const std::string& directory, const std::vector<std::string>& entries, const TagEdits& edits,
-               const BatchCallbacks& callbacks, const BatchOptions& options,
-               FileSystem& fileSystem = RealFileSystem());
-int WriteBatch(const std::string& directory, const std::vector<std::string>& entries, const TagEdits& edits,
-               const BatchCallbacks& callbacks, FileSystem& fileSystem = RealFileSystem());
 
 }  // namespace belvane

@@ -35,4 +35,8 @@ constexpr std::int64_t ForwardDistance(std::int32_t length) {
   return static_cast<std::int64_t>(static_cast<std::uint32_t>(length));
 }
 
+// Whether `count` bytes can be written as a length or a header size without setting the top
+// bit, which every reader takes for no payload at all.
+constexpr bool FitsLengthField(std::uint64_t count) { return count <= 0x7FFFFFFFu; }
+
 }  // namespace belvane

@@ -40,7 +40,8 @@ class HeaderRewriter {
         walk_(source),
         buffer_(kCopyBufferSize) {}
 
-  void Run(const ProgressSink& progress) {
+  RewrittenHeader Run(const ProgressSink& progress) {
+    RequireTextsFit();
     const std::string_view preamble = walk_.Preamble();
     temp_.WriteExact(preamble.data(), preamble.size());
     WriteLen(temp_, 0);
@@ -52,9 +53,17 @@ class HeaderRewriter {
     temp_.Seek(headerEnd);
     source_.Seek(streamStart_);
     CopyStream(progress);
+    return {streamStart_, headerEnd};
   }
 
  private:
+  void RequireTextsFit() const {
+    for (const TagEditView& edit : views_) {
+      if (edit.Change && edit.WritesChunk && !FitsLengthField(edit.Text->size()))
+        throw IoError(messages::kTagTooLong);
+    }
+  }
+
   // Walks the source's chunks up to "DATA"; returns the length field "DATA" carries. The walk
   // skips every payload it is not asked for, the old texts of replaced tags among them.
   std::int32_t RewriteChunks() {
@@ -112,8 +121,10 @@ class HeaderRewriter {
     while (search.NextOffset() < headerEnd) {
       const ChunkStep& step = search.NextId();
       if (step.Id == target) {
+        const std::int64_t headerSize = step.Offset - kChunksOffset;
+        if (!FitsLengthField(static_cast<std::uint64_t>(headerSize))) throw IoError(messages::kHeaderTooLong);
         temp_.Seek(kHeaderSizeOffset);
-        WriteLen(temp_, static_cast<std::int32_t>(step.Offset - kChunksOffset));
+        WriteLen(temp_, static_cast<std::int32_t>(headerSize));
         return;
       }
       search.ReadLength();
@@ -121,31 +132,26 @@ class HeaderRewriter {
   }
 
   // Reports before each 10000-byte block, never after the last one. A stretch of blocks is
-  // reported, then moved: between two real files in one copy inside the kernel.
+  // reported, then moved: between two real files in one copy inside the kernel. The stream
+  // ends where the source did when the copy began, and a source that ends sooner was not
+  // read whole.
   void CopyStream(const ProgressSink& progress) {
     const std::int64_t sourceSize = source_.Size();
-    while (!source_.AtEnd()) {
-      const std::int64_t stretch = StretchLength(sourceSize);
+    for (std::int64_t left = sourceSize - source_.Position(); left > 0;) {
+      const std::int64_t stretch = std::min(left, kStretchSize);
       for (std::int64_t block = 0; block < stretch; block += kBlockSize)
         Report(progress, temp_.Position() + block, sourceSize);
-      if (!MoveStretch(stretch)) return;
+      MoveStretch(stretch);
+      left -= stretch;
     }
   }
 
-  // What is left of the stream, up to a stretch; one block if the source grew meanwhile.
-  std::int64_t StretchLength(std::int64_t sourceSize) {
-    const std::int64_t left = sourceSize - source_.Position();
-    return left <= 0 ? kBlockSize : std::min(left, kStretchSize);
-  }
-
-  // False when the source ended first.
-  bool MoveStretch(std::int64_t stretch) {
+  void MoveStretch(std::int64_t stretch) {
     while (stretch > 0) {
       const std::size_t moved = temp_.CopyFrom(source_, static_cast<std::size_t>(stretch), buffer_);
-      if (moved == 0) return false;
+      if (moved == 0) throw IoError(messages::kChangedWhileWritten);
       stretch -= static_cast<std::int64_t>(moved);
     }
-    return true;
   }
 
   static void Report(const ProgressSink& progress, std::int64_t done, std::int64_t total) {
@@ -169,8 +175,8 @@ class HeaderRewriter {
 
 }  // namespace
 
-void RewriteHeader(File& source, File& temp, const TagEdits& edits, const ProgressSink& progress) {
-  HeaderRewriter(source, temp, edits).Run(progress);
+RewrittenHeader RewriteHeader(File& source, File& temp, const TagEdits& edits, const ProgressSink& progress) {
+  return HeaderRewriter(source, temp, edits).Run(progress);
 }
 
 }  // namespace belvane

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "io/RenameWithoutReplacing.h"
+#include "tests/support/MountedImage.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -28,33 +29,10 @@ namespace belvane::testing {
 namespace {
 
 constexpr const char* kCli = BELVANE_CLI_PATH;
-constexpr const char* kMount = "/usr/bin/mount";
-constexpr const char* kUmount = "/usr/bin/umount";
-constexpr const char* kLosetup = "/usr/sbin/losetup";
 
 // The user who owns the stick, and the one who shares it without owning it.
 constexpr int kOwner = 1000;
 constexpr int kOtherUser = 1001;
-
-// A FUSE driver that mounts the image where the kernel cannot.
-struct FuseDriver {
-  const char* program = nullptr;
-  // Arguments, then options put before the mount's own.
-  std::vector<std::string> arguments;
-  const char* options = "";
-  // Whether the driver reads a loop device rather than the image itself.
-  bool onLoopDevice = false;
-};
-
-struct ImageKind {
-  const char* name;
-  const char* mkfs;
-  std::vector<std::string> mkfsOptions;
-  const char* kernelType;
-  FuseDriver fuse;
-};
-
-void PrintTo(const ImageKind& kind, std::ostream* out) { *out << kind.name; }
 
 const ImageKind kCaseFoldingExt4{"Ext4", "/usr/sbin/mkfs.ext4", {"-q", "-O", "casefold"}, "ext4", {}};
 // FAT is the kernel's alone: fusefat refuses a write past the end of a file, which a real
@@ -65,125 +43,6 @@ const FuseDriver kExFatFuse{"/usr/sbin/mount.exfat-fuse", {}, "allow_other,", tr
 const ImageKind kExFat{"ExFat", "/usr/sbin/mkfs.exfat", {}, "exfat", kExFatFuse};
 // Through FUSE alone, also where the kernel has a driver of its own.
 const ImageKind kExFatThroughFuse{"ExFatThroughFuse", "/usr/sbin/mkfs.exfat", {}, nullptr, kExFatFuse};
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return text;
-}
-
-// An image made with `mkfs` and mounted until destruction, which unmounts it and detaches its
-// loop device on every path, also when the mount never came to be.
-class MountedImage {
- public:
-  MountedImage(const ImageKind& kind, const std::string& mountOptions) {
-    try {
-      Mount(kind, mountOptions);
-    } catch (...) {
-      Release();
-      throw;
-    }
-  }
-  ~MountedImage() { Release(); }
-  MountedImage(const MountedImage&) = delete;
-  MountedImage& operator=(const MountedImage&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  const std::string& WhyNot() const { return why_; }
-  std::string Path() const { return scratch_.File("mount"); }
-  // How it was mounted, for a failure's message.
-  const std::string& How() const { return how_; }
-
- private:
-  void Mount(const ImageKind& kind, const std::string& mountOptions) {
-    if (::geteuid() != 0) {
-      why_ = "only root may mount an image";
-      return;
-    }
-    if (::access(kind.mkfs, X_OK) != 0) {
-      why_ = std::string(kind.mkfs) + " is not installed";
-      return;
-    }
-    // Another user reaches the mount through the scratch folder.
-    if (::chmod(scratch_.Path().c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
-    image_ = scratch_.File("image");
-    std::filesystem::create_directory(Path());
-    WriteWholeFile(image_, "");
-    std::filesystem::resize_file(image_, std::uintmax_t{64} << 20);
-    std::vector<std::string> args = kind.mkfsOptions;
-    args.push_back(image_);
-    const ProcessResult made = RunProcess(kind.mkfs, args);
-    if (made.exitCode != 0) {
-      why_ = std::string(kind.mkfs) + " failed: " + made.err;
-      return;
-    }
-    if (!kind.kernelType) {
-      why_ = "asked for through FUSE";
-      if (::access(kind.fuse.program, X_OK) != 0) {
-        why_ += ", and " + std::string(kind.fuse.program) + " is not installed";
-        return;
-      }
-      MountThroughFuse(kind.fuse, mountOptions);
-      return;
-    }
-    // -i: the kernel's own driver, never a mount helper that might be FUSE in disguise.
-    const ProcessResult kernel =
-        RunProcess(kMount, {"-i", "-t", kind.kernelType, "-o", "loop," + mountOptions, image_, Path()});
-    if (kernel.exitCode == 0) {
-      mounted_ = true;
-      how_ = std::string("the kernel's ") + kind.kernelType;
-      return;
-    }
-    why_ = "the kernel cannot mount the image: " + Trimmed(kernel.err);
-    if (!kind.fuse.program) return;
-    if (::access(kind.fuse.program, X_OK) != 0) {
-      why_ += "; and " + std::string(kind.fuse.program) + " is not installed";
-      return;
-    }
-    MountThroughFuse(kind.fuse, mountOptions);
-  }
-
-  void MountThroughFuse(const FuseDriver& fuse, const std::string& mountOptions) {
-    std::string device = image_;
-    if (fuse.onLoopDevice) {
-      const ProcessResult attached = RunProcess(kLosetup, {"-f", "--show", image_});
-      if (attached.exitCode != 0) {
-        why_ += "; and no loop device: " + Trimmed(attached.err);
-        return;
-      }
-      loopDevice_ = Trimmed(attached.out);
-      device = loopDevice_;
-    }
-    std::vector<std::string> args = fuse.arguments;
-    args.insert(args.end(), {"-o", fuse.options + mountOptions, device, Path()});
-    const ProcessResult mounted = RunProcess(fuse.program, args);
-    if (mounted.exitCode != 0) {
-      why_ += "; and " + std::string(fuse.program) + " failed: " + Trimmed(mounted.err);
-      return;
-    }
-    mounted_ = true;
-    how_ = fuse.program;
-  }
-
-  void Release() {
-    if (mounted_) {
-      // A lazy unmount still takes the mount away when something holds it open.
-      if (RunProcess(kUmount, {Path()}).exitCode != 0) RunProcess(kUmount, {"-l", Path()});
-      mounted_ = false;
-    }
-    if (!loopDevice_.empty()) {
-      // A device the driver still holds is detached as soon as it lets go.
-      RunProcess(kLosetup, {"-d", loopDevice_});
-      loopDevice_.clear();
-    }
-  }
-
-  TempDir scratch_;
-  std::string image_;
-  std::string loopDevice_;
-  bool mounted_ = false;
-  std::string why_;
-  std::string how_;
-};
 
 std::string Lower(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(),

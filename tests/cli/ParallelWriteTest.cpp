@@ -208,6 +208,7 @@ TEST(ParallelWriteTest, AWriterStoppedInItsTurnHoldsOthersOnlyAsLongAsTheyAsk) {
     failures.push_back(FailureMessage(name, reason));
   };
   BatchOptions options;
+  options.Directory = dir.Path();
   options.Waiting.Limit = std::chrono::milliseconds(1300);
   options.Waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& holder) {
     notices.push_back(holder ? std::optional<pid_t>(holder->Process) : std::nullopt);
@@ -215,7 +216,7 @@ TEST(ParallelWriteTest, AWriterStoppedInItsTurnHoldsOthersOnlyAsLongAsTheyAsk) {
   TagEdits edits;
   edits.Title = {true, "New"};
 
-  const int failed = WriteBatch(dir.Path(), {"small.vqf"}, edits, callbacks, options);
+  const int failed = WriteBatch(EntriesWith({"small.vqf"}, edits), callbacks, options);
   ::kill(stopped->pid, SIGCONT);
   const int stoppedExit = WaitForProcess(stopped->pid);
 

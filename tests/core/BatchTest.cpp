@@ -1,5 +1,6 @@
 #include "vqf/Batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "tests/support/HeldTurn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/HeaderSummary.h"
 
 namespace belvane {
 namespace {
@@ -48,10 +52,15 @@ BatchCallbacks Recording(Outcome& outcome) {
   return callbacks;
 }
 
+BatchOptions In(const std::string& directory, BatchOptions options = {}) {
+  options.Directory = directory;
+  return options;
+}
+
 Outcome RunBatch(const std::string& directory, const std::vector<std::string>& entries,
                  const BatchOptions& options = {}) {
   Outcome outcome;
-  outcome.failed = WriteBatch(directory, entries, NewTitle(), Recording(outcome), options);
+  outcome.failed = WriteBatch(EntriesWith(entries, NewTitle()), Recording(outcome), In(directory, options));
   return outcome;
 }
 
@@ -80,7 +89,7 @@ TEST(BatchTest, WritesTheOthersWhenOneFails) {
   };
   callbacks.FileFinished = [&](const std::string& name) { events.push_back("finish " + name); };
 
-  EXPECT_EQ(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks), 1);
+  EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf", "b.vqf", "c.vqf"}, NewTitle()), callbacks, In(dir.Path())), 1);
 
   EXPECT_EQ(events, (std::vector<std::string>{"start a.vqf", "finish a.vqf", "start b.vqf",
                                               "Error in b.vqf - Read beyond end of file", "finish b.vqf",
@@ -101,8 +110,11 @@ TEST(BatchTest, WritesEachEntryWithItsOwnEdits) {
   TagEdits author;
   author.Author = {true, "Me"};
 
-  EXPECT_EQ(WriteBatch(dir.Path(), {{"a.vqf", NewTitle()}, {kTemporaryName, TagEdits{}}, {"b.vqf", author}},
-                       BatchCallbacks{}),
+  const auto shared = [](const TagEdits& edits) { return std::make_shared<const TagEdits>(edits); };
+  EXPECT_EQ(WriteBatch({{"a.vqf", shared(NewTitle()), {}},
+                        {kTemporaryName, shared(TagEdits{}), {}},
+                        {"b.vqf", shared(author), {}}},
+                       BatchCallbacks{}, In(dir.Path())),
             0);
 
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
@@ -182,37 +194,99 @@ INSTANTIATE_TEST_SUITE_P(
                 messages::kNotRegularFile,
                 {},
                 {},
-                {"~temporary.vqf"}},
-        Refusal{"TemporaryNameIsASymlink",
-                [](const TempDir& dir) {
-                  dir.Write("a.vqf", kOld);
-                  dir.Write("victim.vqf", kOld);
-                  Symlink(dir, "victim.vqf", "~temporary.vqf");
-                },
-                messages::kTemporaryIsLink,
-                {"a.vqf", "victim.vqf"},
-                {"~temporary.vqf"},
-                {}},
-        Refusal{"TemporaryNameIsADanglingSymlink",
-                [](const TempDir& dir) {
-                  dir.Write("a.vqf", kOld);
-                  Symlink(dir, "created.vqf", "~temporary.vqf");
-                },
-                messages::kTemporaryIsLink,
-                {"a.vqf"},
-                {"~temporary.vqf"},
-                {"created.vqf"}},
-        Refusal{"TemporaryNameHasASecondHardLink",
-                [](const TempDir& dir) {
-                  dir.Write("a.vqf", kOld);
-                  dir.Write("keep.vqf", kOld);
-                  Link(dir, "keep.vqf", "~temporary.vqf");
-                },
-                messages::kTemporaryHardLinked,
-                {"a.vqf", "keep.vqf", "~temporary.vqf"},
-                {},
-                {}}),
+                {"~temporary.vqf"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Whatever is planted at the temporary name, the batch never writes into it: a file it may
+// not remove or that is not a plain file of one name is left exactly as it is, and the new
+// version goes through a fresh name instead; nothing of it is followed or emptied.
+struct Planted {
+  const char* name;
+  std::function<void(const TempDir&)> plant;
+  // Files that must keep exactly the bytes kOld, and names that must still be links.
+  std::vector<std::string> untouched;
+  std::vector<std::string> links;
+  std::vector<std::string> namesAfter;
+};
+
+void PrintTo(const Planted& planted, std::ostream* out) { *out << planted.name; }
+
+class BatchPlantedTemporaryTest : public ::testing::TestWithParam<Planted> {};
+
+TEST_P(BatchPlantedTemporaryTest, WritesThroughAFreshNameAndLeavesItAlone) {
+  const Planted& planted = GetParam();
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  planted.plant(dir);
+
+  const Outcome outcome = RunBatch(dir.Path(), {"a.vqf"});
+
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(outcome.events, (std::vector<std::string>{"start a.vqf", "finish a.vqf"}));
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  for (const auto& name : planted.untouched) EXPECT_EQ(ReadWholeFile(dir.File(name)), kOld) << name;
+  for (const auto& name : planted.links) EXPECT_TRUE(IsSymlink(dir.File(name))) << name;
+  EXPECT_EQ(Names(dir.Path()), planted.namesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchPlantedTemporaryTest,
+    ::testing::Values(Planted{"SymbolicLink",
+                              [](const TempDir& dir) {
+                                dir.Write("victim.vqf", kOld);
+                                Symlink(dir, "victim.vqf", kTemporaryName);
+                              },
+                              {"victim.vqf"},
+                              {kTemporaryName},
+                              {"a.vqf", "victim.vqf", kTemporaryName}},
+                      Planted{"DanglingSymbolicLink",
+                              [](const TempDir& dir) { Symlink(dir, "created.vqf", kTemporaryName); },
+                              {},
+                              {kTemporaryName},
+                              {"a.vqf", kTemporaryName}},
+                      Planted{"SecondHardLink",
+                              [](const TempDir& dir) {
+                                dir.Write("keep.vqf", kOld);
+                                Link(dir, "keep.vqf", kTemporaryName);
+                              },
+                              {"keep.vqf", kTemporaryName},
+                              {},
+                              {"a.vqf", "keep.vqf", kTemporaryName}},
+                      Planted{"NamedPipe",
+                              [](const TempDir& dir) {
+                                ASSERT_EQ(::mkfifo(dir.File(kTemporaryName).c_str(), 0666), 0);
+                              },
+                              {},
+                              {},
+                              {"a.vqf", kTemporaryName}},
+                      Planted{"FreshNameTakenToo",
+                              [](const TempDir& dir) {
+                                Symlink(dir, "created.vqf", kTemporaryName);
+                                dir.Write(FreshTemporaryName(1), kOld);
+                              },
+                              {FreshTemporaryName(1)},
+                              {kTemporaryName},
+                              {"a.vqf", FreshTemporaryName(1), kTemporaryName}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A leftover that another program keeps open for writing is removed, not filled: what that
+// program writes later through its descriptor never reaches the new version.
+TEST(BatchTest, NeverWritesIntoALeftoverThatSomeoneKeepsOpen) {
+  TempDir dir;
+  dir.Write("a.vqf", kOld);
+  const int held = ::open(dir.File(kTemporaryName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(held, 0);
+
+  const Outcome outcome = RunBatch(dir.Path(), {"a.vqf"});
+  const std::string intruder = "written through a descriptor kept open";
+  const ssize_t put = ::pwrite(held, intruder.data(), intruder.size(), 0);
+  ::close(held);
+
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(put, static_cast<ssize_t>(intruder.size()));
+  EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
 
 class BatchPermissionTest : public ::testing::TestWithParam<unsigned> {};
 
@@ -315,6 +389,108 @@ TEST(BatchTest, WithoutADirectoryUsesEachPathsOwnDirectory) {
   EXPECT_EQ(Names(second.Path()), std::vector<std::string>{"b.vqf"});
 }
 
+// A file the edits would leave byte for byte as it is, found so in its turn, is not replaced:
+// it keeps its inode and its modification time, and nothing is created beside it.
+TEST(BatchTest, LeavesAFileThatWouldNotChangeAsItIs) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kNew);
+  const struct timespec old[2] = {{981173106, 0}, {981173106, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  const struct stat before = LinkStat(path);
+  Outcome outcome;
+  BatchCallbacks callbacks = Recording(outcome);
+  callbacks.FileUnchanged = [&](const std::string& name) { outcome.events.push_back("unchanged " + name); };
+  int progressReports = 0;
+  callbacks.Progress = [&](int) { ++progressReports; };
+
+  EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf"}, NewTitle()), callbacks, In(dir.Path())), 0);
+
+  EXPECT_EQ(outcome.events, (std::vector<std::string>{"start a.vqf", "unchanged a.vqf", "finish a.vqf"}));
+  EXPECT_EQ(progressReports, 0);
+  const struct stat after = LinkStat(path);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, 981173106);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// A planner is asked in the file's turn, with the file as the writer before it left it: what
+// another writer did while this one waited is what the plan is made against.
+TEST(BatchTest, AsksThePlannerInTheTurnWithTheFileAsTheWriterBeforeLeftIt) {
+  if (!testing::HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see a waiting lock in";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  auto other = std::make_unique<testing::HeldTurn>(dir.Path());
+  std::optional<FileStatus> seen;
+  BatchEntry entry{"a.vqf", nullptr, [&](File& source, const FileStatus& opened) {
+                     seen = opened;
+                     HeaderSummary held;
+                     InspectHeader(source, held);
+                     auto edits = std::make_shared<TagEdits>();
+                     edits->Title = {true, held.Title + " and mine", false};
+                     return FilePlan{std::move(edits), {}};
+                   }};
+  int failed = -1;
+  std::thread batch([&] { failed = WriteBatch({entry}, {}, In(dir.Path())); });
+  while (!other->SomeoneWaits()) std::this_thread::yield();
+  testing::WriteWholeFile(path, SampleVqf("Theirs"));
+  const struct stat theirs = LinkStat(path);
+  other->Release();
+  batch.join();
+
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(ReadWholeFile(path), SampleVqf("Theirs and mine"));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->Identity.Inode, theirs.st_ino);
+  EXPECT_EQ(seen->Size, theirs.st_size);
+}
+
+TEST(BatchTest, APlannersRefusalLeavesTheFileAsItIs) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  dir.Write("b.vqf", kOld);
+  const FilePlanner refuse = [](File&, const FileStatus&) { return FilePlan{nullptr, "not as planned"}; };
+  std::vector<BatchEntry> entries = EntriesWith({"a.vqf", "b.vqf"}, NewTitle());
+  entries[0].Plan = refuse;
+  Outcome outcome;
+  BatchCallbacks callbacks = Recording(outcome);
+  callbacks.FileRefused = [&](const std::string& name, const std::string& reason) {
+    outcome.events.push_back("refused " + name + ": " + reason);
+  };
+
+  EXPECT_EQ(WriteBatch(entries, callbacks, In(dir.Path())), 1);
+
+  EXPECT_EQ(outcome.events, (std::vector<std::string>{"start a.vqf", "refused a.vqf: not as planned",
+                                                      "finish a.vqf", "start b.vqf", "finish b.vqf"}));
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), kNew);
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
+}
+
+// What an undo needs: both headers (the stream of SampleVqf is its last 1000 bytes) and the
+// new file as it stands once the batch is over.
+TEST(BatchTest, HandsOverBothHeadersAndTheNewFileAfterAReplacement) {
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  std::vector<ReplacedFile> replaced;
+  BatchCallbacks callbacks;
+  callbacks.FileReplaced = [&](const std::string&, const ReplacedFile& file) { replaced.push_back(file); };
+
+  EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf"}, NewTitle()), callbacks, In(dir.Path())), 0);
+
+  ASSERT_EQ(replaced.size(), 1u);
+  const ReplacedFile& file = replaced[0];
+  EXPECT_TRUE(file.HeadersKept);
+  EXPECT_EQ(file.OldHeader, kOld.substr(0, kOld.size() - 1000));
+  EXPECT_EQ(file.NewHeader, kNew.substr(0, kNew.size() - 1000));
+  const struct stat now = LinkStat(path);
+  EXPECT_EQ(file.Identity.Inode, now.st_ino);
+  EXPECT_EQ(file.Size, now.st_size);
+  EXPECT_EQ(file.Modified.Seconds, now.st_mtim.tv_sec);
+  EXPECT_EQ(file.Modified.Nanoseconds, now.st_mtim.tv_nsec);
+}
+
 // A writer stopped in its turn holds a batch up only as long as asked, and only once per
 // folder: the first file waits and times out, the others of that folder no longer wait.
 TEST(BatchTest, WaitsForAStoppedWriterOnlyAsLongAsAskedAndOncePerFolder) {
@@ -377,8 +553,9 @@ TEST_P(BatchCancelTest, LeavesTheFileItWasOnAndThoseAfterItAsTheyWere) {
   };
   options.Waiting.Cancelled = [&] { return stopping; };
 
-  EXPECT_THROW(WriteBatch(dir.Path(), {"a.vqf", "b.vqf", "c.vqf"}, NewTitle(), callbacks, options),
-               Cancelled);
+  EXPECT_THROW(
+      WriteBatch(EntriesWith({"a.vqf", "b.vqf", "c.vqf"}, NewTitle()), callbacks, In(dir.Path(), options)),
+      Cancelled);
 
   EXPECT_EQ(outcome.events,
             (std::vector<std::string>{"start a.vqf", "finish a.vqf", "start b.vqf", "finish b.vqf"}));

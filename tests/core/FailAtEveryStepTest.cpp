@@ -174,8 +174,9 @@ BatchRun RunBatch(const TempDir& dir, const Setup& setup, FailingFileSystem& fil
   };
   callbacks.FileFinished = [&](const std::string& name) { run.finished.push_back(name); };
   BatchOptions options;
+  options.Directory = dir.Path();
   options.KeepModificationTime = setup.keepModificationTime;
-  run.failed = WriteBatch(dir.Path(), setup.entries, setup.edits(), callbacks, options, fileSystem);
+  run.failed = WriteBatch(EntriesWith(setup.entries, setup.edits()), callbacks, options, fileSystem);
   return run;
 }
 

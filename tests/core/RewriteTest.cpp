@@ -9,11 +9,14 @@
 
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
+#include "tests/support/LargeFiles.h"
 #include "tests/support/MemoryFile.h"
 #include "tests/support/NewFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
+#include "vqf/Batch.h"
 #include "vqf/HeaderSummary.h"
+#include "vqf/RewriteImage.h"
 #include "vqf/TagTable.h"
 
 namespace belvane {
@@ -501,6 +504,81 @@ TEST(RewriteHeader, RewritesRealFiles) {
                                    .Build();
   EXPECT_EQ(testing::ReadWholeFile(dir.File("~temporary.vqf")), expected);
   EXPECT_EQ(testing::ReadWholeFile(path), original);
+}
+
+// A file whose size says more than its reads give, as through a file system whose reads end
+// early, or a file cut while it is copied.
+class EndsEarly final : public File {
+ public:
+  EndsEarly(const std::string& bytes, std::int64_t claimed) : file_(bytes), claimed_(claimed) {}
+  void Seek(std::int64_t position) override { file_.Seek(position); }
+  std::int64_t Position() override { return file_.Position(); }
+  std::int64_t Size() override { return claimed_; }
+  void WriteExact(const void* buffer, std::size_t count) override { file_.WriteExact(buffer, count); }
+  std::size_t ReadSome(void* buffer, std::size_t count) override { return file_.ReadSome(buffer, count); }
+  void Close() override { file_.Close(); }
+
+ private:
+  MemoryFile file_;
+  std::int64_t claimed_;
+};
+
+TEST(RewriteHeader, NeverTakesAStreamThatEndsEarlyForAWholeOne) {
+  const std::string source = VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(25000)).Build();
+  EndsEarly in(source, static_cast<std::int64_t>(source.size()) + 1);
+  MemoryFile out;
+  try {
+    RewriteHeader(in, out, TagEdits{}, {});
+    ADD_FAILURE() << "a copy one byte short passed for a whole one";
+  } catch (const IoError& error) {
+    EXPECT_STREQ(error.what(), messages::kChangedWhileWritten);
+  }
+}
+
+TEST(RewriteHeader, KnowsWhatALengthFieldCanHold) {
+  const struct {
+    std::uint64_t count;
+    bool fits;
+  } cases[] = {{0, true}, {0x7FFFFFFF, true}, {0x80000000, false}, {0xFFFFFFFF, false}, {0x100000000, false}};
+  for (const auto& [count, fits] : cases) EXPECT_EQ(FitsLengthField(count), fits) << count;
+}
+
+// A kept chunk of 2.25 GiB, a hole in a sparse file, puts "DATA", where the header size
+// points as a 32-bit count would, beyond what a header size can tell: the dry run's rewrite
+// into memory and the write refuse it alike, before anything is written.
+TEST(RewriteHeader, RefusesANewHeaderItsHeaderSizeCannotTell) {
+  testing::TempDir dir;
+  const std::uint32_t kept = 0x90000000;
+  const VqfBuilder chunks = VqfBuilder().Comm(1, 96, 44).AddWithLength("XTRA", "", kept);
+  const std::int64_t dataAt = static_cast<std::int64_t>(chunks.Build().size()) + kept;
+  const std::string head = VqfBuilder(chunks).HeaderSize(static_cast<std::uint32_t>(dataAt - 16)).Build();
+  const std::string tail = "DATA" + testing::BigEndian32(8) + PatternBytes(8);
+  const std::string path = dir.File("a.vqf");
+  testing::WriteSparseFile(path, head, dataAt + static_cast<std::int64_t>(tail.size()), {{dataAt, tail}});
+  TagEdits edits;
+  edits.Title = {true, "New", false};
+  PosixFileSystem files;
+
+  const auto source = files.OpenReadOnly(path);
+  HeaderSummary after;
+  try {
+    WouldChange(*source, edits, &after);
+    ADD_FAILURE() << "the dry run's rewrite went through";
+  } catch (const IoError& error) {
+    EXPECT_STREQ(error.what(), messages::kHeaderTooLong);
+  }
+  std::vector<std::string> failures;
+  BatchCallbacks callbacks;
+  callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
+    failures.push_back(FailureMessage(name, reason));
+  };
+  BatchOptions options;
+  options.Directory = dir.Path();
+  EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf"}, edits), callbacks, options), 1);
+
+  EXPECT_EQ(failures, std::vector<std::string>{std::string("Error in a.vqf - ") + messages::kHeaderTooLong});
+  EXPECT_EQ(testing::ReadHead(path, head.size()), head);
+  EXPECT_EQ(testing::Names(dir.Path()), std::vector<std::string>{"a.vqf"});
 }
 
 }  // namespace

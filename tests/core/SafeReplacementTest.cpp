@@ -158,7 +158,7 @@ TEST(SafeReplacementTest, SaysSoWhenTheTemporaryFileCannotBeRemoved) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
 }
 
-TEST(SafeReplacementTest, ReusesALeftoverOfAKilledWriter) {
+TEST(SafeReplacementTest, RemovesALeftoverOfAKilledWriter) {
   TempDir dir;
   const std::string path = dir.Write("a.vqf", kOld);
   dir.Write(kTemporaryName, std::string(5000, 'x'));
@@ -312,13 +312,14 @@ TEST_P(SafeReplacementModeTest, ToleratesAModeItCannotSetOnlyWhenNothingWidens) 
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
 }
 
-// The temporary file is created 0644 under the umask 022.
+// The temporary file is created 0600, whatever the umask: only a file that grants its owner
+// less than that, such as a write-only one, would be widened.
 INSTANTIATE_TEST_SUITE_P(Cases, SafeReplacementModeTest,
-                         ::testing::Values(ModeCase{"RefusedButTheSame", 0644, EPERM, ""},
+                         ::testing::Values(ModeCase{"RefusedButTheSame", 0600, EPERM, ""},
                                            ModeCase{"NotImplementedButNarrower", 0666, ENOSYS, ""},
                                            ModeCase{"NotSupportedButNarrower", 0664, EOPNOTSUPP, ""},
-                                           ModeCase{"RefusedAndWider", 0600, EPERM, "File access denied"},
-                                           ModeCase{"NotImplementedAndWider", 0640, ENOSYS, "I/O error 38"},
+                                           ModeCase{"RefusedAndWider", 0200, EPERM, "File access denied"},
+                                           ModeCase{"NotImplementedAndWider", 0220, ENOSYS, "I/O error 38"},
                                            ModeCase{"AnyOtherFailure", 0644, EIO, "I/O error 5"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -450,7 +451,9 @@ TEST_P(SafeReplacementCaseFoldingTest, NeverTakesASongForTheTemporaryFile) {
   TagEdits edits;
   edits.Title = {true, "New"};
 
-  EXPECT_EQ(WriteBatch(dir.Path(), GetParam().entries, edits, {}, fileSystem), 0);
+  BatchOptions options;
+  options.Directory = dir.Path();
+  EXPECT_EQ(WriteBatch(EntriesWith(GetParam().entries, edits), {}, options, fileSystem), 0);
 
   EXPECT_EQ(ReadWholeFile(dir.File("a.vqf")), SampleVqf("New"));
   EXPECT_EQ(ReadWholeFile(dir.File("~Temporary.vqf")), GetParam().songAfter);
@@ -475,6 +478,89 @@ TEST(SafeReplacementTest, WritesASongStoredUnderAFoldedTemporaryName) {
 
   EXPECT_EQ(ReadWholeFile(song), kNew);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"~Temporary.vqf"});
+}
+
+// What another user could reach of the temporary file while it is filled: with the widest
+// umask and a default ACL granting a user everything, it is 0600, the writer's own, with no
+// access ACL, when the first byte goes in; it gets the file's owner and mode only after.
+TEST(SafeReplacementTest, TheTemporaryFileIsItsCreatorsAloneWhileItIsFilled) {
+  if (!HaveAclTools()) GTEST_SKIP() << "setfacl and getfacl are not installed (package acl)";
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give the new version to the file's owner";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+  if (!SetAcl(dir.Path(), "d:u:1000:rwx,d:g:1000:rwx,d:o::rw"))
+    GTEST_SKIP() << "this file system keeps no ACL";
+  const mode_t previous = ::umask(0);
+  struct stat whileFilled {};
+  std::string aclWhileFilled;
+  const std::string message = Replace(RealFileSystem(), path, [&](File& source, File& temp) {
+    ::lstat(dir.File(kTemporaryName).c_str(), &whileFilled);
+    aclWhileFilled = AttributeOf(dir.File(kTemporaryName), "system.posix_acl_access");
+    WriteNew(source, temp);
+  });
+  ::umask(previous);
+
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(whileFilled.st_mode & 07777, 0600u);
+  EXPECT_EQ(whileFilled.st_uid, 0u);
+  EXPECT_EQ(aclWhileFilled, "<none>");
+  EXPECT_EQ(ReadWholeFile(path), kNew);
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), "<none>");
+}
+
+// A writer that may not give the file to its owner is refused before it copies anything.
+TEST(SafeReplacementTest, RefusesAFileWhoseOwnerCannotBeKeptBeforeCopyingIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file of another owner";
+  TempDir dir;
+  const std::string path = dir.Write("a.vqf", kOld);
+  ASSERT_EQ(::chown(path.c_str(), 4321, 8765), 0);
+  FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.RefuseOwnerChanges();
+  bool wrote = false;
+
+  EXPECT_EQ(Replace(fileSystem, path,
+                    [&](File& source, File& temp) {
+                      wrote = true;
+                      WriteNew(source, temp);
+                    }),
+            messages::kCannotKeepOwner);
+
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(ReadWholeFile(path), kOld);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+}
+
+// Where the turn is the lock of "~temporary.vqf" (a network file system), that file stays the
+// lock and keeps whatever it holds: the new version goes through a fresh name.
+TEST(SafeReplacementTest, WhereTheTurnIsTheTemporaryFilesLockTheNewVersionGoesThroughAFreshName) {
+  for (const bool leftover : {false, true}) {
+    SCOPED_TRACE(leftover ? "a leftover there" : "nothing there");
+    TempDir dir;
+    const std::string path = dir.Write("a.vqf", kOld);
+    if (leftover) dir.Write(kTemporaryName, "another user's");
+    FailingFileSystem fileSystem(RealFileSystem(), 0);
+    fileSystem.RefuseFolderLocks();
+    std::vector<std::string> namesWhileFilled;
+
+    EXPECT_EQ(Replace(fileSystem, path,
+                      [&](File& source, File& temp) {
+                        namesWhileFilled = Names(dir.Path());
+                        WriteNew(source, temp);
+                      }),
+              "");
+
+    EXPECT_EQ(namesWhileFilled, (std::vector<std::string>{"a.vqf", FreshTemporaryName(1), kTemporaryName}));
+    EXPECT_EQ(ReadWholeFile(path), kNew);
+    if (leftover) {
+      EXPECT_EQ(ReadWholeFile(dir.File(kTemporaryName)), "another user's");
+      EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", kTemporaryName}));
+    } else {
+      EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
+    }
+  }
 }
 
 }  // namespace

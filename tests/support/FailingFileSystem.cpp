@@ -1,6 +1,8 @@
 #include "tests/support/FailingFileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "io/IoError.h"
 
@@ -9,8 +11,8 @@ namespace {
 
 class FailingFile final : public DiskFile {
  public:
-  FailingFile(DiskFilePtr inner, std::shared_ptr<OperationCounter> counter)
-      : inner_(std::move(inner)), counter_(std::move(counter)) {}
+  FailingFile(DiskFilePtr inner, std::shared_ptr<OperationCounter> counter, bool created)
+      : inner_(std::move(inner)), counter_(std::move(counter)), created_(created) {}
 
   void Seek(std::int64_t position) override {
     counter_->Check("File::Seek");
@@ -34,7 +36,9 @@ class FailingFile final : public DiskFile {
   }
   std::size_t ReadSome(void* buffer, std::size_t count) override {
     counter_->Check("File::ReadSome");
-    return inner_->ReadSome(buffer, count);
+    const std::size_t got = inner_->ReadSome(buffer, Readable(count));
+    if (created_ && counter_->NewFilesReadAsZeros()) std::memset(buffer, 0, got);
+    return got;
   }
   // A copy between two wrapped files is one operation that can fail too, so the inner files
   // may keep it inside the kernel.
@@ -46,7 +50,8 @@ class FailingFile final : public DiskFile {
       inner_->CopyFrom(*from->inner_, count / 2, buffer);
       ThrowDiskFull();
     }
-    return inner_->CopyFrom(*from->inner_, count, buffer);
+    const std::size_t readable = from->Readable(count);
+    return readable == 0 ? 0 : inner_->CopyFrom(*from->inner_, readable, buffer);
   }
   std::int64_t HoleEnd(std::int64_t position) override {
     counter_->Check("File::HoleEnd");
@@ -69,6 +74,10 @@ class FailingFile final : public DiskFile {
   void SetOwner(unsigned owner, unsigned group) override {
     counter_->Check("File::SetOwner");
     inner_->SetOwner(owner, group);
+  }
+  bool MaySetOwner(unsigned owner, unsigned group) override {
+    counter_->Check("File::MaySetOwner");
+    return !counter_->OwnerChangesRefused() && inner_->MaySetOwner(owner, group);
   }
   void SetPermissions(unsigned permissions) override {
     counter_->Check("File::SetPermissions");
@@ -104,8 +113,17 @@ class FailingFile final : public DiskFile {
   }
 
  private:
+  // How much of `count` bytes from the position may be read, where reads end early.
+  std::size_t Readable(std::size_t count) {
+    const auto& end = counter_->ReadsEndAt();
+    if (created_ || !end) return count;
+    const std::int64_t left = std::max<std::int64_t>(*end - inner_->Position(), 0);
+    return static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(count)));
+  }
+
   DiskFilePtr inner_;
   std::shared_ptr<OperationCounter> counter_;
+  const bool created_;
 };
 
 }  // namespace
@@ -132,8 +150,8 @@ void OperationCounter::Check(const char* operation) {
 FailingFileSystem::FailingFileSystem(FileSystem& inner, int failAt, int error)
     : inner_(inner), counter_(std::make_shared<OperationCounter>(failAt, error)) {}
 
-DiskFilePtr FailingFileSystem::Wrap(DiskFilePtr file) {
-  return std::make_unique<FailingFile>(std::move(file), counter_);
+DiskFilePtr FailingFileSystem::Wrap(DiskFilePtr file, Origin origin) {
+  return std::make_unique<FailingFile>(std::move(file), counter_, origin == Origin::Created);
 }
 
 DiskFilePtr FailingFileSystem::OpenReadOnly(const std::string& path) {
@@ -148,7 +166,7 @@ DiskFilePtr FailingFileSystem::OpenReadWrite(const std::string& path) {
 
 DiskFilePtr FailingFileSystem::CreateNew(const std::string& path) {
   counter_->Check("CreateNew");
-  return Wrap(inner_.CreateNew(path));
+  return Wrap(inner_.CreateNew(path), Origin::Created);
 }
 
 void FailingFileSystem::Delete(const std::string& path) {

@@ -2,8 +2,10 @@
 // A FileSystem over another that fails the N-th operation, counting the operations of the
 // files it opens too, so a test can fail every step of a write in turn.
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,12 @@ class OperationCounter {
   bool LocksRefused() const { return locksRefused_; }
   void MakeFolderLocksRefused() { folderLocksRefused_ = true; }
   bool FolderLocksRefused() const { return folderLocksRefused_; }
+  void MakeOwnerChangesRefused() { ownerChangesRefused_ = true; }
+  bool OwnerChangesRefused() const { return ownerChangesRefused_; }
+  void MakeReadsEndAt(std::int64_t end) { readsEndAt_ = end; }
+  const std::optional<std::int64_t>& ReadsEndAt() const { return readsEndAt_; }
+  void MakeNewFilesReadAsZeros() { newFilesReadAsZeros_ = true; }
+  bool NewFilesReadAsZeros() const { return newFilesReadAsZeros_; }
 
  private:
   int failAt_;
@@ -53,6 +61,9 @@ class OperationCounter {
   bool shortWrites_ = false;
   bool locksRefused_ = false;
   bool folderLocksRefused_ = false;
+  bool ownerChangesRefused_ = false;
+  std::optional<std::int64_t> readsEndAt_;
+  bool newFilesReadAsZeros_ = false;
 };
 
 class FailingFileSystem final : public FileSystem {
@@ -81,6 +92,13 @@ class FailingFileSystem final : public FileSystem {
   // No folder is offered for its lock, as on a network file system, so the turn is taken on
   // the temporary file.
   void RefuseFolderLocks() { counter_->MakeFolderLocksRefused(); }
+  // MaySetOwner answers false, as for a writer that may not give files away.
+  void RefuseOwnerChanges() { counter_->MakeOwnerChangesRefused(); }
+  // Reads and copies of the files opened (not created) end at byte `end`, whatever size the
+  // files show, as through a file system whose reads end early.
+  void EndReadsAt(std::int64_t end) { counter_->MakeReadsEndAt(end); }
+  // Reads of the files created give zeros, as a disk that does not read back what it took.
+  void ReadNewFilesAsZeros() { counter_->MakeNewFilesReadAsZeros(); }
   const std::vector<std::string>& Log() const { return counter_->Log(); }
   // The operation that failed came after a file's rename, before the next file was taken up:
   // the new version was already in place.
@@ -91,7 +109,8 @@ class FailingFileSystem final : public FileSystem {
   const std::string& FailedOperation() const { return counter_->Failed(); }
 
  private:
-  DiskFilePtr Wrap(DiskFilePtr file);
+  enum class Origin { Opened, Created };
+  DiskFilePtr Wrap(DiskFilePtr file, Origin origin = Origin::Opened);
 
   FileSystem& inner_;
   std::shared_ptr<OperationCounter> counter_;

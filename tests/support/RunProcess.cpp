@@ -55,15 +55,17 @@ constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t kArchitecture = 0;
 #endif
 
-// A seccomp filter that hands every fsync to a supervisor in the test (SyncSupervisor), which
-// fails those of a directory; everything else goes through. Returns the supervisor's end, or
-// -1 when the kernel refuses.
-int HandFsyncsToSupervisor() {
+// A seccomp filter that hands every fsync, and every call numbered `hooked`, to a supervisor
+// in the test (CallSupervisor); everything else goes through. Returns the supervisor's end,
+// or -1 when the kernel refuses.
+int HandCallsToSupervisor(long hooked) {
+  const auto other = static_cast<std::uint32_t>(hooked < 0 ? SYS_fsync : hooked);
   sock_filter program[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 3),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 4),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, other, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
@@ -111,17 +113,23 @@ int ReceiveDescriptor(int socket) {
   return descriptor;
 }
 
-// Answers a child's fsyncs until it has ended: EIO for a directory, and for anything else the
-// call goes through as asked.
-class SyncSupervisor {
+// Answers the calls a child hands over until it has ended: with directory syncs failing, EIO
+// for the fsync of a directory; the first hooked call after its hook has run; and anything
+// else goes through as asked.
+class CallSupervisor {
  public:
-  explicit SyncSupervisor(int listener) : listener_(listener), thread_([this] { Run(); }) {}
-  ~SyncSupervisor() {
+  CallSupervisor(int listener, const ProcessOptions& options)
+      : listener_(listener),
+        failDirectorySyncs_(options.failDirectorySyncs),
+        hooked_(options.onSystemCall.number),
+        hook_(options.onSystemCall.then),
+        thread_([this] { Run(); }) {}
+  ~CallSupervisor() {
     thread_.join();
     ::close(listener_);
   }
-  SyncSupervisor(const SyncSupervisor&) = delete;
-  SyncSupervisor& operator=(const SyncSupervisor&) = delete;
+  CallSupervisor(const CallSupervisor&) = delete;
+  CallSupervisor& operator=(const CallSupervisor&) = delete;
 
  private:
   void Run() {
@@ -143,12 +151,13 @@ class SyncSupervisor {
   }
 
   void Answer(const seccomp_notif& request) {
-    const std::string descriptor = "/proc/" + std::to_string(request.pid) + "/fd/" +
-                                   std::to_string(static_cast<int>(request.data.args[0]));
-    struct stat info {};
+    if (request.data.nr == hooked_ && hook_) {
+      hook_();
+      hook_ = nullptr;
+    }
     seccomp_notif_resp response{};
     response.id = request.id;
-    if (::stat(descriptor.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (request.data.nr == SYS_fsync && failDirectorySyncs_ && SyncsADirectory(request)) {
       response.error = -EIO;
     } else {
       response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
@@ -160,7 +169,17 @@ class SyncSupervisor {
     ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &response);
   }
 
+  static bool SyncsADirectory(const seccomp_notif& request) {
+    const std::string descriptor = "/proc/" + std::to_string(request.pid) + "/fd/" +
+                                   std::to_string(static_cast<int>(request.data.args[0]));
+    struct stat info {};
+    return ::stat(descriptor.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+
   const int listener_;
+  const bool failDirectorySyncs_;
+  const long hooked_;
+  std::function<void()> hook_;
   std::thread thread_;
 };
 
@@ -185,7 +204,7 @@ struct ChildEnds {
   }
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(127);
   if (ends.supervisor >= 0) {
-    const int listener = HandFsyncsToSupervisor();
+    const int listener = HandCallsToSupervisor(options.onSystemCall.number);
     if (listener < 0 || !SendDescriptor(ends.supervisor, listener)) ::_exit(127);
     ::close(listener);
   }
@@ -262,7 +281,8 @@ ProcessResult RunProcess(const std::string& executable, const std::vector<std::s
                          const ProcessOptions& options) {
   Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
   int sockets[2] = {-1, -1};
-  if (options.failDirectorySyncs && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+  const bool supervised = options.failDirectorySyncs || options.onSystemCall.number >= 0;
+  if (supervised && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
     throw std::runtime_error("socketpair failed");
   // A reader that goes away must not kill the test with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
@@ -271,12 +291,12 @@ ProcessResult RunProcess(const std::string& executable, const std::vector<std::s
   CloseIfOpen(out.write);
   CloseIfOpen(err.write);
   CloseIfOpen(sockets[1]);
-  std::optional<SyncSupervisor> supervisor;
+  std::optional<CallSupervisor> supervisor;
   if (sockets[0] >= 0) {
     // Nothing arrives when the child could not set its filter up; it then ends with 127.
     const int listener = ReceiveDescriptor(sockets[0]);
     CloseIfOpen(sockets[0]);
-    if (listener >= 0) supervisor.emplace(listener);
+    if (listener >= 0) supervisor.emplace(listener, options);
   }
 
   ProcessResult result;

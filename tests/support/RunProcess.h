@@ -2,6 +2,7 @@
 // Runs an executable directly (fork and exec, no shell) and captures what it printed.
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,9 +35,18 @@ struct ProcessOptions {
   // empty throws it away.
   std::string outputFile;
   std::string errorFile;
+  // When `number` is set, `then` runs in the test the first time the child makes that system
+  // call, before the call goes on: a moment of the child's work chosen exactly, such as the
+  // first copy of a stream (SYS_copy_file_range) or the first fsync. Only where
+  // CanFailDirectorySyncs says so; RunProcess alone.
+  struct {
+    long number = -1;
+    std::function<void()> then;
+  } onSystemCall;
 };
 
-// Whether this machine's kernel and system calls let a test fail a child's directory syncs.
+// Whether this machine's kernel and system calls let a test fail a child's directory syncs,
+// or stop a child at a system call (ProcessOptions::onSystemCall).
 bool CanFailDirectorySyncs();
 
 ProcessResult RunProcess(const std::string& executable, const std::vector<std::string>& args,

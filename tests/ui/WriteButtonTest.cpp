@@ -1,7 +1,12 @@
 // The "Write" button: the controls' choices written into every selected file in list order,
 // one message per failing file, the window held and then refreshed.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include "tests/support/LargeFiles.h"
 #include "tests/ui/WindowFixture.h"
 #include "vqf/HeaderSummary.h"
 
@@ -149,6 +154,69 @@ TEST_F(WriteButtonTest, LeavesTheTagsItDoesNotShowAsTheyStand) {
   PressWrite();
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), song("New"));
+}
+
+// Write with the file's own tags on show changes no byte: the file is left as it is, its
+// inode and time with it, while the bar still passes over it.
+TEST_F(WriteButtonTest, AFileThatWouldNotChangeKeepsItsInodeAndTime) {
+  const std::string path = WriteVqf("a.vqf", SongWithTitle("Old"));
+  const struct timespec old[2] = {{981173106, 0}, {981173106, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  OpenWindow();
+  ClickRow(*form->FileListBox1, 0);
+  form->CheckBox_Copyright->click();
+
+  PressWrite();
+
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(ReadWholeFile(path) == SongWithTitle("Old"));
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 123456789);
+  EXPECT_EQ(form->ProgressBar1->value(), 0);
+}
+
+// What the window's Write shares with the companion's: a link planted at ~temporary.vqf is
+// written around and left alone, the new version gets the file's mode, and a header its
+// header size cannot tell is refused with the core's message, nothing of it written.
+TEST_F(WriteButtonTest, WritesAroundAPlantedTemporaryNameAndRefusesAHeaderTooLong) {
+  const std::string path = WriteVqf("a.vqf", SongWithTitle("Old"));
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  WriteVqf("victim.txt", "not a song of this write");
+  ASSERT_EQ(::symlink("victim.txt", folder.File("~temporary.vqf").c_str()), 0);
+  const std::uint32_t kept = 0x90000000;
+  const auto chunks = VqfBuilder().Comm(1, 96, 44).AddWithLength("XTRA", "", kept);
+  const std::int64_t dataAt = static_cast<std::int64_t>(chunks.Build().size()) + kept;
+  const std::string head = VqfBuilder(chunks).HeaderSize(static_cast<std::uint32_t>(dataAt - 16)).Build();
+  const std::string tail = "DATA" + belvane::testing::BigEndian32(8) + PatternBytes(8);
+  belvane::testing::WriteSparseFile(folder.File("b.vqf"), head,
+                                    dataAt + static_cast<std::int64_t>(tail.size()), {{dataAt, tail}});
+  OpenWindow();
+  const std::vector<QString> rows = Texts(*form->FileListBox1);
+  const auto rowOf = [&](const char* name) {
+    return static_cast<int>(std::find(rows.begin(), rows.end(), QString(name)) - rows.begin());
+  };
+  ClickRow(*form->FileListBox1, rowOf("a.vqf"));
+  ClickRow(*form->FileListBox1, rowOf("b.vqf"), Qt::ControlModifier);
+  form->Edit_Title->setText("New");
+
+  PressWrite();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error in b.vqf - The new header is longer than its header size can tell");
+  HeaderSummary summary;
+  InspectHeader(path, summary);
+  EXPECT_EQ(summary.Title, "New");
+  struct stat written {};
+  ASSERT_EQ(::stat(path.c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadWholeFile(folder.File("victim.txt")), "not a song of this write");
+  EXPECT_EQ(belvane::testing::ReadHead(folder.File("b.vqf"), head.size()), head);
+  EXPECT_EQ(belvane::testing::Names(folder.Path()),
+            (std::vector<std::string>{"a.vqf", "b.vqf", "victim.txt", "~temporary.vqf"}));
 }
 
 TEST_F(WriteButtonTest, TheWindowClosesOnceTheBatchIsOver) {
