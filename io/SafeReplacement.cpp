@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "io/DiskWatch.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
 #include "io/RecordedFile.h"
@@ -200,6 +201,8 @@ void FilesToWrite::Replaced(const std::string& target, const FileIdentity& now) 
 }
 
 FilesToWrite::Look FilesToWrite::Learn(const std::string& path) {
+  // The batch looks at every file before it starts on the first.
+  const DiskSubject subject(path);
   if (FoldsToTemporaryName(BaseNameOf(path))) foldingDirectories_.insert(DirectoryOf(path));
   try {
     const std::string target = fileSystem_.Resolve(path);
