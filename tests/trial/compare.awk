@@ -7,7 +7,7 @@
 # 2 when the trial's own steps failed.
 
 function row(variant, fs, cuts, files, done, lost, neither, zero, old, new, twice, stale, repaired, left, unknown, fsck) {
-  printf "%-7s %-10s %5s %6s %6s %5s %8s %5s %6s %6s %6s %6s %9s %5s %8s %5s\n", variant, fs, cuts,
+  printf "%-7s %-10s %5s %6s %6s %5s %8s %5s %6s %6s %6s %6s %9s %8s %8s %9s\n", variant, fs, cuts,
     files, done, lost, neither, zero, old, new, twice, stale, repaired, left, unknown, fsck
 }
 
@@ -43,7 +43,7 @@ function trouble(message) {
 BEGIN {
   FS = "\t"
   if (header) {
-    row("variant", "fs", "cuts", "files", "done", "lost", "neither", "zero", "old", "new", "twice", "stale", "repaired", "left", "unknown", "fsck")
+    row("variant", "fs", "cuts", "files", "done", "lost", "neither", "zero", "old", "new", "twice", "stale", "repaired", "leftover", "unknown", "recovered")
     exit
   }
   while ((getline line < leftovers) > 0) {
@@ -69,7 +69,7 @@ part == 2 && /^trial: / {
   if (word[2] == "cut") {
     cut_count++
     region = word[3]
-    cut_kind[region] = word[4] " " word[5]
+    cut_kind[region] = word[5] " ms " (word[4] == "during" ? "into the run" : "after it exited")
     if (word[6] == "exited=yes" && word[7] == "status=0") finished[region] = 1
   }
   if (word[2] == "report" && (word[4] == "written" || word[4] == "renamed")) {
@@ -114,8 +114,15 @@ function judge(region, s, at_old, at_new, old_whole, new_whole, outcome) {
   }
   counts[outcome]++
   if (region == 0 && outcome != "new") trouble(old_name[s] " is " outcome " after the run without a cut")
-  if (outcome == "neither" || outcome == "missing" || (outcome == "old" && (finished[region] || (region SUBSEP old_name[s]) in reported)))
-    print variant " on " fs ", cut " region " (" cut_kind[region] "): " old_name[s] " " outcome (outcome == "old" ? " though reported done" : "") >> faults
+  if (outcome == "neither" || outcome == "missing") faulty[outcome] = faulty[outcome] " " old_name[s]
+  if (outcome == "old" && (finished[region] || (region SUBSEP old_name[s]) in reported))
+    faulty["old though reported done"] = faulty["old though reported done"] " " old_name[s]
+}
+
+# A line for each kind of fault the cut left, naming its songs by their first names.
+function tell_faults(region, kind) {
+  for (kind in faulty) print variant " on " fs ", cut " region " (" cut_kind[region] "): " kind ":" faulty[kind] >> faults
+  delete faulty
 }
 
 function leftovers_of(region, count, list, i, name) {
@@ -142,10 +149,12 @@ END {
     if (region == 0) {
       for (s = 1; s <= songs; s++) judge(0, s)
       delete counts
+      delete faulty
       done = zero = stale = 0
       continue
     }
     for (s = 1; s <= songs; s++) judge(region, s)
+    tell_faults(region)
     leftovers_of(region)
   }
   lost = counts["neither"] + counts["missing"]

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The power-cut trial's VM: Debian's kernel, an initramfs of busybox and the programs under
 # test, and a run of qemu watched until it is done; sourced by scripts/power-cut-trial, which
 # sets program, work, trial_files, accel, files and cuts.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The power-cut trial's songs, what each variant makes of them, and the moments of the cuts;
 # sourced by scripts/power-cut-trial, which sets program.
 
