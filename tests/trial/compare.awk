@@ -79,6 +79,7 @@ part == 2 && /^trial: / {
     reported[word[3], told] = 1
   }
   if (word[2] == "error") trouble($0)
+  if (word[2] == "done") run_done = 1
   next
 }
 
@@ -95,34 +96,53 @@ part == 3 && /^trial: / {
     names[word[3]] = names[word[3]] "\n" name
   }
   if (word[2] == "error") trouble($0)
+  if (word[2] == "done") check_done = 1
 }
 
-function judge(region, s, at_old, at_new, old_whole, new_whole, outcome) {
+# The song's outcome in the region: "twice" (whole under both names), "new", "old", "neither"
+# (a file at one of its names, holding neither version whole) or "missing".
+function outcome_of(region, s, at_old, at_new, old_whole, new_whole) {
   at_old = (region SUBSEP "Music/" old_name[s]) in md5
   at_new = (region SUBSEP "Music/" new_name[s]) in md5
+  if ((at_old && size[region, "Music/" old_name[s]] == 0) || (at_new && size[region, "Music/" new_name[s]] == 0)) zero++
   old_whole = at_old && md5[region, "Music/" old_name[s]] == old_md5[s]
   new_whole = at_new && md5[region, "Music/" new_name[s]] == new_md5[s]
-  if (old_whole && new_whole && old_name[s] != new_name[s]) outcome = "twice"
-  else if (new_whole) outcome = "new"
-  else if (old_whole) outcome = "old"
-  else if (at_old || at_new) outcome = "neither"
-  else outcome = "missing"
-  if ((at_old && size[region, "Music/" old_name[s]] == 0) || (at_new && size[region, "Music/" new_name[s]] == 0)) zero++
-  if (finished[region] || (region SUBSEP old_name[s]) in reported) {
+  if (old_whole && new_whole && old_name[s] != new_name[s]) return "twice"
+  if (new_whole) return "new"
+  if (old_whole) return "old"
+  return at_old || at_new ? "neither" : "missing"
+}
+
+# Whether the program had said the song was done by the time its power was cut: it exited 0,
+# or printed "written" or "renamed" for it ("written?" promises nothing).
+function was_reported(region, s) {
+  return finished[region] || (region SUBSEP old_name[s]) in reported
+}
+
+function judge(region, s, outcome, fault) {
+  outcome = outcome_of(region, s)
+  counts[outcome]++
+  if (was_reported(region, s)) {
     done++
     if (outcome == "old") stale++
   }
-  counts[outcome]++
   if (region == 0 && outcome != "new") trouble(old_name[s] " is " outcome " after the run without a cut")
-  if (outcome == "neither" || outcome == "missing") faulty[outcome] = faulty[outcome] " " old_name[s]
-  if (outcome == "old" && (finished[region] || (region SUBSEP old_name[s]) in reported))
-    faulty["old though reported done"] = faulty["old though reported done"] " " old_name[s]
+  if (outcome == "neither" || outcome == "missing") fault = outcome
+  if (outcome == "old" && was_reported(region, s)) fault = "old though reported done"
+  if (fault != "") {
+    faulty[fault] = faulty[fault] " " old_name[s]
+    hits[fault]++
+  }
 }
 
 # A line for each kind of fault the cut left, naming its songs by their first names.
-function tell_faults(region, kind) {
-  for (kind in faulty) print variant " on " fs ", cut " region " (" cut_kind[region] "): " kind ":" faulty[kind] >> faults
+function tell_faults(region, kind, songs_hit) {
+  for (kind in faulty) {
+    songs_hit = hits[kind] == songs ? " all " songs " songs" : faulty[kind]
+    print variant " on " fs ", cut " region " (" cut_kind[region] "): " kind ":" songs_hit >> faults
+  }
   delete faulty
+  delete hits
 }
 
 function leftovers_of(region, count, list, i, name) {
@@ -145,11 +165,17 @@ function leftovers_of(region, count, list, i, name) {
 
 END {
   if (header) exit
+  if (!run_done || !check_done) {
+    trouble("the " (run_done ? "check" : "run") " VM did not finish; see its log")
+    row(variant, fs, "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-")
+    exit 2
+  }
   for (region = 0; region <= cut_count; region++) {
     if (region == 0) {
       for (s = 1; s <= songs; s++) judge(0, s)
       delete counts
       delete faulty
+      delete hits
       done = zero = stale = 0
       continue
     }

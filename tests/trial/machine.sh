@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The power-cut trial's VM: Debian's kernel, an initramfs of busybox and the programs under
 # test, and a run of qemu watched until it is done; sourced by scripts/power-cut-trial, which
-# sets program, work, trial_files, accel, files and cuts.
+# sets program, work, trial_files, accel, files, cuts and sudo.
 
 # The modules the VM loads, with what they need: the virtual disk, device-mapper, the file
 # systems and their character sets (vfat loads its default, ascii, even with utf8). ext4 asks the crypto layer for crc32c when it mounts.
@@ -11,12 +11,19 @@ readonly trial_programs=(dmsetup script setpriv mkfs.vfat fsck.vfat mkfs.exfat f
 # A region of the disk holds one file system, the songs and room for a new version.
 region_mib=$((files * 2 + 32 > 64 ? files * 2 + 32 : 64))
 
-# Debian's current kernel package, unpacked into DIR (once), its modules.dep made.
+# The kernel package linux-image-amd64 stands for now.
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
+}
+
+# Debian's current kernel package, unpacked into DIR (once), its modules.dep made. A machine
+# whose package lists were never fetched learns of it after an update.
 fetch_kernel() {
   local dir=$1
   [[ -f $dir/vmlinuz && -d $dir/root/lib/modules ]] && return 0
   local package
-  package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+  package=$(kernel_package)
+  [[ -n $package ]] || { "${sudo[@]}" apt-get update -qq && package=$(kernel_package); }
   [[ -n $package ]] || return 1
   rm -rf "$dir" && mkdir -p "$dir"
   (cd "$dir" && apt-get download -qq "$package" 2>/dev/null) || return 1

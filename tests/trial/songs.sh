@@ -78,6 +78,7 @@ expect_variant() {
       printf '%s\t%s\t%s\t%s\n' "$name" "$md5" "$(renamed_to "$dir/Music" "$md5")" "$md5"
     fi
   done >"$dir/table"
+  ! grep -q $'\t\t' "$dir/table" || exit 2
 }
 
 # The name in DIR of the file whose MD5 is MD5.
