@@ -177,7 +177,8 @@ class MountedImage {
     }
   }
 
-  TempDir scratch_;
+  // In /tmp, which every user may enter, wherever $TMPDIR points.
+  TempDir scratch_{"/tmp"};
   std::string image_;
   std::string loopDevice_;
   bool mounted_ = false;
@@ -235,7 +236,7 @@ ProcessResult Write(const std::string& directory, std::vector<std::string> args,
   ProcessOptions options;
   options.cwd = directory;
   options.user = user;
-  return RunProcess(user < 0 ? std::string(kCli) : RunnableByAnyone(kCli), args, options);
+  return RunProcess(kCli, args, options);
 }
 
 struct FoldCase {
