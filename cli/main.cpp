@@ -1,4 +1,4 @@
-// belvane-cli: the window's inspection and batch write, without a window.
+// belvane-cli: the window's reading and batch write, without a window.
 #include <CLI/CLI.hpp>
 
 #include <memory>
@@ -11,7 +11,8 @@
 #include "cli/RenameCommand.h"
 #include "cli/ShowCommand.h"
 #include "cli/WriteCommand.h"
-#include "cli/Writing.h"
+#include "cli/WritingOptions.h"
+#include "io/IoError.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ void AddHelpCommand(CLI::App& app, int& exitCode) {
 
 int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
   belvane::cli::ParserInput input = belvane::cli::ParserArguments(app, argc, argv);
-  if (input.problem) return belvane::cli::RefuseUsage(*input.problem);
+  if (input.Problem) return belvane::cli::RefuseUsage(*input.Problem);
   try {
-    app.parse(input.arguments);
+    app.parse(input.Arguments);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return ShowHelpOrVersion(app, error);
     // A subcommand's callback refuses a value in its own words, option first.
@@ -69,6 +70,7 @@ int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  belvane::SetNumberedErrorWording(belvane::NumberedErrorWording::Described);
   CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
   app.set_version_flag("--version", "belvane-cli " BELVANE_VERSION);
   app.require_subcommand(1);
