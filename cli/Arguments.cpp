@@ -5,6 +5,7 @@
 
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "vqf/JoinedList.h"
 
 namespace belvane::cli {
 namespace {
@@ -218,12 +219,9 @@ int RefuseUsage(const UsageProblem& problem) {
 }
 
 std::string SubcommandList(const CLI::App& app) {
-  std::string list;
-  for (const CLI::App* subcommand : Subcommands(app)) {
-    if (!list.empty()) list += ", ";
-    list += subcommand->get_name();
-  }
-  return list;
+  std::vector<std::string> names;
+  for (const CLI::App* subcommand : Subcommands(app)) names.push_back(subcommand->get_name());
+  return JoinedList(names);
 }
 
 }  // namespace belvane::cli
