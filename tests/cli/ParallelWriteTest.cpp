@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,16 @@ struct Track {
   std::string title() const { return "New " + name; }
 };
 
+// What a writer said beyond the notice that it waits for another writer of its folder,
+// which a busy disk may make any of them give.
+std::string BeyondWaitingNotices(const std::string& err) {
+  std::istringstream lines(err);
+  std::string beyond;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(": waiting for another writer of this folder") == std::string::npos) beyond += line + "\n";
+  return beyond;
+}
+
 TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind) {
   TempDir dir;
   std::vector<Track> tracks;
@@ -79,7 +90,7 @@ TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const Track& track = tracks[i];
     EXPECT_EQ(results[i].exitCode, 0) << track.name << ": " << results[i].err;
-    EXPECT_EQ(results[i].err, "") << track.name;
+    EXPECT_EQ(BeyondWaitingNotices(results[i].err), "") << track.name;
     EXPECT_TRUE(ReadWholeFile(dir.File(track.name)) ==
                 Song(track.title(), "Author", track.streamBytes, track.seed))
         << track.name << " is not its new version";
