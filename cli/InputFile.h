@@ -7,15 +7,9 @@
 #include <cstddef>
 #include <string>
 
-namespace belvane::cli {
+#include "io/ByteSource.h"
 
-// Bytes taken in order up to their end.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Up to `room` bytes into `into`; 0 only at the end. Raises IoError.
-  virtual std::size_t ReadSome(char* into, std::size_t room) = 0;
-};
+namespace belvane::cli {
 
 inline constexpr const char* kStandardInput = "-";
 

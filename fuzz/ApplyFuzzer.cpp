@@ -2,11 +2,9 @@
 // whole: it may refuse them, never crash, hang, leak or grow with anything but the input; every
 // object it hands out is sound; and on the whole values before the first that is not, it tells
 // exactly what the plain model (fuzz/ApplyModel.h) tells, in the same order.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,29 +12,11 @@
 #include "fuzz/ApplyModel.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Require.h"
+#include "tests/support/PieceSource.h"
 
 using namespace belvane;
 
 namespace {
-
-// The input in pieces of at most `piece` bytes a read; 0 hands it over whole.
-class PieceSource final : public cli::ByteSource {
- public:
-  PieceSource(const std::string& bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
-
-  std::size_t ReadSome(char* into, std::size_t room) override {
-    std::size_t count = std::min(room, bytes_.size() - at_);
-    if (piece_ > 0) count = std::min(count, piece_);
-    std::memcpy(into, bytes_.data() + at_, count);
-    at_ += count;
-    return count;
-  }
-
- private:
-  const std::string& bytes_;
-  const std::size_t piece_;
-  std::size_t at_ = 0;
-};
 
 class Events final : public cli::ApplyInputSink {
  public:
@@ -66,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::FuzzInput input(data, size);
   const std::size_t piece = fuzz::TakeShortReadKnob(input);
   const std::string bytes = input.Rest();
-  PieceSource source(bytes, piece);
+  testing::PieceSource source(bytes, piece);
   Events events;
   cli::ReadApplyInput(source, events);
   const std::vector<fuzz::ApplyEvent>& told = events.told;

@@ -3,8 +3,6 @@
 // part way.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,32 +10,12 @@
 #include "cli/ApplyInput.h"
 #include "cli/ShowSchema.h"
 #include "io/IoError.h"
+#include "tests/support/PieceSource.h"
 
 namespace belvane::cli {
 namespace {
 
-// The input in pieces of `piece` bytes a read (0: whole), failing with `failure` at its end
-// when one is given.
-class PieceSource final : public ByteSource {
- public:
-  PieceSource(std::string bytes, std::size_t piece, const char* failure = nullptr)
-      : bytes_(std::move(bytes)), piece_(piece), failure_(failure) {}
-
-  std::size_t ReadSome(char* into, std::size_t room) override {
-    if (at_ == bytes_.size() && failure_) throw IoError(failure_);
-    std::size_t count = std::min(room, bytes_.size() - at_);
-    if (piece_ > 0) count = std::min(count, piece_);
-    std::memcpy(into, bytes_.data() + at_, count);
-    at_ += count;
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t piece_;
-  const char* failure_;
-  std::size_t at_ = 0;
-};
+using testing::PieceSource;
 
 // What a reading told: each object as "OBJECT n FILE", then each fault as it stands.
 class Told final : public ApplyInputSink {
