@@ -12,7 +12,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,14 +54,19 @@ struct Track {
   std::string title() const { return "New " + name; }
 };
 
-// What a writer said beyond the notice that it waits for another writer of its folder,
-// which a busy disk may make any of them give.
-std::string BeyondWaitingNotices(const std::string& err) {
-  std::istringstream lines(err);
-  std::string beyond;
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(": waiting for another writer of this folder") == std::string::npos) beyond += line + "\n";
-  return beyond;
+// A writer that waits more than a second for its turn says so, which a busy machine may
+// make any writer do; anything else on stderr is a fault.
+std::string WithoutWaitingNotices(const std::string& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(start, end - start);
+    if (line.find(": waiting for another writer of this folder") == std::string::npos) kept += line;
+    start = end;
+  }
+  return kept;
 }
 
 TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind) {
@@ -90,7 +94,7 @@ TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const Track& track = tracks[i];
     EXPECT_EQ(results[i].exitCode, 0) << track.name << ": " << results[i].err;
-    EXPECT_EQ(BeyondWaitingNotices(results[i].err), "") << track.name;
+    EXPECT_EQ(WithoutWaitingNotices(results[i].err), "") << track.name;
     EXPECT_TRUE(ReadWholeFile(dir.File(track.name)) ==
                 Song(track.title(), "Author", track.streamBytes, track.seed))
         << track.name << " is not its new version";
