@@ -51,7 +51,7 @@ struct FileFindings {
   bool Missing = false;
 };
 
-// Opens the file once, as the reading opens it, and reads its header into `found`; the
+// Opens the file once, as show opens it, and reads its header into `found`; the
 // identity comes from the open's own look at the file, so a file costs apply no more system
 // calls than show. `planWrite` runs with the file open, before it is closed.
 template <class PlanWrite>

@@ -28,7 +28,7 @@ struct PlannedFile {
 // Whether `file` (planned to be written, its edits set) would change at all, worked out by
 // rewriting `source`, the file open at hand, in memory: it is made Unchanged when not. With
 // `before`, what show prints for the file now, its changes are noted for a dry run. Raises
-// what the rewrite and the reading raise.
+// what the rewrite and the header's inspection raise.
 void FindWhatWriteChanges(PlannedFile& file, File& source, const HeaderSummary* before);
 
 }  // namespace belvane::cli

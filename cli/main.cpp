@@ -1,4 +1,4 @@
-// belvane-cli: the window's reading and batch write, without a window.
+// belvane-cli: the window's inspection and batch write, without a window.
 #include <CLI/CLI.hpp>
 
 #include <memory>
