@@ -16,9 +16,7 @@
 #include "io/FileSystem.h"
 #include "io/Paths.h"
 #include "io/RenameWithoutReplacing.h"
-#include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
-#include "vqf/Mask.h"
 #include "vqf/NamePattern.h"
 
 namespace belvane::cli {
@@ -34,25 +32,6 @@ struct RenameOptions {
   std::string To;
   WritingOptions Writing;
   FileNaming Naming;
-};
-
-// A tag's text as part of a name: decoded, a '/' (which would lead into another folder) and
-// a zero byte (which would end the name) each made '_'.
-std::string NamePart(const std::string& bytes) {
-  std::string text = DecodeCodePage(bytes);
-  for (char& c : text)
-    if (c == '/' || c == '\0') c = '_';
-  return text;
-}
-
-// A placeholder becomes its tag's text as part of a name.
-class NamePartReplacer final : public Replacer {
- public:
-  explicit NamePartReplacer(const HeaderSummary& held) : held_(held) {}
-  void Append(std::size_t tag, std::string& out) override { out += NamePart(held_.Text(tag)); }
-
- private:
-  const HeaderSummary& held_;
 };
 
 // `path` with its name replaced: the folder stays as the path gave it.
@@ -78,10 +57,8 @@ class Renamer {
     } catch (const std::exception& error) {
       return Fail(path, error.what());
     }
-    NamePartReplacer replacer(held);
-    const std::string stem = pattern_.Fill(replacer);
-    if (stem.empty()) return Fail(path, kEmptyName);
-    const std::string name = stem + VqfEndingOf(path);
+    const std::string name = NameFromTags(pattern_, held, path);
+    if (name.empty()) return Fail(path, kEmptyName);
     const std::string renamed = WithName(path, name);
     if (name == BaseNameOf(path)) {
       progress_.ReportStatus(Outcome::Unchanged, path);

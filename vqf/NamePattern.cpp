@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "io/Paths.h"
+#include "vqf/CodePage.h"
+#include "vqf/Mask.h"
 
 namespace belvane {
 namespace {
@@ -13,6 +15,21 @@ class TagKeys final : public TemplateKeys {
  public:
   std::optional<std::size_t> IndexOf(std::string_view key) const override { return TagIndexNamed(key); }
   std::string Listed() const override { return TagKeyList(); }
+};
+
+// A placeholder becomes its tag's text as part of a name.
+class NamePartReplacer final : public Replacer {
+ public:
+  explicit NamePartReplacer(const HeaderSummary& tags) : tags_(tags) {}
+  void Append(std::size_t tag, std::string& out) override {
+    std::string text = DecodeCodePage(tags_.Text(tag));
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '/' || c == '\0'; }, '_');
+    out += text;
+  }
+
+ private:
+  const HeaderSummary& tags_;
 };
 
 }  // namespace
@@ -92,6 +109,12 @@ bool NamePattern::Match(Reading& reading, std::size_t placeholder, std::size_t a
   }
   reading.failed[seen] = true;
   return false;
+}
+
+std::string NameFromTags(const NamePattern& pattern, const HeaderSummary& tags, const std::string& path) {
+  NamePartReplacer replacer(tags);
+  const std::string stem = pattern.Fill(replacer);
+  return stem.empty() ? stem : stem + VqfEndingOf(path);
 }
 
 }  // namespace belvane

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "vqf/HeaderSummary.h"
 #include "vqf/TagTable.h"
 #include "vqf/Template.h"
 
@@ -46,5 +47,11 @@ class NamePattern {
 
   Template template_;
 };
+
+// The name `pattern` makes of a file's tags, for the file at `path`: each placeholder its
+// tag's text, decoded, with a '/' (which would lead into another folder) and a zero byte
+// (which would end the name) made '_', then the ".vqf" ending as the file spells it. Empty
+// when the tags give an empty name.
+std::string NameFromTags(const NamePattern& pattern, const HeaderSummary& tags, const std::string& path);
 
 }  // namespace belvane

@@ -158,6 +158,15 @@ TEST(NamePatternTest, MakesANameOfTheTagsAndListsThemInOrder) {
   EXPECT_EQ(pattern.Tags(), (std::vector<TagIndex>{*TagIndexNamed("author"), *TagIndexNamed("title")}));
 }
 
+TEST(NamePatternTest, ANameOfTagsKeepsTheFilesFolderOutAndItsEnding) {
+  const NamePattern pattern = NamePattern::ForNaming("%{author} - %{title}");
+  HeaderSummary tags;
+  tags.Author = "AC/DC";
+  tags.Title = std::string("Caf\xe9\0x", 6);
+  EXPECT_EQ(NameFromTags(pattern, tags, "music/old.VQF"), "AC_DC - Caf\xc3\xa9_x.VQF");
+  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{album}"), tags, "old.vqf"), "");
+}
+
 TEST(NamePatternTest, TheStemIsTheNameWithoutItsFolderAndItsEndingInAnyCase) {
   const std::vector<std::vector<std::string>> cases{
       // path, stem, ending
