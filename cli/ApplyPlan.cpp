@@ -14,10 +14,11 @@
 namespace belvane::cli {
 namespace {
 
-constexpr const char* kNullRemovesButChunkAsked =
-    "null removes the stored name, but has_file_chunk true asks for one";
-constexpr const char* kNameDiffersButChunkDropped =
-    "differs from the stored name, but has_file_chunk false drops it";
+// Around the key of the file chunk.
+constexpr const char* kNullRemovesBut = "null removes the stored name, but ";
+constexpr const char* kTrueAsksForOne = " true asks for one";
+constexpr const char* kDiffersBut = "differs from the stored name, but ";
+constexpr const char* kFalseDropsIt = " false drops it";
 constexpr const char* kIsNotOneOf = " is not one of ";
 constexpr const char* kDiffersOne = " differs from the file's and cannot be changed";
 constexpr const char* kDiffersMany = " differ from the file's and cannot be changed";
@@ -134,11 +135,12 @@ class Planner {
     const bool dropsChunk = object_.HasFileChunk == false && holds;
     const bool removed = wanted && !*wanted;
     const bool renamed = wanted && *wanted && **wanted != held_.Text(tag);
+    const std::string chunkKey(KeyOfUse(ApplyUse::WritesFileChunk).Name);
     if (removed && addsChunk) {
-      Problem(key, kNullRemovesButChunkAsked);
+      Problem(key, kNullRemovesBut + chunkKey + kTrueAsksForOne);
     } else if (dropsChunk || removed) {
       if (renamed) {
-        Problem(key, kNameDiffersButChunkDropped);
+        Problem(key, kDiffersBut + chunkKey + kFalseDropsIt);
       } else if (holds) {
         edits.Remove(tag);
       }
