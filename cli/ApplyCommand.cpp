@@ -1,9 +1,5 @@
 #include "cli/ApplyCommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -18,84 +14,75 @@
 #include "cli/ApplyReadAhead.h"
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
+#include "cli/InputFile.h"
+#include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/ShowSchema.h"
 #include "cli/WriteProgress.h"
-#include "cli/Writing.h"
-#include "io/Directories.h"
+#include "cli/WritingOptions.h"
+#include "io/FileSystem.h"
+#include "io/IoError.h"
 #include "io/DiskWatch.h"
 #include "io/Paths.h"
-#include "io/PosixFile.h"
-#include "io/PosixFileSystem.h"
 #include "vqf/HeaderSummary.h"
 
 namespace belvane::cli {
 namespace {
 
-struct ApplyOptions {
-  WritingOptions writing;
-  std::string input = "-";
-};
+constexpr const char* kSameFileAs = ": the same file as ";
+constexpr const char* kInputRefused = "refused; nothing was written";
 
-// The file open for reading, as the inspection opens it, with the one look at its status
-// telling its identity too, so a file costs apply no more system calls than show.
-struct OpenedFile {
-  std::unique_ptr<PosixFile> file;
-  FileIdentity identity;
-};
-
-OpenedFile OpenToLook(const std::string& path) {
-  const DiskCall call("open");
-  int descriptor;
-  // O_NONBLOCK: a named pipe is refused below, not waited on.
-  while ((descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
-    if (errno != EINTR) ThrowLookupError(errno, path);
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0) {
-    const int error = errno;
-    ::close(descriptor);
-    ThrowErrno(error);
-  }
-  // Handed the size, the file need not read once more to find where it ends.
-  OpenedFile opened{std::make_unique<PosixFile>(descriptor, info.st_size), {}};
-  if (!S_ISREG(info.st_mode)) throw IoError(messages::kNotRegularFile);
-  opened.identity = StatusFromStat(info).Identity;
-  return opened;
+int Interrupted() {
+  ReportInterruption("");
+  return Interruption::ExitStatus();
 }
 
-// One object's file as looking at it found it.
-struct Look {
-  HeaderSummary held;
-  std::optional<std::string> readError;
-  std::optional<FileIdentity> identity;
+struct ApplyOptions {
+  WritingOptions Writing;
+  std::string Input = kStandardInput;
 };
 
-// Looks at the file into `look`, whose room is kept from object to object; `settle` runs
-// with the file open before it is closed.
-template <class Settle>
-void LookAt(const std::string& path, Look& look, Settle settle) {
-  look.held.Clear();
-  look.readError.reset();
-  look.identity.reset();
+// What inspecting one object's file found; its room is kept from object to object.
+struct FileFindings {
+  HeaderSummary Held;
+  std::optional<std::string> ReadError;
+  std::optional<FileIdentity> Identity;
+  // The file was not there, by the system's own answer.
+  bool Missing = false;
+};
+
+// Opens the file once, as show opens it, and reads its header into `found`; the
+// identity comes from the open's own look at the file, so a file costs apply no more system
+// calls than show. `planWrite` runs with the file open, before it is closed.
+template <class PlanWrite>
+void InspectFile(const std::string& path, FileFindings& found, PlanWrite planWrite) {
+  found.Held.Clear();
+  found.ReadError.reset();
+  found.Identity.reset();
+  found.Missing = false;
   try {
-    OpenedFile opened = OpenToLook(path);
-    look.identity = opened.identity;
+    const DiskFilePtr file = RealFileSystem().OpenReadOnly(path);
+    found.Identity = file->Identity();
     try {
-      InspectHeader(*opened.file, look.held);
+      InspectHeader(*file, found.Held);
     } catch (const std::exception& error) {
-      look.readError = error.what();
+      found.ReadError = error.what();
     }
-    settle(look, *opened.file);
-    opened.file->Close();
+    planWrite(found, *file);
+    file->Close();
+  } catch (const SystemError& error) {
+    found.Missing = !found.Identity && error.Number() == ENOENT;
+    if (!found.ReadError) found.ReadError = error.what();
   } catch (const std::exception& error) {
-    if (!look.readError) look.readError = error.what();
+    if (!found.ReadError) found.ReadError = error.what();
   }
 }
 
 class Planning final : public ApplyInputSink {
  public:
   Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit)
-      : options_(options), limit_(limit), progress_(0, options.writing.quiet, false) {}
+      : options_(options), limit_(limit), progress_(0, options.Writing.Quiet, false) {}
 
   void Object(ApplyObject&& object) override {
     if (!interrupted_) Take(std::move(object));
@@ -111,64 +98,65 @@ class Planning final : public ApplyInputSink {
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
     if (!problems_.empty()) return NoteRepeats(object, std::nullopt);
-    const DiskSubject subject(object.file);
+    const DiskSubject subject(object.File);
     ObjectPlan plan;
-    PlannedFile file{object.file, PlannedFile::Kind::Unchanged, nullptr, {}, {}};
-    const bool dryRun = options_.writing.dryRun;
-    const auto settle = [&](Look& look, File& source) {
-      plan = PlanObject(object, look.held, look.readError, problems_);
-      if (plan.kind != ObjectPlan::Kind::Write) return;
-      file.kind = PlannedFile::Kind::Write;
-      file.edits = std::make_shared<const TagEdits>(std::move(plan.edits));
+    PlannedFile file{object.File, PlanKind::Unchanged, nullptr, {}, {}};
+    const bool dryRun = options_.Writing.DryRun;
+    const auto planWrite = [&](FileFindings& found, File& source) {
+      plan = PlanObject(object, found.Held, found.ReadError, problems_);
+      if (plan.Kind != PlanKind::Write) return;
+      file.Kind = PlanKind::Write;
+      file.Edits = std::make_shared<const TagEdits>(std::move(plan.Edits));
       // A real run is left to the batch, which finds in the file's turn whether it would
       // change, and says why it cannot be written in the words the window uses too.
       if (!dryRun) return;
       try {
-        Settle(file, source, look.held);
+        FindWhatWriteChanges(file, source, &found.Held);
       } catch (const std::exception& error) {
-        plan = {ObjectPlan::Kind::Refused, {}, error.what()};
+        plan = {PlanKind::Refused, {}, error.what()};
       }
     };
-    Look& look = look_;
-    LookAt(object.file, look, settle);
-    if (look.readError == messages::kFileNotFound) LookAgain(object.file, look, settle);
+    FileFindings& found = found_;
+    InspectFile(object.File, found, planWrite);
+    if (found.Missing) InspectAgainInTurn(object.File, found, planWrite);
     // A file never opened is planned with only why not.
-    if (!look.identity) plan = PlanObject(object, look.held, look.readError, problems_);
-    if (plan.kind == ObjectPlan::Kind::Refused) {
-      file.kind = PlannedFile::Kind::Refused;
-      file.refusal = plan.refusal;
-      file.edits.reset();
+    if (!found.Identity) plan = PlanObject(object, found.Held, found.ReadError, problems_);
+    if (plan.Kind == PlanKind::Refused) {
+      file.Kind = PlanKind::Refused;
+      file.Refusal = plan.Refusal;
+      file.Edits.reset();
     }
-    NoteRepeats(object, look.identity);
+    NoteRepeats(object, found.Identity);
     files_.push_back(std::move(file));
   }
 
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
-  // one found missing is looked at once more in its folder's turn, when no writer is in
-  // the middle of it.
-  template <class Settle>
-  void LookAgain(const std::string& path, Look& look, Settle settle) {
+  // one found missing is inspected once more in its folder's turn, when no writer is in the
+  // middle of it.
+  template <class PlanWrite>
+  void InspectAgainInTurn(const std::string& path, FileFindings& found, PlanWrite planWrite) {
     Interruption interruption;
+    std::optional<std::string> firstFound = std::move(found.ReadError);
     try {
       WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
-      return LookAt(path, look, settle);
+      return InspectFile(path, found, planWrite);
     } catch (const Cancelled&) {
       interrupted_ = true;
     } catch (const TurnTimedOut& error) {
-      look = Look();
-      look.readError = error.what();
+      found = FileFindings();
+      found.ReadError = error.what();
       return;
     } catch (const std::exception&) {
       // The folder cannot be looked at either: the file is missing as first found.
     }
-    look = Look();
-    look.readError = messages::kFileNotFound;
+    found = FileFindings();
+    found.ReadError = std::move(firstFound);
   }
 
   // Two objects for one file, however spelled (links, "./"), would write it twice from
   // different texts; a file that cannot be found is compared by its spelling alone.
   void NoteRepeats(const ApplyObject& object, const std::optional<FileIdentity>& identity) {
-    const auto [spelled, newSpelling] = bySpelling_.try_emplace(object.file, object.index);
+    const auto [spelled, newSpelling] = bySpelling_.try_emplace(object.File, object.Index);
     const Spelled* earlier = newSpelling ? nullptr : &*spelled;
     if (identity) {
       const auto [found, newFile] =
@@ -176,7 +164,8 @@ class Planning final : public ApplyInputSink {
       if (!newFile) earlier = found->second;
     }
     if (!earlier) return;
-    problems_.push_back(ObjectLabel(object.index, &object.file) + ": file: the same file as " +
+    problems_.push_back(ObjectLabel(object.Index, &object.File) + ": " +
+                        std::string(KeyOfUse(ApplyUse::NamesFile).Name) + kSameFileAs +
                         ObjectLabel(earlier->second, &earlier->first));
   }
 
@@ -190,29 +179,29 @@ class Planning final : public ApplyInputSink {
   std::unordered_map<std::string, std::size_t> bySpelling_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
-  Look look_;
+  FileFindings found_;
 };
 
 int RunApply(const ApplyOptions& options) {
-  const auto limit = WaitLimit(options.writing);
+  const auto limit = WaitLimit(options.Writing);
   if (!limit) return kUsageError;
-  const ApplySource source{options.input};
+  const std::string shown = InputName(options.Input);
   Planning planning(options, *limit);
-  const std::optional<std::string> unreadable = ApplyReadAhead(source).HandOver(planning);
-  if (planning.Interrupted()) {
-    ReportInterruption("");
-    return Interruption::ExitStatus();
-  }
-  if (unreadable) {
-    ReportAbout(source.Shown(), *unreadable);
+  try {
+    InputFile input(options.Input);
+    ApplyReadAhead(input).HandOver(planning);
+  } catch (const Error& error) {
+    if (planning.Interrupted()) return Interrupted();
+    ReportAbout(shown, error.what());
     return kUsageError;
   }
+  if (planning.Interrupted()) return Interrupted();
   if (!planning.Problems().empty()) {
-    for (const std::string& problem : planning.Problems()) ReportAbout(source.Shown(), problem);
-    ReportAbout(source.Shown(), "refused; nothing was written");
+    for (const std::string& problem : planning.Problems()) ReportAbout(shown, problem);
+    ReportAbout(shown, kInputRefused);
     return kUsageError;
   }
-  return RunPlanned(planning.Files(), options.writing, *limit, true);
+  return RunPlanned(planning.Files(), options.Writing, *limit, true);
 }
 
 }  // namespace
@@ -221,8 +210,8 @@ void AddApplyCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ApplyOptions>();
   CLI::App* apply = app.add_subcommand(
       "apply", "Make each file's tags equal to its object in JSON shaped as show --json prints it.");
-  AddWritingOptions(*apply, options->writing, true);
-  apply->add_option("JSON-FILE", options->input,
+  AddWritingOptions(*apply, options->Writing, true);
+  apply->add_option("JSON-FILE", options->Input,
                     "The JSON to apply: arrays, or one object a line; - or none reads standard input");
   apply->callback([options, &exitCode] { exitCode = RunApply(*options); });
 }

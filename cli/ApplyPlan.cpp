@@ -1,48 +1,93 @@
 #include "cli/ApplyPlan.h"
 
-#include "cli/EditPreview.h"
+#include <algorithm>
+
+#include "cli/ShowSchema.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
 #include "vqf/CodePage.h"
+#include "vqf/HeaderPtrChoice.h"
+#include "vqf/JoinedList.h"
 #include "vqf/LineBreaks.h"
 #include "vqf/TagTable.h"
 
 namespace belvane::cli {
 namespace {
 
-// A choice is named by its entry or by its ID, as show prints the ID the file holds ("(c) ").
-HeaderPtrChoice HeaderPtrChoiceOf(const std::string& text) {
-  for (const auto& entry : kHeaderPtrEntries)
-    if (entry.target && (text == entry.text || text == ToString(*entry.target))) return entry.choice;
-  return kPtrDefault;
+// Around the key of the file chunk.
+constexpr const char* kNullRemovesBut = "null removes the stored name, but ";
+constexpr const char* kTrueAsksForOne = " true asks for one";
+constexpr const char* kDiffersBut = "differs from the stored name, but ";
+constexpr const char* kFalseDropsIt = " false drops it";
+constexpr const char* kIsNotOneOf = " is not one of ";
+constexpr const char* kDiffersOne = " differs from the file's and cannot be changed";
+constexpr const char* kDiffersMany = " differ from the file's and cannot be changed";
+
+// The given value of the compared key in `row`, if the object gives it.
+const GivenValue* GivenFor(const ApplyObject& object, std::size_t row) {
+  for (const auto& [given, value] : object.Compared)
+    if (given == row) return &value;
+  return nullptr;
 }
 
-// "COMM, NAME, AUTH, (c), COMT, DATA".
-std::string ChoiceList() {
-  std::string list;
-  for (const auto& entry : kHeaderPtrEntries)
-    if (entry.target) list += (list.empty() ? "" : ", ") + std::string(entry.text);
-  return list;
-}
+// Whether a given value is what show prints for the file: null where show prints null, a
+// text equal to the decoded bytes, a number or a flag equal to the file's.
+class Equality {
+ public:
+  explicit Equality(const GivenValue& given) : given_(given) {}
 
-// A read-only key given with another value than the file's.
-template <class Value>
-bool Differs(const std::optional<Value>& given, const Value& held) {
-  return given && *given != held;
-}
+  bool operator()(const TextValue& value) const { return Text(value.Bytes); }
+  bool operator()(const MaybeTextValue& value) const { return value.Bytes ? Text(*value.Bytes) : Null(); }
+  bool operator()(const MessageValue& value) const {
+    const auto* text = std::get_if<std::string>(&given_);
+    return value.Message ? text && *text == *value.Message : Null();
+  }
+  bool operator()(const FlagValue& value) const {
+    const auto* flag = std::get_if<bool>(&given_);
+    return flag && *flag == value.Value;
+  }
+  bool operator()(const IntegerValue& value) const {
+    const auto* number = std::get_if<std::int64_t>(&given_);
+    return value.Value ? number && *number == *value.Value : Null();
+  }
+  bool operator()(const SecondsValue& value) const {
+    const auto* number = std::get_if<double>(&given_);
+    return value.Value ? number && *number == *value.Value : Null();
+  }
+  // No compared key is of another kind (kShowKeys' checks).
+  template <class Value>
+  bool operator()(const Value&) const {
+    return true;
+  }
 
-// The same value in either width, or null on both sides.
-template <class Given, class Held>
-bool ReadOnlyDiffers(const std::optional<std::optional<Given>>& given, const std::optional<Held>& held) {
-  if (!given) return false;
-  if (!*given || !held) return given->has_value() != held.has_value();
-  return **given != static_cast<Given>(*held);
-}
+ private:
+  bool Null() const { return std::holds_alternative<std::monostate>(given_); }
+  bool Text(std::string_view bytes) const {
+    const auto* text = std::get_if<std::string>(&given_);
+    return text && *text == DecodeCodePage(std::string(bytes));
+  }
 
-std::optional<std::int32_t> BitRateOf(const HeaderSummary& summary) {
-  if (!summary.Comm) return std::nullopt;
-  return summary.Comm->BitRate;
-}
+  const GivenValue& given_;
+};
+
+// The compared keys the object gives with another value than show prints for the file.
+class Differences {
+ public:
+  explicit Differences(const ApplyObject& object) : object_(object) {}
+
+  template <class Value>
+  void operator()(const ShowKey& key, const Value& value) {
+    if (key.Use != ApplyUse::Compared) return;
+    const GivenValue* given = GivenFor(object_, static_cast<std::size_t>(&key - kShowKeys.data()));
+    if (given && !Equality(*given)(value)) keys_.emplace_back(key.Name);
+  }
+
+  const std::vector<std::string_view>& Keys() const { return keys_; }
+
+ private:
+  const ApplyObject& object_;
+  std::vector<std::string_view> keys_;
+};
 
 class Planner {
  public:
@@ -50,7 +95,7 @@ class Planner {
 
   void MapTags(TagEdits& edits) {
     std::optional<TagValue> fileName;
-    for (const auto& [tag, wanted] : object_.tags) {
+    for (const auto& [tag, wanted] : object_.Tags) {
       if (kTagTable[tag].Kind == TagKind::FileName) {
         fileName = wanted;
       } else if (!wanted) {
@@ -61,25 +106,6 @@ class Planner {
     }
     MapFileName(fileName, edits);
     MapHeaderPtr(edits.HeaderPtr);
-  }
-
-  // The keys Belvane cannot change that hold another value than the file's.
-  std::vector<std::string> ReadOnlyDifferences(const std::optional<std::string>& readError) const {
-    const ReadOnlyKeys& given = object_.readOnly;
-    const std::optional<std::string_view> version = VersionOf(held_);
-    const std::optional<std::string> shownVersion =
-        version ? std::optional<std::string>(DecodeCodePage(std::string(*version))) : std::nullopt;
-    std::vector<std::string> keys;
-    if (ReadOnlyDiffers(given.version, shownVersion)) keys.push_back("version");
-    if (ReadOnlyDiffers(given.channels, ChannelCountOf(held_))) keys.push_back("channels");
-    if (ReadOnlyDiffers(given.bitrateKbps, BitRateOf(held_))) keys.push_back("bitrate_kbps");
-    if (ReadOnlyDiffers(given.kbpsPerChannel, KbpsPerChannelOf(held_))) keys.push_back("kbps_per_channel");
-    if (ReadOnlyDiffers(given.sampleRate, SampleRateHzOf(held_))) keys.push_back("sample_rate");
-    if (ReadOnlyDiffers(given.duration, DurationOf(held_))) keys.push_back("duration");
-    if (given.chunks && *given.chunks != held_.Chunks) keys.push_back("chunks");
-    if (given.chunksCut && *given.chunksCut != held_.ChunksCut) keys.push_back("chunks_cut");
-    if (ReadOnlyDiffers(given.error, readError)) keys.push_back("error");
-    return keys;
   }
 
   const std::vector<std::string>& Problems() const { return found_; }
@@ -105,15 +131,16 @@ class Planner {
     const TagIndex tag = kFileNameTag;
     const char* key = kTagTable[tag].Key;
     const bool holds = held_.Holds(tag);
-    const bool addsChunk = object_.hasFileChunk == true && !holds;
-    const bool dropsChunk = object_.hasFileChunk == false && holds;
+    const bool addsChunk = object_.HasFileChunk == true && !holds;
+    const bool dropsChunk = object_.HasFileChunk == false && holds;
     const bool removed = wanted && !*wanted;
     const bool renamed = wanted && *wanted && **wanted != held_.Text(tag);
+    const std::string chunkKey(KeyOfUse(ApplyUse::WritesFileChunk).Name);
     if (removed && addsChunk) {
-      Problem(key, "null removes the stored name, but has_file_chunk true asks for one");
+      Problem(key, kNullRemovesBut + chunkKey + kTrueAsksForOne);
     } else if (dropsChunk || removed) {
       if (renamed) {
-        Problem(key, "differs from the stored name, but has_file_chunk false drops it");
+        Problem(key, kDiffersBut + chunkKey + kFalseDropsIt);
       } else if (holds) {
         edits.Remove(tag);
       }
@@ -125,20 +152,21 @@ class Planner {
   }
 
   void MapHeaderPtr(HeaderPtrChoice& choice) {
-    if (!Differs(object_.headerPtr, held_.HeaderPtr)) return;
-    const HeaderPtrChoice chosen = HeaderPtrChoiceOf(*object_.headerPtr);
-    if (chosen == kPtrDefault) {
+    if (!object_.HeaderPtr || *object_.HeaderPtr == held_.HeaderPtr) return;
+    const std::optional<HeaderPtrChoice> chosen = ChoiceDesignating(*object_.HeaderPtr);
+    if (!chosen) {
       // Built from a string first: g++ 12 at -O3 misreads `"\"" + std::string` as overlapping.
       std::string quoted = "\"";
-      quoted += ShownWhole(*object_.headerPtr);
-      Problem("header_ptr", quoted + "\" is not one of " + ChoiceList());
-    } else if (HeaderPtrTarget(chosen) != held_.HeaderPtr) {
-      choice = chosen;
+      quoted += ShownWhole(*object_.HeaderPtr);
+      Problem(KeyOfUse(ApplyUse::WritesHeaderPtr).Name,
+              quoted + "\"" + kIsNotOneOf + DesignatingChoiceNames());
+    } else if (ChoiceTargetText(*chosen) != held_.HeaderPtr) {
+      choice = *chosen;
     }
   }
 
-  void Problem(const char* key, const std::string& message) {
-    found_.push_back(ObjectLabel(object_.index, &object_.file) + ": " + key + ": " + message);
+  void Problem(std::string_view key, const std::string& message) {
+    found_.push_back(ObjectLabel(object_.Index, &object_.File) + ": " + std::string(key) + ": " + message);
   }
 
   const ApplyObject& object_;
@@ -146,38 +174,35 @@ class Planner {
   std::vector<std::string> found_;
 };
 
-std::string Joined(const std::vector<std::string>& keys) {
-  std::string text;
-  for (const auto& key : keys) text += (text.empty() ? "" : ", ") + key;
-  return text;
-}
-
 }  // namespace
 
 ObjectPlan PlanObject(const ApplyObject& object, const HeaderSummary& inspected,
                       const std::optional<std::string>& readError, std::vector<std::string>& problems) {
   ObjectPlan plan;
   Planner planner(object, inspected);
-  planner.MapTags(plan.edits);
-  const std::vector<std::string> readOnly = planner.ReadOnlyDifferences(readError);
-  const bool changes = plan.edits.AnyChange();
+  planner.MapTags(plan.Edits);
+  static const std::string kNoFile;
+  Differences differences(object);
+  VisitFields(ShownFile{kNoFile, true, inspected, readError}, differences);
+  const std::vector<std::string_view>& differing = differences.Keys();
+  const bool changes = plan.Edits.AnyChange();
   if (readError) {
     // What was read is only part of the file, so nothing can be compared with it soundly.
     // The object that carries that very error and asks for nothing is left alone.
-    const bool seen = object.readOnly.error && *object.readOnly.error == readError;
-    if (seen && !changes && readOnly.empty() && planner.Problems().empty()) return plan;
-    plan.kind = ObjectPlan::Kind::Refused;
-    plan.refusal = *readError;
+    const GivenValue* error = GivenFor(object, RowOfKind(ValueKind::Message));
+    const bool seen = error && Equality(*error)(MessageValue{readError});
+    if (seen && !changes && differing.empty() && planner.Problems().empty()) return plan;
+    plan.Kind = PlanKind::Refused;
+    plan.Refusal = *readError;
     return plan;
   }
   problems.insert(problems.end(), planner.Problems().begin(), planner.Problems().end());
-  if (!readOnly.empty()) {
-    plan.kind = ObjectPlan::Kind::Refused;
-    plan.refusal = Joined(readOnly) + (readOnly.size() == 1 ? " differs" : " differ") +
-                   " from the file's and cannot be changed";
+  if (!differing.empty()) {
+    plan.Kind = PlanKind::Refused;
+    plan.Refusal = JoinedList(differing) + (differing.size() == 1 ? kDiffersOne : kDiffersMany);
     return plan;
   }
-  plan.kind = changes ? ObjectPlan::Kind::Write : ObjectPlan::Kind::Unchanged;
+  plan.Kind = changes ? PlanKind::Write : PlanKind::Unchanged;
   return plan;
 }
 

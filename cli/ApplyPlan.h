@@ -5,18 +5,18 @@
 #include <vector>
 
 #include "cli/ApplyInput.h"
+#include "cli/PlannedFile.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagEdits.h"
 
 namespace belvane::cli {
 
 struct ObjectPlan {
-  enum class Kind { Unchanged, Write, Refused };
-  Kind kind = Kind::Unchanged;
+  PlanKind Kind = PlanKind::Unchanged;
   // Only the keys that differ, mapped as the write options map them.
-  TagEdits edits;
+  TagEdits Edits;
   // Why the file is refused.
-  std::string refusal;
+  std::string Refusal;
 };
 
 // `inspected` holds what InspectHeader read; `readError` the message it stopped with, if any.

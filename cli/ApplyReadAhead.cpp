@@ -39,8 +39,7 @@ class ApplyReadAhead::Gatherer final : public ApplyInputSink {
   Batch batch_;
 };
 
-ApplyReadAhead::ApplyReadAhead(ApplySource source)
-    : source_(std::move(source)), thread_([this] { Read(); }) {}
+ApplyReadAhead::ApplyReadAhead(ByteSource& input) : input_(input), thread_([this] { Read(); }) {}
 
 ApplyReadAhead::~ApplyReadAhead() {
   {
@@ -52,11 +51,10 @@ ApplyReadAhead::~ApplyReadAhead() {
 }
 
 void ApplyReadAhead::Read() {
-  std::optional<std::string> unreadable;
   std::exception_ptr failure;
   try {
     Gatherer gatherer(*this);
-    unreadable = ReadApplyInput(source_, gatherer);
+    ReadApplyInput(input_, gatherer);
     gatherer.Finish();
   } catch (const Stopped&) {
   } catch (...) {
@@ -65,7 +63,6 @@ void ApplyReadAhead::Read() {
   {
     const std::lock_guard lock(mutex_);
     ended_ = true;
-    unreadable_ = std::move(unreadable);
     failure_ = failure;
   }
   changed_.notify_all();
@@ -90,7 +87,7 @@ ApplyReadAhead::Batch ApplyReadAhead::Queue(Batch&& batch) {
   return next;
 }
 
-std::optional<std::string> ApplyReadAhead::HandOver(ApplyInputSink& sink) {
+void ApplyReadAhead::HandOver(ApplyInputSink& sink) {
   for (;;) {
     Batch batch;
     {
@@ -98,7 +95,7 @@ std::optional<std::string> ApplyReadAhead::HandOver(ApplyInputSink& sink) {
       changed_.wait(lock, [this] { return ended_ || !ready_.empty(); });
       if (ready_.empty()) {
         if (failure_) std::rethrow_exception(failure_);
-        return unreadable_;
+        return;
       }
       batch = std::move(ready_.front());
       ready_.pop_front();

@@ -7,7 +7,6 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -19,16 +18,16 @@ namespace belvane::cli {
 
 class ApplyReadAhead {
  public:
-  // Starts reading `source`.
-  explicit ApplyReadAhead(ApplySource source);
+  // Starts reading `input`, which must outlive the reading.
+  explicit ApplyReadAhead(ByteSource& input);
   // Stops the reading, if it is still on, and waits for its thread.
   ~ApplyReadAhead();
   ApplyReadAhead(const ApplyReadAhead&) = delete;
   ApplyReadAhead& operator=(const ApplyReadAhead&) = delete;
 
   // Tells `sink` everything the reading finds, in order, as it comes, until the input's end.
-  // Returns what ReadApplyInput returns, and raises what it raised.
-  std::optional<std::string> HandOver(ApplyInputSink& sink);
+  // Raises what ReadApplyInput raised.
+  void HandOver(ApplyInputSink& sink);
 
  private:
   using Found = std::variant<ApplyObject, std::string>;
@@ -40,7 +39,7 @@ class ApplyReadAhead {
   // batch to gather into next.
   Batch Queue(Batch&& batch);
 
-  const ApplySource source_;
+  ByteSource& input_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> ready_;
@@ -49,7 +48,6 @@ class ApplyReadAhead {
   std::vector<Batch> spent_;
   bool ended_ = false;
   bool stopping_ = false;
-  std::optional<std::string> unreadable_;
   std::exception_ptr failure_;
   std::thread thread_;
 };

@@ -5,6 +5,7 @@
 
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "vqf/JoinedList.h"
 
 namespace belvane::cli {
 namespace {
@@ -57,18 +58,18 @@ class Scan {
   Scan(const CLI::App& app, int argc, const char* const* argv) : app_(app), argc_(argc), argv_(argv) {}
 
   ParserInput Run() {
-    for (index_ = 1; index_ < argc_ && !input_.problem; ++index_) Take(argv_[index_]);
+    for (index_ = 1; index_ < argc_ && !input_.Problem; ++index_) Take(argv_[index_]);
     // Help and the version come first, whatever else is wrong, as the parser gives them.
-    if (input_.problem && AsksForHelp()) {
-      input_.problem.reset();
-      input_.arguments.clear();
-      for (int i = argc_ - 1; i >= 1; --i) input_.arguments.emplace_back(argv_[i]);
+    if (input_.Problem && AsksForHelp()) {
+      input_.Problem.reset();
+      input_.Arguments.clear();
+      for (int i = argc_ - 1; i >= 1; --i) input_.Arguments.emplace_back(argv_[i]);
       return std::move(input_);
     }
-    if (!input_.problem && scope_ == &app_ && !asksForHelp_)
+    if (!input_.Problem && scope_ == &app_ && !asksForHelp_)
       Refuse("", "no subcommand given; the subcommands are " + SubcommandList(app_));
-    if (!input_.problem) CheckPairs();
-    std::reverse(input_.arguments.begin(), input_.arguments.end());
+    if (!input_.Problem) CheckPairs();
+    std::reverse(input_.Arguments.begin(), input_.Arguments.end());
     return std::move(input_);
   }
 
@@ -77,7 +78,7 @@ class Scan {
     if (valueNext_ || optionsEnded_) {
       valueNext_ = false;
       if (optionsEnded_) Positional(argument);
-      input_.arguments.push_back(argument);
+      input_.Arguments.push_back(argument);
       return;
     }
     if (argument == "--") {
@@ -89,7 +90,7 @@ class Scan {
     } else {
       Positional(argument);
     }
-    input_.arguments.push_back(argument);
+    input_.Arguments.push_back(argument);
   }
 
   void LongOption(const std::string& argument) {
@@ -101,16 +102,16 @@ class Scan {
     const bool valueGiven = equals != std::string::npos;
     if (!TakesValue(*option)) {
       if (valueGiven && equals + 1 < argument.size()) return Refuse(argument, name + " takes no value");
-      input_.arguments.push_back(argument);
+      input_.Arguments.push_back(argument);
       return;
     }
     if (valueGiven && equals + 1 == argument.size()) {
-      input_.arguments.push_back(name);
-      input_.arguments.emplace_back();
+      input_.Arguments.push_back(name);
+      input_.Arguments.emplace_back();
       return;
     }
     if (!valueGiven) NeedValue(name);
-    input_.arguments.push_back(argument);
+    input_.Arguments.push_back(argument);
   }
 
   // "-qr" is -q and -r; the first letter that takes a value takes the rest, or the next
@@ -177,7 +178,7 @@ class Scan {
   }
 
   void Refuse(const std::string& subject, std::string message) {
-    input_.problem = UsageProblem{subject, std::move(message)};
+    input_.Problem = UsageProblem{subject, std::move(message)};
   }
 
   const CLI::App& app_;
@@ -209,21 +210,18 @@ ParserInput ParserArguments(const CLI::App& app, int argc, const char* const* ar
 }
 
 int RefuseUsage(const UsageProblem& problem) {
-  if (problem.subject.empty()) {
-    ReportProblem(problem.message);
+  if (problem.Subject.empty()) {
+    ReportProblem(problem.Message);
   } else {
-    ReportAbout(problem.subject, problem.message);
+    ReportAbout(problem.Subject, problem.Message);
   }
   return kUsageError;
 }
 
 std::string SubcommandList(const CLI::App& app) {
-  std::string list;
-  for (const CLI::App* subcommand : Subcommands(app)) {
-    if (!list.empty()) list += ", ";
-    list += subcommand->get_name();
-  }
-  return list;
+  std::vector<std::string> names;
+  for (const CLI::App* subcommand : Subcommands(app)) names.push_back(subcommand->get_name());
+  return JoinedList(names);
 }
 
 }  // namespace belvane::cli

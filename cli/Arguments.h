@@ -16,8 +16,8 @@ inline constexpr int kUsageError = 2;
 // What is wrong with a command line: the argument as given (empty when none is to blame)
 // and why.
 struct UsageProblem {
-  std::string subject;
-  std::string message;
+  std::string Subject;
+  std::string Message;
 };
 
 struct ParserInput {
@@ -26,11 +26,11 @@ struct ParserInput {
   // take the next argument (often a file name) as the value, where an empty text was meant.
   // An argument in a value's place, as in --title "--x=", and every argument after "--" are
   // left as they are.
-  std::vector<std::string> arguments;
+  std::vector<std::string> Arguments;
   // The first fault, when there is one: an unknown subcommand or option, an option without
   // its value or with a value it does not take, more arguments than the subcommand takes, or
   // no subcommand at all.
-  std::optional<UsageProblem> problem;
+  std::optional<UsageProblem> Problem;
 };
 
 ParserInput ParserArguments(const CLI::App& app, int argc, const char* const* argv);

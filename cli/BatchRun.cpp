@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/Interruption.h"
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
 #include "io/DiskWatch.h"
@@ -11,10 +12,6 @@
 
 namespace belvane::cli {
 namespace {
-
-using Kind = PlannedFile::Kind;
-
-constexpr std::string_view kUnchanged = "unchanged";
 
 // The files that are not written, reported in their order between the written ones.
 class Reporter {
@@ -26,7 +23,7 @@ class Reporter {
   void UpToNextWrite() {
     for (; next_ < files_.size(); ++next_) {
       const PlannedFile& file = files_[next_];
-      if (file.kind == Kind::Write) {
+      if (file.Kind == PlanKind::Write) {
         ++next_;
         return;
       }
@@ -35,9 +32,9 @@ class Reporter {
   }
 
   void Report(const PlannedFile& file) {
-    if (file.kind == Kind::Unchanged) return progress_.ReportStatus(kUnchanged.data(), file.path);
-    progress_.ReportFailure(file.path, file.refusal);
-    if (everyFile_) progress_.ReportStatus("refused", file.path);
+    if (file.Kind == PlanKind::Unchanged) return progress_.ReportStatus(Outcome::Unchanged, file.Path);
+    progress_.ReportFailure(file.Path, file.Refusal);
+    if (everyFile_) progress_.ReportStatus(Outcome::Refused, file.Path);
     anyRefused_ = true;
   }
 
@@ -52,11 +49,11 @@ class Reporter {
 };
 
 int Preview(const std::vector<PlannedFile>& files, const WritingOptions& options, bool everyFile) {
-  WriteProgress progress(0, options.quiet, false);
+  WriteProgress progress(0, options.Quiet, false);
   Reporter reporter(files, progress, everyFile);
   for (const PlannedFile& file : files) {
-    if (file.kind == Kind::Write) {
-      PrintPreview(StandardOutput(), file.path, file.changes);
+    if (file.Kind == PlanKind::Write) {
+      PrintPreview(StandardOutput(), file.Path, file.Changes);
     } else {
       reporter.Report(file);
     }
@@ -66,32 +63,23 @@ int Preview(const std::vector<PlannedFile>& files, const WritingOptions& options
 
 }  // namespace
 
-void Settle(PlannedFile& file, File& source, const HeaderSummary& before) {
-  HeaderSummary after;
-  if (!WouldChange(source, *file.edits, &after)) {
-    file.kind = Kind::Unchanged;
-  } else {
-    file.changes = ChangesOf(before, after);
-  }
-}
-
 int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& options,
                std::optional<std::chrono::milliseconds> waitLimit, bool everyFile) {
-  if (options.dryRun) return Preview(files, options, everyFile);
+  if (options.DryRun) return Preview(files, options, everyFile);
   std::vector<BatchEntry> entries;
   for (const PlannedFile& file : files)
-    if (file.kind == Kind::Write) entries.push_back({file.path, file.edits, {}});
+    if (file.Kind == PlanKind::Write) entries.push_back({file.Path, file.Edits, {}});
 
-  WriteProgress progress(entries.size(), options.quiet, true);
+  WriteProgress progress(entries.size(), options.Quiet, true);
   Reporter reporter(files, progress, everyFile);
   BatchCallbacks callbacks = progress.Callbacks();
   std::string current;
-  // "written?": the file holds its new version, but a step after that failed; "unchanged": the
+  // Written?: the file holds its new version, but a step after that failed; Unchanged: the
   // batch found, in the file's turn, that writing it would change no byte.
-  const char* status = "written";
+  Outcome outcome = Outcome::Written;
   // Told once the next file starts or the batch has ended: a file the batch stops at for
   // Ctrl+C is finished too, but was not written.
-  std::optional<std::pair<const char*, std::string>> told;
+  std::optional<std::pair<Outcome, std::string>> told;
   const auto tell = [&] {
     if (told) progress.ReportStatus(told->first, told->second);
     told.reset();
@@ -104,23 +92,23 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
     subject.reset();
     subject.emplace(name);
     current = name;
-    status = "written";
+    outcome = Outcome::Written;
     started(name);
   };
   const auto failed = callbacks.FileFailed;
   callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
-    status = kind == FileAfterFailure::Replaced ? "written?" : "failed";
+    outcome = kind == FileAfterFailure::Replaced ? Outcome::WrittenMaybe : Outcome::Failed;
     failed(name, reason, kind);
   };
-  callbacks.FileUnchanged = [&](const std::string&) { status = kUnchanged.data(); };
+  callbacks.FileUnchanged = [&](const std::string&) { outcome = Outcome::Unchanged; };
   callbacks.FileFinished = [&](const std::string& name) {
-    if (everyFile || status == kUnchanged) told.emplace(status, name);
+    if (everyFile || outcome == Outcome::Unchanged) told.emplace(outcome, name);
   };
 
   Interruption interruption;
   BatchOptions batch;
   batch.Waiting = WaitingFor(waitLimit, progress);
-  batch.KeepModificationTime = options.keepModificationTime;
+  batch.KeepModificationTime = options.KeepModificationTime;
   int failures = 0;
   try {
     failures = WriteBatch(entries, callbacks, batch);

@@ -9,7 +9,7 @@
 
 #include "cli/Messages.h"
 #include "cli/Output.h"
-#include "cli/Writing.h"
+#include "cli/Interruption.h"
 #include "io/DiskWatch.h"
 
 namespace belvane::cli {

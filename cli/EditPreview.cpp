@@ -2,49 +2,66 @@
 
 #include <optional>
 
-#include "cli/ShownTags.h"
+#include "cli/ShowSchema.h"
 #include "cli/TextDisplay.h"
-#include "vqf/TagTable.h"
+#include "io/Paths.h"
 
 namespace belvane::cli {
 namespace {
 
-std::string Quoted(const std::string& bytes) { return '"' + ShownWhole(bytes) + '"'; }
+std::string Quoted(std::string_view bytes) { return '"' + ShownWhole(std::string(bytes)) + '"'; }
 
-const char* Flag(bool value) { return value ? "true" : "false"; }
+// What a dry run prints for each key a write may change, in order.
+class PreviewTexts {
+ public:
+  template <class Value>
+  void operator()(const ShowKey& key, const Value& value) {
+    if (key.Writes()) texts_.push_back(Text(value));
+  }
 
-// What show prints for the tag, "null" for a key it leaves out.
-std::string Shown(const HeaderSummary& summary, TagIndex tag) {
-  return PrintsTag(summary, tag) ? Quoted(summary.Text(tag)) : "null";
-}
+  std::vector<std::string> Take() { return std::move(texts_); }
 
-void Compare(std::vector<TagChange>& changes, const char* key, std::string before, std::string after) {
-  if (before != after) changes.push_back({key, std::move(before), std::move(after)});
+ private:
+  static std::string Text(const TextValue& value) { return Quoted(value.Bytes); }
+  static std::string Text(const HeldTextValue& value) { return value.Bytes ? Quoted(*value.Bytes) : "null"; }
+  static std::string Text(const FlagValue& value) { return value.Value ? "true" : "false"; }
+  // A key a write may change is of one of the kinds above (kShowKeys' checks).
+  template <class Value>
+  static std::string Text(const Value&) {
+    return {};
+  }
+
+  std::vector<std::string> texts_;
+};
+
+std::vector<std::string> PreviewTextsOf(const HeaderSummary& summary) {
+  static const std::string kNoFile;
+  static const std::optional<std::string> kNoError;
+  PreviewTexts texts;
+  VisitFields(ShownFile{kNoFile, true, summary, kNoError}, texts);
+  return texts.Take();
 }
 
 }  // namespace
 
-std::string HeaderPtrTarget(HeaderPtrChoice choice) {
-  const std::optional<ChunkId> target = ChoiceTarget(choice);
-  return target ? ToString(*target) : "";
-}
-
 std::vector<TagChange> ChangesOf(const HeaderSummary& before, const HeaderSummary& after) {
+  std::vector<std::string> was = PreviewTextsOf(before);
+  std::vector<std::string> becomes = PreviewTextsOf(after);
   std::vector<TagChange> changes;
-  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
-    const char* key = kTagTable[tag].Key;
-    Compare(changes, key, Shown(before, tag), Shown(after, tag));
-    if (kTagTable[tag].Kind == TagKind::FileName)
-      Compare(changes, "has_file_chunk", Flag(before.Holds(tag)), Flag(after.Holds(tag)));
+  std::size_t at = 0;
+  for (const ShowKey& key : kShowKeys) {
+    if (!key.Writes()) continue;
+    if (was[at] != becomes[at])
+      changes.push_back({std::string(key.Name), std::move(was[at]), std::move(becomes[at])});
+    ++at;
   }
-  Compare(changes, "header_ptr", Quoted(before.HeaderPtr), Quoted(after.HeaderPtr));
   return changes;
 }
 
 void PrintPreview(Output& out, const std::string& name, const std::vector<TagChange>& changes) {
   std::string text = "would write " + ShownPath(name) + "\n";
-  for (const auto& change : changes)
-    text += "  " + change.key + ": " + change.before + " -> " + change.after + "\n";
+  for (const TagChange& change : changes)
+    text += "  " + change.Key + ": " + change.Before + " -> " + change.After + "\n";
   out.Write(text);
 }
 

@@ -6,25 +6,19 @@
 #include <vector>
 
 #include "cli/Output.h"
-#include "io/File.h"
 #include "vqf/HeaderSummary.h"
-#include "vqf/Rewrite.h"
-#include "vqf/RewriteImage.h"
 
 namespace belvane::cli {
 
-// One line of a preview: `key` as show --json names it; the values as printed.
+// One line of a preview: `Key` as show --json names it; the values as printed.
 struct TagChange {
-  std::string key;
-  std::string before;
-  std::string after;
+  std::string Key;
+  std::string Before;
+  std::string After;
 };
 
-// The chunk ID a header pointer choice designates ("(c) " with its space); empty for default.
-std::string HeaderPtrTarget(HeaderPtrChoice choice);
-
-// The keys whose value show prints differently in `after` than in `before`, in the order
-// show prints them, "null" standing for a key show leaves out.
+// The keys a write may change whose value show prints differently in `after` than in
+// `before`, in the order show prints them, "null" standing for a key show leaves out.
 std::vector<TagChange> ChangesOf(const HeaderSummary& before, const HeaderSummary& after);
 
 // "would write NAME", then one indented line per change: `  key: "old" -> "new"`.

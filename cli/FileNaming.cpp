@@ -9,6 +9,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "cli/InputFile.h"
 #include "cli/Messages.h"
 #include "io/Directories.h"
 #include "io/DiskWatch.h"
@@ -16,31 +17,11 @@
 #include "io/Paths.h"
 #include "io/TemporaryName.h"
 #include "order/NameOrder.h"
-#include "vqf/Mask.h"
+#include "vqf/FolderListing.h"
 
 namespace belvane::cli {
 namespace {
 
-// The whole list; raises the I/O error it met. A pipe is read as well as a file, so the list
-// may come from a process substitution.
-std::string ReadList(const std::string& source) {
-  const bool standardInput = source == "-";
-  const int descriptor = standardInput ? STDIN_FILENO : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) ThrowLookupError(errno, source);
-  std::string list;
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(descriptor, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int error = errno;
-      if (!standardInput) ::close(descriptor);
-      if (got < 0) ThrowErrno(error);
-      return list;
-    }
-    list.append(block, static_cast<std::size_t>(got));
-  }
-}
 
 std::vector<std::string> SplitList(const std::string& list, char separator) {
   std::vector<std::string> names;
@@ -60,6 +41,9 @@ bool LookedAt(const std::string& path, struct stat& info) {
   const DiskCall call("stat");
   return ::stat(path.c_str(), &info) == 0;
 }
+
+// The walk's listing: linked folders passed over, the writers' files left out.
+constexpr ListingChoices kWalkListing{false, IsWritersTemporaryName};
 
 class FolderWalk {
  public:
@@ -103,25 +87,17 @@ class FolderWalk {
   // Hands out the folder's files and returns its sub-folders, both in the window's order.
   std::vector<Folder> TakeFolder(const Folder& folder) {
     const DiskSubject subject(folder.Path);
-    std::vector<std::string> files;
-    std::set<std::string> linkedFiles;
-    std::vector<std::string> folders;
+    FolderListing listing;
     try {
-      for (ListedEntry& entry : fileSystem_.List(folder.Path)) {
-        if (entry.Name.empty() || entry.Name.front() == '.' || IsWritersTemporaryName(entry.Name)) continue;
-        if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
-          if (entry.SymbolicLink) linkedFiles.insert(entry.Name);
-          files.push_back(std::move(entry.Name));
-        } else if (entry.Type == FileStatus::Kind::Directory && !entry.SymbolicLink) {
-          folders.push_back(std::move(entry.Name));
-        }
-      }
+      listing = ListFolder(folder.Path, kWalkListing, fileSystem_);
     } catch (const Error& error) {
       Failed(folder.Path, error);
       return {};
     }
+    std::vector<std::string>& files = listing.VqfFiles;
+    std::vector<std::string>& folders = listing.Subfolders;
     SortNames(files);
-    for (const std::string& name : files) TakeFile(folder, name, linkedFiles.count(name) > 0);
+    for (const std::string& name : files) TakeFile(folder, name, listing.LinkedVqfFiles.count(name) > 0);
     SortNames(folders);
     std::vector<Folder> subfolders;
     for (const std::string& name : folders) {
@@ -192,9 +168,10 @@ NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void
   std::vector<std::string> listed;
   if (naming.FilesFrom) {
     try {
-      listed = SplitList(ReadList(*naming.FilesFrom), naming.Null ? '\0' : '\n');
+      InputFile list(*naming.FilesFrom);
+      listed = SplitList(ReadWhole(list), naming.Null ? '\0' : '\n');
     } catch (const Error& error) {
-      ReportAbout(*naming.FilesFrom, error.what());
+      ReportAbout(InputName(*naming.FilesFrom), error.what());
       result.ListRefused = true;
       return result;
     }

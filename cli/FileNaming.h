@@ -42,12 +42,12 @@ struct NamingResult {
 // Hands out every file named, in order: the FILE arguments first, then the list's names.
 // Without -r each name is handed out as it stands, a folder too (reading it then refuses it
 // as it refuses anything that is not a regular file). With -r a name that is a folder, or a
-// symbolic link to one, is walked instead: its VQF files as the window lists them (MatchesVqfMask,
-// hidden entries left out) and in its order, then each sub-folder in that order, walked the
-// same way. Within the walk a symbolic link to a folder is not followed, a folder reached
-// twice is walked once, a file reached twice (through a symbolic link to it) is handed out
-// where it is first met, and the files the writers write through (IsWritersTemporaryName)
-// are left out. The list is read whole before the first file is handed out.
+// symbolic link to one, is walked instead: its VQF files as the window's listing takes them
+// (vqf/FolderListing.h) and in its order, then each sub-folder in that order, walked the same
+// way, but for the walk's two choices: a symbolic link to a folder is not followed, and the
+// files the writers write through (IsWritersTemporaryName) are left out. A folder reached
+// twice is walked once, and a file reached twice (through a symbolic link to it) is handed
+// out where it is first met. The list is read whole before the first file is handed out.
 NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
                               FileSystem& fileSystem = RealFileSystem());
 

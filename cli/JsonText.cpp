@@ -6,6 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "cli/Base64.h"
 #include "vqf/CodePage.h"
 
 namespace belvane::cli {
@@ -173,31 +174,7 @@ void AppendJsonChunkId(JsonOut& out, const ChunkId& id) {
 
 void AppendBase64(JsonOut& out, std::string_view bytes) {
   out.Reserve((bytes.size() + 2) / 3 * 4);
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::size_t at = 0;
-  for (; at + 3 <= bytes.size(); at += 3) {
-    const auto group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 16 |
-                                                  static_cast<unsigned char>(bytes[at + 1]) << 8 |
-                                                  static_cast<unsigned char>(bytes[at + 2]));
-    out.Put(kAlphabet[group >> 18]);
-    out.Put(kAlphabet[(group >> 12) & 0x3F]);
-    out.Put(kAlphabet[(group >> 6) & 0x3F]);
-    out.Put(kAlphabet[group & 0x3F]);
-  }
-  const std::size_t left = bytes.size() - at;
-  if (left == 0) return;
-  std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 16;
-  if (left == 2) group |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
-  out.Put(kAlphabet[group >> 18]);
-  out.Put(kAlphabet[(group >> 12) & 0x3F]);
-  out.Put(left == 2 ? kAlphabet[(group >> 6) & 0x3F] : '=');
-  out.Put('=');
-}
-
-void AppendBase64(std::string& out, std::string_view bytes) {
-  JsonOut json;
-  AppendBase64(json, bytes);
-  out += json.Text();
+  EncodeBase64(bytes, [&out](char c) { out.Put(c); });
 }
 
 }  // namespace belvane::cli

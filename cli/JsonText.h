@@ -91,8 +91,7 @@ void AppendJsonCodePage(JsonOut& out, std::string_view bytes);
 // The same for a chunk's four-byte ID: a plain one, as most are, goes in as one piece.
 void AppendJsonChunkId(JsonOut& out, const ChunkId& id);
 
-// Appends `bytes` in Base64 (RFC 4648's alphabet, "=" padding).
-void AppendBase64(std::string& out, std::string_view bytes);
+// Appends `bytes` in Base64 (cli/Base64.h).
 void AppendBase64(JsonOut& out, std::string_view bytes);
 
 }  // namespace belvane::cli

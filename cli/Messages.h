@@ -9,14 +9,10 @@
 namespace belvane::cli {
 
 // "belvane-cli: SUBJECT: MESSAGE", without a line break. The subject's control bytes are
-// spelled out as \xNN, and a system error known only by its number is described.
+// spelled out as \xNN.
 std::string MessageAbout(std::string_view subject, std::string_view message);
 
 // MessageAbout and a line break, on standard error.
 void ReportAbout(std::string_view subject, std::string_view message);
-
-// Each "I/O error N" in `message` followed by the system's own description of N:
-// "I/O error 40 (Too many levels of symbolic links)".
-std::string WithSystemDescriptions(std::string_view message);
 
 }  // namespace belvane::cli

@@ -8,37 +8,32 @@
 
 #include "cli/Arguments.h"
 #include "cli/FileNaming.h"
+#include "cli/Interruption.h"
 #include "cli/Messages.h"
-#include "cli/NamePattern.h"
 #include "cli/Output.h"
-#include "cli/TextDisplay.h"
 #include "cli/WriteProgress.h"
-#include "cli/Writing.h"
+#include "cli/WritingOptions.h"
 #include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/Paths.h"
 #include "io/RenameWithoutReplacing.h"
-#include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
+#include "vqf/NamePattern.h"
 
 namespace belvane::cli {
 namespace {
 
-struct RenameOptions {
-  CLI::Option* toOption = nullptr;
-  std::string to;
-  WritingOptions writing;
-  FileNaming naming;
-};
+constexpr const char* kRenameCommand = "rename";
+constexpr const char* kToOption = "--to";
+constexpr const char* kNeedsPattern = "needs --to=PATTERN, such as '%{title}'";
+constexpr const char* kEmptyName = "its tags give an empty name";
 
-// A tag's text as part of a name: decoded, a '/' (which would lead into another folder) and
-// a zero byte (which would end the name) each made '_'.
-std::string NamePart(const std::string& bytes) {
-  std::string text = DecodeCodePage(bytes);
-  for (char& c : text)
-    if (c == '/' || c == '\0') c = '_';
-  return text;
-}
+struct RenameOptions {
+  CLI::Option* ToOption = nullptr;
+  std::string To;
+  WritingOptions Writing;
+  FileNaming Naming;
+};
 
 // `path` with its name replaced: the folder stays as the path gave it.
 std::string WithName(const std::string& path, const std::string& name) {
@@ -52,7 +47,7 @@ class Renamer {
           std::optional<std::chrono::milliseconds> limit)
       : options_(options),
         pattern_(pattern),
-        progress_(0, options.writing.quiet, false),
+        progress_(0, options.Writing.Quiet, false),
         waiting_(WaitingFor(limit, progress_)) {}
 
   // False when Ctrl+C stopped it at `path`.
@@ -64,15 +59,14 @@ class Renamer {
     } catch (const std::exception& error) {
       return Fail(path, error.what());
     }
-    const std::string stem = pattern_.Fill([&](TagIndex tag) { return NamePart(held.Text(tag)); });
-    if (stem.empty()) return Fail(path, "its tags give an empty name");
-    const std::string name = stem + VqfEndingOf(path);
+    const std::string name = NameFromTags(pattern_, held, path);
+    if (name.empty()) return Fail(path, kEmptyName);
     const std::string renamed = WithName(path, name);
     if (name == BaseNameOf(path)) {
-      progress_.ReportStatus("unchanged", path);
+      progress_.ReportStatus(Outcome::Unchanged, path);
       return true;
     }
-    if (options_.writing.dryRun) return Preview(path, renamed);
+    if (options_.Writing.DryRun) return Preview(path, renamed);
     const std::string folder = DirectoryOf(path);
     TurnWaiting waiting = waiting_;
     // As in a batch, a writer stopped for good costs one wait, not one a file.
@@ -87,11 +81,11 @@ class Renamer {
       return false;
     } catch (const FailureAfterRename& error) {
       Fail(path, error.what());
-      return Tell("renamed?", path, renamed);
+      return Tell(Outcome::RenamedMaybe, path, renamed);
     } catch (const std::exception& error) {
       return Fail(path, error.what());
     }
-    return Tell("renamed", path, renamed);
+    return Tell(Outcome::Renamed, path, renamed);
   }
 
   bool AnyFailed() const { return anyFailed_; }
@@ -108,11 +102,11 @@ class Renamer {
     freed_.erase(renamed);
     freed_.insert(path);
     taken_.erase(path);
-    return Tell("would rename", path, renamed);
+    return Tell(Outcome::WouldRename, path, renamed);
   }
 
-  bool Tell(const char* word, const std::string& path, const std::string& renamed) {
-    progress_.ReportStatus(word, path + " -> " + renamed);
+  bool Tell(Outcome outcome, const std::string& path, const std::string& renamed) {
+    progress_.ReportStatus(outcome, path + " -> " + renamed);
     return true;
   }
 
@@ -134,24 +128,26 @@ class Renamer {
 };
 
 int RunRename(const RenameOptions& options) {
-  const auto limit = WaitLimit(options.writing);
+  const auto limit = WaitLimit(options.Writing);
   if (!limit) return kUsageError;
-  if (options.toOption->count() == 0)
-    return RefuseUsage({"rename", "needs --to=PATTERN, such as '%{title}'"});
-  std::string problem;
-  const std::optional<NamePattern> pattern = NamePattern::ForNaming(options.to, problem);
-  if (!pattern) return RefuseUsage({"--to", problem});
-  if (!NamesSomeFile(options.naming)) return RefuseUsage({"rename", kNoFileNamed});
+  if (options.ToOption->count() == 0) return RefuseUsage({kRenameCommand, kNeedsPattern});
+  std::optional<NamePattern> pattern;
+  try {
+    pattern = NamePattern::ForNaming(options.To);
+  } catch (const TemplateError& error) {
+    return RefuseUsage({kToOption, error.what()});
+  }
+  if (!NamesSomeFile(options.Naming)) return RefuseUsage({kRenameCommand, kNoFileNamed});
 
   // The names are all taken first, so a folder walked with -r is never read while its files
   // are given new names.
   std::vector<std::string> files;
   const NamingResult named =
-      ForEachNamedFile(options.naming, [&](const std::string& path) { files.push_back(path); });
+      ForEachNamedFile(options.Naming, [&](const std::string& path) { files.push_back(path); });
   if (named.ListRefused) return kUsageError;
   Renamer renamer(options, *pattern, *limit);
   const std::optional<Interruption> interruption =
-      options.writing.dryRun ? std::nullopt : std::make_optional<Interruption>();
+      options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
   for (const std::string& path : files)
     if (!renamer.Rename(path)) return Interruption::ExitStatus();
   return renamer.AnyFailed() || named.AnyFailed ? 1 : 0;
@@ -162,15 +158,16 @@ int RunRename(const RenameOptions& options) {
 void AddRenameCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<RenameOptions>();
   CLI::App* rename = app.add_subcommand(
-      "rename", "Give each file a name made of its tags, in its folder, never in another file's place.");
-  options->toOption =
+      kRenameCommand,
+      "Give each file a name made of its tags, in its folder, never in another file's place.");
+  options->ToOption =
       rename
-          ->add_option("--to", options->to,
+          ->add_option(kToOption, options->To,
                        "The new name's PATTERN of %{key} placeholders, e.g. '%{track} - %{title}'; "
                        "the folder and .vqf stay")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  AddWritingOptions(*rename, options->writing, false);
-  AddFileNaming(*rename, options->naming, "VQF files to rename, in this order");
+  AddWritingOptions(*rename, options->Writing, false);
+  AddFileNaming(*rename, options->Naming, "VQF files to rename, in this order");
   rename->callback([options, &exitCode] { exitCode = RunRename(*options); });
 }
 

@@ -7,12 +7,13 @@
 
 #include "cli/Arguments.h"
 #include "cli/FileNaming.h"
+#include "cli/FileReading.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
-#include "cli/ShowFields.h"
 #include "cli/ShowOutput.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
+#include "io/Paths.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagTable.h"
 
@@ -20,11 +21,11 @@ namespace belvane::cli {
 namespace {
 
 struct ShowOptions {
-  FileNaming naming;
-  bool json = false;
-  bool jsonLines = false;
-  bool csv = false;
-  std::optional<std::string> format;
+  FileNaming Naming;
+  bool Json = false;
+  bool JsonLines = false;
+  bool Csv = false;
+  std::optional<std::string> Format;
 };
 
 void PrintField(std::string& out, const std::string& label, const std::string& value) {
@@ -60,10 +61,10 @@ void PrintTag(std::string& out, const HeaderSummary& summary, TagIndex tag) {
 // standard error after what was found.
 class TextPrinter : public ShowPrinter {
  public:
-  void File(Output& out, const Inspection& inspection) override {
-    const HeaderSummary& summary = inspection.Summary;
+  void File(Output& out, const FileReading& reading) override {
+    const HeaderSummary& summary = reading.Summary;
     std::string text = files_++ > 0 ? "\n" : "";
-    text += ShownPath(inspection.File);
+    text += ShownPath(reading.File);
     text += '\n';
     PrintField(text, "ch:", ShownText(summary.Channels));
     PrintField(text, "kbps/ch:", ShownText(summary.KbpsPerChannel));
@@ -72,7 +73,7 @@ class TextPrinter : public ShowPrinter {
       if (PrintsTag(summary, tag)) PrintTag(text, summary, tag);
     PrintField(text, "HeaderPtr:", ShownText(summary.HeaderPtr));
     out.Write(text);
-    if (inspection.Error) ReportAbout(inspection.File, *inspection.Error);
+    if (reading.Error) ReportAbout(reading.File, *reading.Error);
   }
 
  private:
@@ -80,26 +81,26 @@ class TextPrinter : public ShowPrinter {
 };
 
 std::unique_ptr<ShowPrinter> MakePrinter(const ShowOptions& options) {
-  if (options.json || options.jsonLines) return MakeJsonPrinter(options.jsonLines);
-  if (options.csv) return MakeCsvPrinter();
-  if (options.format) return MakeTemplatePrinter(*options.format);
+  if (options.Json || options.JsonLines) return MakeJsonPrinter(options.JsonLines);
+  if (options.Csv) return MakeCsvPrinter();
+  if (options.Format) return MakeTemplatePrinter(*options.Format);
   return std::make_unique<TextPrinter>();
 }
 
 int RunShow(const ShowOptions& options) {
-  RequireSomeFile(options.naming);
+  RequireSomeFile(options.Naming);
   const std::unique_ptr<ShowPrinter> printer = MakePrinter(options);
   Output& out = StandardOutput();
   bool begun = false;
   bool anyFailed = false;
-  // One inspection serves every file, so its texts' room is made once.
-  Inspection inspection;
-  const NamingResult named = ForEachNamedFile(options.naming, [&](const std::string& path) {
+  // One reading serves every file, so its texts' room is made once.
+  FileReading reading;
+  const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
     if (!begun) printer->Begin(out);
     begun = true;
-    Inspect(path, inspection);
-    anyFailed = anyFailed || inspection.Error.has_value();
-    printer->File(out, inspection);
+    ReadForShow(path, reading);
+    anyFailed = anyFailed || reading.Error.has_value();
+    printer->File(out, reading);
   });
   if (named.ListRefused) return kUsageError;
   if (!begun) printer->Begin(out);
@@ -113,16 +114,16 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ShowOptions>();
   CLI::App* show = app.add_subcommand(
       "show", "Show each file's stream parameters, tags and header pointer, as the window does.");
-  AddFileNaming(*show, options->naming, "VQF files to inspect, or folders with -r");
+  AddFileNaming(*show, options->Naming, "VQF files to inspect, or folders with -r");
   CLI::Option* json = show->add_flag(
-      "--json", options->json, "Print one JSON array with an object per file: texts decoded, nothing cut.");
+      "--json", options->Json, "Print one JSON array with an object per file: texts decoded, nothing cut.");
   CLI::Option* jsonLines =
-      show->add_flag("--jsonl", options->jsonLines, "Print the JSON objects alone, one a line.");
+      show->add_flag("--jsonl", options->JsonLines, "Print the JSON objects alone, one a line.");
   CLI::Option* csv =
-      show->add_flag("--csv", options->csv, "Print a CSV table: a header row of every key, a row per file.");
+      show->add_flag("--csv", options->Csv, "Print a CSV table: a header row of every key, a row per file.");
   CLI::Option* format =
       show->add_option(
-              "--format", options->format,
+              "--format", options->Format,
               "Print TEMPLATE for each file, each %{key} replaced; \\t and \\n as tab and line break.")
           ->type_name("TEMPLATE");
   const std::vector<CLI::Option*> forms{json, jsonLines, csv, format};

@@ -8,9 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "cli/Base64.h"
 #include "cli/JsonText.h"
 #include "cli/TextDisplay.h"
+#include "io/Paths.h"
 #include "vqf/CodePage.h"
+#include "vqf/Template.h"
 
 namespace belvane::cli {
 namespace {
@@ -67,63 +70,67 @@ class JsonMembers {
  public:
   explicit JsonMembers(JsonOut& out) : out_(out) {}
 
-  void Path(std::string_view key, const std::string& bytes) {
+  void operator()(const ShowKey& key, const PathValue& value) {
     Key(key);
-    AppendJsonBytes(out_, bytes);
+    AppendJsonBytes(out_, value.Bytes);
   }
-  void PathBytes(std::string_view key, const std::string& bytes, bool present) {
-    if (!present) return;
+  void operator()(const ShowKey& key, const PathBytesValue& value) {
+    if (!value.Present) return;
     Key(key);
     out_.Put("\""sv);
-    AppendBase64(out_, bytes);
+    AppendBase64(out_, value.Bytes);
     out_.Put("\""sv);
   }
-  void Text(std::string_view key, std::string_view bytes) {
+  void operator()(const ShowKey& key, const TextValue& value) {
     Key(key);
-    AppendJsonCodePage(out_, bytes);
+    AppendJsonCodePage(out_, value.Bytes);
   }
-  void HeldText(std::string_view key, const std::string* bytes) {
-    if (bytes != nullptr) Text(key, *bytes);
+  void operator()(const ShowKey& key, const HeldTextValue& value) {
+    if (value.Bytes != nullptr) (*this)(key, TextValue{*value.Bytes});
   }
-  void MaybeText(std::string_view key, std::optional<std::string_view> bytes) {
-    if (bytes) return Text(key, *bytes);
+  void operator()(const ShowKey& key, const MaybeTextValue& value) {
+    if (value.Bytes) return (*this)(key, TextValue{*value.Bytes});
+    Null(key);
+  }
+  void operator()(const ShowKey& key, const FlagValue& value) {
     Key(key);
-    out_.Put("null"sv);
+    out_.Put(value.Value ? "true"sv : "false"sv);
   }
-  void Flag(std::string_view key, bool value) {
+  void operator()(const ShowKey& key, const IntegerValue& value) {
+    if (!value.Value) return Null(key);
     Key(key);
-    out_.Put(value ? "true"sv : "false"sv);
+    AppendDigits(out_, *value.Value);
   }
-  void Integer(std::string_view key, std::optional<std::int64_t> value) {
+  void operator()(const ShowKey& key, const SecondsValue& value) {
+    if (!value.Value) return Null(key);
     Key(key);
-    if (value) return AppendDigits(out_, *value);
-    out_.Put("null"sv);
-  }
-  void Seconds(std::string_view key, std::optional<double> value) {
-    Key(key);
-    if (!value) return out_.Put("null"sv);
     char digits[400];
-    out_.Put(SecondsText(*value, digits));
+    out_.Put(SecondsText(*value.Value, digits));
   }
-  void Chunks(std::string_view key, const std::vector<ChunkEntry>& chunks) {
+  void operator()(const ShowKey& key, const ChunksValue& value) {
     Key(key);
-    AppendChunkList(out_, chunks);
+    AppendChunkList(out_, value.Chunks);
   }
-  void Message(std::string_view key, const std::optional<std::string>& message) {
+  void operator()(const ShowKey& key, const MessageValue& value) {
+    if (!value.Message) return Null(key);
     Key(key);
-    if (message) return AppendJsonBytes(out_, *message);
-    out_.Put("null"sv);
+    AppendJsonBytes(out_, *value.Message);
   }
 
  private:
-  void Key(std::string_view key) {
+  void Key(const ShowKey& key) {
     const std::string_view before = first_ ? "\""sv : ", \""sv;
     first_ = false;
-    char* room = out_.Room(before.size() + key.size() + 3);
+    const std::string_view name = key.Name;
+    char* room = out_.Room(before.size() + name.size() + 3);
     JsonOut::CopyTo(room, before);
-    JsonOut::CopyTo(room + before.size(), key);
-    JsonOut::CopyTo(room + before.size() + key.size(), "\": "sv);
-    out_.Advance(before.size() + key.size() + 3);
+    JsonOut::CopyTo(room + before.size(), name);
+    JsonOut::CopyTo(room + before.size() + name.size(), "\": "sv);
+    out_.Advance(before.size() + name.size() + 3);
+  }
+  void Null(const ShowKey& key) {
+    Key(key);
+    out_.Put("null"sv);
   }
 
   JsonOut& out_;
@@ -137,12 +144,12 @@ class JsonPrinter : public ShowPrinter {
   void Begin(Output& out) override {
     if (!lines_) out.Write("[");
   }
-  void File(Output& out, const Inspection& inspection) override {
+  void File(Output& out, const FileReading& reading) override {
     object_.Clear();
     if (!lines_) object_.Put(files_ == 0 ? "\n  {"sv : ",\n  {"sv);
     if (lines_) object_.Put("{"sv);
     JsonMembers members(object_);
-    VisitFields(inspection, members);
+    VisitFields(reading.Shown(), members);
     object_.Put(lines_ ? "}\n"sv : "}"sv);
     out.Write(object_.Text());
     ++files_;
@@ -165,42 +172,43 @@ class CellTexts {
  public:
   CellTexts(std::vector<std::string>& cells, bool shown) : cells_(cells), shown_(shown) {}
 
-  void Path(std::string_view, const std::string& bytes) {
-    Next() = shown_ ? ShownPath(bytes) : LossyText(bytes);
+  void operator()(const ShowKey&, const PathValue& value) {
+    Next() = shown_ ? ShownPath(value.Bytes) : LossyText(value.Bytes);
   }
-  void PathBytes(std::string_view, const std::string& bytes, bool present) {
+  void operator()(const ShowKey&, const PathBytesValue& value) {
     std::string& cell = Next();
-    if (present) AppendBase64(cell, bytes);
+    if (value.Present) AppendBase64(cell, value.Bytes);
   }
-  void Text(std::string_view, std::string_view bytes) {
-    const std::string text(bytes);
-    Next() = shown_ ? ShownWhole(text) : DecodeCodePage(text);
-  }
-  void HeldText(std::string_view key, const std::string* bytes) {
-    if (bytes != nullptr) return Text(key, *bytes);
+  void operator()(const ShowKey&, const TextValue& value) { Text(value.Bytes); }
+  void operator()(const ShowKey&, const HeldTextValue& value) {
+    if (value.Bytes != nullptr) return Text(*value.Bytes);
     Next();
   }
-  void MaybeText(std::string_view key, std::optional<std::string_view> bytes) {
-    if (bytes) return Text(key, *bytes);
+  void operator()(const ShowKey&, const MaybeTextValue& value) {
+    if (value.Bytes) return Text(*value.Bytes);
     Next();
   }
-  void Flag(std::string_view, bool value) { Next() = value ? "true" : "false"; }
-  void Integer(std::string_view, std::optional<std::int64_t> value) {
+  void operator()(const ShowKey&, const FlagValue& value) { Next() = value.Value ? "true" : "false"; }
+  void operator()(const ShowKey&, const IntegerValue& value) {
     std::string& cell = Next();
-    if (value) AppendDigits(cell, *value);
+    if (value.Value) AppendDigits(cell, *value.Value);
   }
-  void Seconds(std::string_view, std::optional<double> value) {
+  void operator()(const ShowKey&, const SecondsValue& value) {
     std::string& cell = Next();
     char digits[400];
-    if (value) cell = SecondsText(*value, digits);
+    if (value.Value) cell = SecondsText(*value.Value, digits);
   }
-  void Chunks(std::string_view, const std::vector<ChunkEntry>& chunks) { AppendChunkList(Next(), chunks); }
-  void Message(std::string_view, const std::optional<std::string>& message) {
+  void operator()(const ShowKey&, const ChunksValue& value) { AppendChunkList(Next(), value.Chunks); }
+  void operator()(const ShowKey&, const MessageValue& value) {
     std::string& cell = Next();
-    if (message) cell = shown_ ? ShownPath(*message) : *message;
+    if (value.Message) cell = shown_ ? ShownPath(*value.Message) : *value.Message;
   }
 
  private:
+  void Text(std::string_view bytes) {
+    const std::string text(bytes);
+    Next() = shown_ ? ShownWhole(text) : DecodeCodePage(text);
+  }
   // The next cell, emptied; the cells' room is kept from file to file.
   std::string& Next() {
     if (index_ == cells_.size()) cells_.emplace_back();
@@ -215,8 +223,8 @@ class CellTexts {
 };
 
 // RFC 4180: a cell holding a quote, a comma or a line break is quoted, its quotes doubled.
-void AppendCsvCell(std::string& out, const std::string& cell) {
-  if (cell.find_first_of("\",\r\n") == std::string::npos) {
+void AppendCsvCell(std::string& out, std::string_view cell) {
+  if (cell.find_first_of("\",\r\n") == std::string_view::npos) {
     out += cell;
     return;
   }
@@ -228,7 +236,8 @@ void AppendCsvCell(std::string& out, const std::string& cell) {
   out += '"';
 }
 
-void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
+template <class Cells>
+void AppendCsvRow(std::string& out, const Cells& cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i > 0) out += ',';
     AppendCsvCell(out, cells[i]);
@@ -240,12 +249,12 @@ class CsvPrinter : public ShowPrinter {
  public:
   void Begin(Output& out) override {
     row_.clear();
-    AppendCsvRow(row_, ShowKeys());
+    AppendCsvRow(row_, ShowKeyNames());
     out.Write(row_);
   }
-  void File(Output& out, const Inspection& inspection) override {
+  void File(Output& out, const FileReading& reading) override {
     CellTexts texts(cells_, false);
-    VisitFields(inspection, texts);
+    VisitFields(reading.Shown(), texts);
     row_.clear();
     AppendCsvRow(row_, cells_);
     out.Write(row_);
@@ -256,75 +265,37 @@ class CsvPrinter : public ShowPrinter {
   std::string row_;
 };
 
-// A template read once: literal text, and the index in ShowKeys() of each placeholder.
-struct TemplatePiece {
-  std::string Literal;
-  std::optional<std::size_t> Key;
+// A template's keys: every key show prints, a placeholder's index its row.
+class ShowTemplateKeys final : public TemplateKeys {
+ public:
+  std::optional<std::size_t> IndexOf(std::string_view key) const override { return ShowKeyRow(key); }
+  std::string Listed() const override { return ShowKeyList(); }
 };
 
-std::size_t KeyIndex(const std::string& key) {
-  const std::vector<std::string>& keys = ShowKeys();
-  const auto found = std::find(keys.begin(), keys.end(), key);
-  if (found == keys.end()) {
-    std::string known;
-    for (const std::string& name : keys) known += (known.empty() ? "" : ", ") + name;
-    throw CLI::ValidationError("--format", "%{" + ShownPath(key) + "} names no key; the keys are " + known);
-  }
-  return static_cast<std::size_t>(found - keys.begin());
-}
+// A placeholder becomes its key's cell.
+class CellReplacer final : public Replacer {
+ public:
+  explicit CellReplacer(const std::vector<std::string>& cells) : cells_(cells) {}
+  void Append(std::size_t index, std::string& out) override { out += cells_[index]; }
 
-char Escaped(char c) {
-  switch (c) {
-    case 't':
-      return '\t';
-    case 'n':
-      return '\n';
-    default:
-      return c;
-  }
-}
-
-std::vector<TemplatePiece> ReadTemplate(const std::string& format) {
-  std::vector<TemplatePiece> pieces(1);
-  for (std::size_t at = 0; at < format.size(); ++at) {
-    const char c = format[at];
-    const char next = at + 1 < format.size() ? format[at + 1] : '\0';
-    if (c == '\\' && (next == 't' || next == 'n' || next == '\\')) {
-      pieces.back().Literal += Escaped(next);
-      ++at;
-    } else if (c == '%' && next == '%') {
-      pieces.back().Literal += '%';
-      ++at;
-    } else if (c == '%' && next == '{') {
-      const std::size_t close = format.find('}', at + 2);
-      if (close == std::string::npos) throw CLI::ValidationError("--format", "a %{ is not closed with }");
-      pieces.back().Key = KeyIndex(format.substr(at + 2, close - at - 2));
-      pieces.emplace_back();
-      at = close;
-    } else {
-      pieces.back().Literal += c;
-    }
-  }
-  return pieces;
-}
+ private:
+  const std::vector<std::string>& cells_;
+};
 
 class TemplatePrinter : public ShowPrinter {
  public:
-  explicit TemplatePrinter(std::vector<TemplatePiece> pieces) : pieces_(std::move(pieces)) {}
+  explicit TemplatePrinter(Template format) : format_(std::move(format)) {}
 
-  void File(Output& out, const Inspection& inspection) override {
+  void File(Output& out, const FileReading& reading) override {
     CellTexts texts(cells_, true);
-    VisitFields(inspection, texts);
-    text_.clear();
-    for (const TemplatePiece& piece : pieces_) {
-      text_ += piece.Literal;
-      if (piece.Key) text_ += cells_[*piece.Key];
-    }
+    VisitFields(reading.Shown(), texts);
+    CellReplacer replacer(cells_);
+    FillTemplate(format_, replacer, text_);
     out.Write(text_);
   }
 
  private:
-  std::vector<TemplatePiece> pieces_;
+  Template format_;
   std::vector<std::string> cells_;
   std::string text_;
 };
@@ -336,7 +307,11 @@ std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines) { return std::make_uniq
 std::unique_ptr<ShowPrinter> MakeCsvPrinter() { return std::make_unique<CsvPrinter>(); }
 
 std::unique_ptr<ShowPrinter> MakeTemplatePrinter(const std::string& format) {
-  return std::make_unique<TemplatePrinter>(ReadTemplate(format));
+  try {
+    return std::make_unique<TemplatePrinter>(ReadTemplate(format, ShowTemplateKeys()));
+  } catch (const TemplateError& error) {
+    throw CLI::ValidationError("--format", error.what());
+  }
 }
 
 }  // namespace belvane::cli

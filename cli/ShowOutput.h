@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/FileReading.h"
 #include "cli/Output.h"
-#include "cli/ShowFields.h"
 
 namespace belvane::cli {
 
@@ -14,7 +14,7 @@ class ShowPrinter {
   virtual ~ShowPrinter() = default;
   // Before the first file, and after the last: whatever surrounds the files.
   virtual void Begin(Output&) {}
-  virtual void File(Output& out, const Inspection& inspection) = 0;
+  virtual void File(Output& out, const FileReading& reading) = 0;
   virtual void End(Output&) {}
 };
 
@@ -22,9 +22,9 @@ class ShowPrinter {
 std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines);
 // A header row of every key, then a row per file, quoted as RFC 4180 quotes; lines end in LF.
 std::unique_ptr<ShowPrinter> MakeCsvPrinter();
-// The template once per file, with each %{key} replaced and \t, \n and \\ read as a tab, a
-// line break and a backslash. Raises CLI::ValidationError, a usage error, for a key that is
-// not one of ShowKeys() or a placeholder left open.
+// The template (vqf/Template.h) once per file, each %{key} replaced by what the CSV's cell
+// holds, controls spelled out. Raises CLI::ValidationError, a usage error, for what the
+// template language refuses, a key that show does not print among it.
 std::unique_ptr<ShowPrinter> MakeTemplatePrinter(const std::string& format);
 
 }  // namespace belvane::cli

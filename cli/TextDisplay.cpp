@@ -44,13 +44,4 @@ std::vector<std::string> ShownLines(const std::string& bytes) {
   return lines;
 }
 
-std::string ShownPath(const std::string& bytes) {
-  std::string shown;
-  for (const char byte : bytes) {
-    const auto value = static_cast<unsigned char>(byte);
-    shown += value < 0x20 || value == 0x7F ? Escaped(value) : std::string(1, byte);
-  }
-  return shown;
-}
-
 }  // namespace belvane::cli

@@ -14,9 +14,7 @@ std::string ShownText(const std::string& bytes);
 // The same, split into lines at CR LF, lone CR and lone LF, as the comment memo shows them.
 std::vector<std::string> ShownLines(const std::string& bytes);
 // Decoded from the code page, controls (zero bytes included) as \xNN, nothing cut: what a
-// change would write, on one line.
+// change would write, on one line. A path is shown as io/Paths.h's ShownPath shows it.
 std::string ShownWhole(const std::string& bytes);
-// A path's bytes as given, controls as \xNN.
-std::string ShownPath(const std::string& bytes);
 
 }  // namespace belvane::cli

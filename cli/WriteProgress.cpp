@@ -8,13 +8,36 @@
 
 #include "cli/Messages.h"
 #include "cli/Output.h"
-#include "cli/TextDisplay.h"
+#include "io/Paths.h"
 
 namespace belvane::cli {
 namespace {
 
 constexpr std::size_t kDefaultWidth = 80;
 constexpr const char* kCut = "...";
+constexpr const char* kWaitingForWriter = "waiting for another writer of this folder";
+
+const char* WordFor(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::Written:
+      return "written";
+    case Outcome::WrittenMaybe:
+      return "written?";
+    case Outcome::Failed:
+      return "failed";
+    case Outcome::Refused:
+      return "refused";
+    case Outcome::Unchanged:
+      return "unchanged";
+    case Outcome::Renamed:
+      return "renamed";
+    case Outcome::RenamedMaybe:
+      return "renamed?";
+    case Outcome::WouldRename:
+      return "would rename";
+  }
+  return "";
+}
 
 // The terminal's columns, less one, so the line never wraps and "\r" always reaches its start.
 std::size_t LineWidth() {
@@ -69,17 +92,17 @@ void WriteProgress::ReportFailure(const std::string& name, const std::string& re
 
 void WriteProgress::ReportNotice(const std::string& directory, const std::optional<LockHolder>& holder) {
   Clear();
-  std::string message = "waiting for another writer of this folder";
+  std::string message = kWaitingForWriter;
   if (holder) message += " (" + DescribeHolder(*holder) + ")";
   ReportAbout(directory, message);
   // The line goes on below it, showing the file that waits.
   Draw(std::max(percent_, 0));
 }
 
-void WriteProgress::ReportStatus(const char* word, const std::string& name) {
-  if (quiet_ && std::strcmp(word, "unchanged") == 0) return;
+void WriteProgress::ReportStatus(Outcome outcome, const std::string& name) {
+  if (quiet_ && outcome == Outcome::Unchanged) return;
   Clear();
-  StandardOutput().Write(std::string(word) + " " + ShownPath(name) + "\n");
+  StandardOutput().Write(std::string(WordFor(outcome)) + " " + ShownPath(name) + "\n");
 }
 
 void WriteProgress::Start(const std::string& name) {

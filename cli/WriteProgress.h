@@ -14,6 +14,19 @@
 
 namespace belvane::cli {
 
+// What became of a file, as its status line on standard output says it.
+enum class Outcome {
+  Written,
+  // The file holds its new version, but a step after that failed.
+  WrittenMaybe,
+  Failed,
+  Refused,
+  Unchanged,
+  Renamed,
+  RenamedMaybe,
+  WouldRename,
+};
+
 class WriteProgress {
  public:
   // `total`: the files to be written, the N of "n/N". `quiet`: no line and no `unchanged`;
@@ -29,8 +42,9 @@ class WriteProgress {
   void ReportFailure(const std::string& name, const std::string& reason);
   // That a file waits for another writer of `directory`, `holder` (and its user) when known.
   void ReportNotice(const std::string& directory, const std::optional<LockHolder>& holder);
-  // "WORD NAME" on standard output; `unchanged` only when not quiet.
-  void ReportStatus(const char* word, const std::string& name);
+  // "OUTCOME NAME" on standard output, such as "written a.vqf"; Unchanged only when not
+  // quiet.
+  void ReportStatus(Outcome outcome, const std::string& name);
   // Takes the line away, so what follows starts at the line's start.
   void Clear();
 

@@ -12,7 +12,8 @@
 #include "cli/RenameCommand.h"
 #include "cli/ShowCommand.h"
 #include "cli/WriteCommand.h"
-#include "cli/Writing.h"
+#include "cli/WritingOptions.h"
+#include "io/IoError.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ void AddHelpCommand(CLI::App& app, int& exitCode) {
 
 int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
   belvane::cli::ParserInput input = belvane::cli::ParserArguments(app, argc, argv);
-  if (input.problem) return belvane::cli::RefuseUsage(*input.problem);
+  if (input.Problem) return belvane::cli::RefuseUsage(*input.Problem);
   try {
-    app.parse(input.arguments);
+    app.parse(input.Arguments);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == 0) return ShowHelpOrVersion(app, error);
     // A subcommand's callback refuses a value in its own words, option first.
@@ -71,6 +72,7 @@ int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
 
 int main(int argc, char** argv) {
   belvane::cli::StartDiskNotice();
+  belvane::SetNumberedErrorWording(belvane::NumberedErrorWording::Described);
   CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
   app.set_version_flag("--version", "belvane-cli " BELVANE_VERSION);
   app.require_subcommand(1);

@@ -1,5 +1,6 @@
 // Writes the fuzzers' seed files: a few small, varied VQF headers, each behind the knob
-// bytes its fuzzer decodes first. Usage: belvane-make-corpus DIRECTORY
+// bytes its fuzzer decodes first, and inputs for apply as show prints them and as people
+// get them wrong. Usage: belvane-make-corpus DIRECTORY
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -77,6 +78,32 @@ std::string RewriteKnobs(std::size_t index) {
   return knobs;
 }
 
+// apply's inputs: whole show output in each of its forms, each kind of value right and
+// wrong, and JSON cut short or none at all.
+std::vector<std::string> ApplyInputs() {
+  const std::string object =
+      R"({"file": "caf\ufffd.vqf", "file_base64": "Y2Fm6S52cWY=", "title": "Title", "author": "A\u00e9", )"
+      R"("copyright": "", "comment": "one\r\ntwo", "filename": "song.vqf", "has_file_chunk": true, )"
+      R"("genre": "Jazz", "header_ptr": "DATA", "version": "97012000", "channels": 2, "bitrate_kbps": 96, )"
+      R"("kbps_per_channel": 48, "sample_rate": 44100, "duration": 4.008, )"
+      R"("chunks": [{"id": "COMM", "offset": 16, "length": 12}, {"id": "\u0000\u0000\u0000\u0000", )"
+      R"("offset": 28, "length": 0, "count": 4}], "chunks_cut": false, "error": null})";
+  const std::string small = R"({"file": "b.vqf", "title": null, "track": "01"})";
+  return {
+      "[\n  " + object + ",\n  " + small + "\n]\n",
+      object + "\n" + small + "\n",
+      "[" + small + "]\n[]\n[" + object + "]",
+      R"([{"file": "a.vqf", "bogus": 1, "title": 5, "title": "x", "channels": 2.5, "duration": "long"}])",
+      R"([1, [], {"file_base64": "not base64"}, {"file": ""}, {"file": "a\u0000b"}, {"title": "t"}])",
+      R"({"file": "a.vqf", "channels": 18446744073709551615, "sample_rate": 4.41e4, "bitrate_kbps": -0})",
+      R"({"file": "a.vqf", "title": "\u65e5", "header_ptr": "(c) ", "version": null, "error": "Disk full"})",
+      R"([{"file": "a.vqf", "chunks": "any", "chunks_cut": {"x": [1]}}, {"file": "b.vqf")",
+      "\xEF\xBB\xBF[{\"file\": \"a.vqf\"}]",
+      "  \n \"just a text\"",
+      "",
+  };
+}
+
 void WriteSeed(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -93,11 +120,16 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
   std::filesystem::create_directories(root / "read");
   std::filesystem::create_directories(root / "rewrite");
+  std::filesystem::create_directories(root / "apply");
   const auto seeds = SeedFiles();
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const std::string name = "seed-" + std::to_string(i);
     WriteSeed(root / "read" / name, std::string(1, static_cast<char>(i % 4)) + seeds[i]);
     WriteSeed(root / "rewrite" / name, RewriteKnobs(i) + seeds[i]);
   }
+  const auto inputs = ApplyInputs();
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    WriteSeed(root / "apply" / ("seed-" + std::to_string(i)),
+              std::string(1, static_cast<char>(i % 8)) + inputs[i]);
   return 0;
 }

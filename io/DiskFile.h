@@ -55,6 +55,8 @@ class DiskFile : public File {
   virtual void Sync() = 0;
 
   virtual FileStatus Status() = 0;
+  // Which file the handle reaches, for as long as it is open.
+  virtual FileIdentity Identity() { return Status().Identity; }
   // Raises SystemError where the system refuses: only root may give a file away, and only
   // a member may pick a group.
   virtual void SetOwner(unsigned owner, unsigned group) = 0;

@@ -1,8 +1,26 @@
 #include "io/IoError.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace belvane {
+namespace {
+
+std::atomic<NumberedErrorWording> numberedWording{NumberedErrorWording::Plain};
+
+std::string NumberedMessage(int error) {
+  std::string message = "I/O error " + std::to_string(error);
+  if (numberedWording.load(std::memory_order_relaxed) == NumberedErrorWording::Described)
+    message += std::string(" (") + std::strerror(error) + ")";
+  return message;
+}
+
+}  // namespace
+
+void SetNumberedErrorWording(NumberedErrorWording wording) {
+  numberedWording.store(wording, std::memory_order_relaxed);
+}
 
 std::string MessageForErrno(int error) {
   switch (error) {
@@ -20,7 +38,7 @@ std::string MessageForErrno(int error) {
     case ENOSPC:
       return messages::kDiskFull;
     default:
-      return "I/O error " + std::to_string(error);
+      return NumberedMessage(error);
   }
 }
 

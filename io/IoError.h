@@ -42,6 +42,13 @@ inline constexpr const char* kChangedWhileWritten =
 inline constexpr const char* kNotReadBack = "The new version did not read back as written";
 }  // namespace messages
 
+// How a failure the system tells only by its number is worded. The window says "I/O error 5",
+// as it always has; the companion, read in terminals and logs, names it as well:
+// "I/O error 5 (Input/output error)". A front end chooses once, before its first file
+// operation; every message made after that, alone or within another, is worded so.
+enum class NumberedErrorWording { Plain, Described };
+void SetNumberedErrorWording(NumberedErrorWording wording);
+
 // The message for an errno, from its number alone: whether a missing file was in fact a
 // missing folder is for the caller that looked the path up to say (ThrowLookupError).
 std::string MessageForErrno(int error);

@@ -25,8 +25,9 @@
 
 namespace belvane {
 
-PosixFile::PosixFile(int descriptor, std::optional<std::int64_t> statSize)
-    : descriptor_(descriptor), knownSize_(statSize.value_or(0)), statSize_(statSize) {}
+PosixFile::PosixFile(int descriptor, std::optional<std::int64_t> statSize,
+                     std::optional<FileIdentity> identity)
+    : descriptor_(descriptor), knownSize_(statSize.value_or(0)), statSize_(statSize), identity_(identity) {}
 
 PosixFile::~PosixFile() {
   if (descriptor_ < 0) return;
@@ -229,6 +230,11 @@ FileStatus PosixFile::Status() {
   const DiskCall call("fstat");
   if (::fstat(descriptor_, &info) != 0) Fail(errno);
   return StatusFromStat(info);
+}
+
+FileIdentity PosixFile::Identity() {
+  if (!identity_) identity_ = Status().Identity;
+  return *identity_;
 }
 
 void PosixFile::SetOwner(unsigned owner, unsigned group) {

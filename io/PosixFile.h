@@ -15,8 +15,9 @@ namespace belvane {
 
 class PosixFile final : public DiskFile {
  public:
-  // `statSize`: the size an fstat of the open found, where it made one.
-  explicit PosixFile(int descriptor, std::optional<std::int64_t> statSize = std::nullopt);
+  // `statSize` and `identity`: what an fstat of the open found, where it made one.
+  explicit PosixFile(int descriptor, std::optional<std::int64_t> statSize = std::nullopt,
+                     std::optional<FileIdentity> identity = std::nullopt);
   ~PosixFile() override;
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -35,6 +36,8 @@ class PosixFile final : public DiskFile {
   void Sync() override;
   void Close() override;
   FileStatus Status() override;
+  // Known from the open's fstat where it made one, so a look at a file costs none more.
+  FileIdentity Identity() override;
   void SetOwner(unsigned owner, unsigned group) override;
   // CAP_CHOWN, or for the group alone the file's own owner being a member of it.
   bool MaySetOwner(unsigned owner, unsigned group) override;
@@ -71,6 +74,7 @@ class PosixFile final : public DiskFile {
   std::int64_t knownSize_ = 0;
   // What the last fstat found, and whether a read has since come up short right there.
   std::optional<std::int64_t> statSize_;
+  std::optional<FileIdentity> identity_;
   bool endReached_ = false;
   bool kernelCopyRefused_ = false;
   // Where the bytes not yet handed to the disk begin.

@@ -53,12 +53,12 @@ void RefuseReadOnly(int descriptor) {
   ThrowErrno(EACCES);
 }
 
-// Closes the descriptor and raises unless it is a regular file; returns its size. A device
+// Closes the descriptor and raises unless it is a regular file; returns its status. A device
 // such as /dev/zero never ends, a pipe cannot be read at a position, and a directory holds
 // no header.
-std::int64_t RefuseIrregular(int descriptor) {
+struct stat RefuseIrregular(int descriptor) {
   const struct stat info = StatusOrClose(descriptor);
-  if (S_ISREG(info.st_mode)) return info.st_size;
+  if (S_ISREG(info.st_mode)) return info;
   ::close(descriptor);
   throw IoError(messages::kNotRegularFile);
 }
@@ -147,8 +147,8 @@ DiskFilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
   // Without O_NONBLOCK a named pipe would hold the open until a writer came; regular files
   // ignore the flag, and the pipe is then refused like any other file that is not regular.
   const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
-  const std::int64_t size = RefuseIrregular(descriptor);
-  return std::make_unique<PosixFile>(descriptor, size);
+  const struct stat info = RefuseIrregular(descriptor);
+  return std::make_unique<PosixFile>(descriptor, info.st_size, StatusFromStat(info).Identity);
 }
 
 DiskFilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {

@@ -13,7 +13,7 @@
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "order/NameOrder.h"
-#include "vqf/Mask.h"
+#include "vqf/FolderListing.h"
 
 namespace belvane::ui {
 
@@ -27,15 +27,8 @@ std::string CanonicalDirectory(const std::string& path, FileSystem& fileSystem) 
 }
 
 DirectoryContents ReadDirectory(const std::string& path, FileSystem& fileSystem) {
-  DirectoryContents contents;
-  for (ListedEntry& entry : fileSystem.List(path)) {
-    if (entry.Name.empty() || entry.Name.front() == '.') continue;
-    if (entry.Type == FileStatus::Kind::Directory) {
-      contents.Subdirectories.push_back(std::move(entry.Name));
-    } else if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
-      contents.VqfFiles.push_back(std::move(entry.Name));
-    }
-  }
+  FolderListing listing = ListFolder(path, kWindowListing, fileSystem);
+  DirectoryContents contents{std::move(listing.Subfolders), std::move(listing.VqfFiles)};
   // The order the companion lists a folder in too.
   SortNames(contents.Subdirectories);
   SortNames(contents.VqfFiles);

@@ -12,8 +12,9 @@ namespace belvane::ui {
 
 struct DirectoryContents {
   // Each in the order of SortNames (order/NameOrder.h).
-  std::vector<std::string> Subdirectories;  // without dot directories
-  std::vector<std::string> VqfFiles;        // "*.vqf" in any case (MatchesVqfMask), no dot files
+  // As kWindowListing (vqf/FolderListing.h) takes them.
+  std::vector<std::string> Subdirectories;
+  std::vector<std::string> VqfFiles;
 };
 
 // The absolute path with symbolic links and "..", raising the I/O error when it cannot be

@@ -177,7 +177,7 @@ void TForm1::CreateTagFields() {
   CheckBox_File = MakeCheckBox("CheckBox_File", QStringLiteral("Change"), {424, 404, 73, 17}, false);
   Label5 = MakeLabel("Label5", QStringLiteral("HeaderPtr:"), {28, 436, 65, 16}, Qt::AlignRight);
   ComboBox1 = Make<QComboBox>("ComboBox1", {104, 432, 185, 24});
-  for (const HeaderPtrEntry& entry : kHeaderPtrEntries) ComboBox1->addItem(QString::fromLatin1(entry.text));
+  for (const HeaderPtrEntry& entry : kHeaderPtrEntries) ComboBox1->addItem(QString::fromLatin1(entry.Text));
   StaticText1 = MakeDisplay("StaticText1", {296, 436, 121, 20}, Qt::AlignLeft);
   FindTagFields();
   for (const TagField& tag : tagFields_) SetFieldBackground(tag.Field(), tag.change->isChecked());

@@ -109,8 +109,8 @@ std::optional<EncodeFault> FirstEncodeFault(const std::string& utf8) {
   for (std::size_t index = 0; index < utf8.size();) {
     const std::size_t start = index;
     const auto codePoint = NextCodePoint(utf8, index);
-    if (!codePoint) return EncodeFault{start, 1, true};
-    if (!ByteOfCodePoint(*codePoint)) return EncodeFault{start, index - start, false};
+    if (!codePoint) return EncodeFault{start, 1, true, 0};
+    if (!ByteOfCodePoint(*codePoint)) return EncodeFault{start, index - start, false, *codePoint};
   }
   return std::nullopt;
 }

@@ -17,11 +17,13 @@ std::optional<std::string> EncodeCodePage(const std::string& utf8);
 bool IsUtf8(const std::string& text);
 
 // Where EncodeCodePage gives up on `utf8`: the bytes of the first character the code page has
-// no byte for, or the first byte that is not UTF-8 (`notUtf8`). Nothing when it does not.
+// no byte for, and its code point, or the first byte that is not UTF-8 (`NotUtf8`). Nothing
+// when it does not.
 struct EncodeFault {
-  std::size_t offset = 0;
-  std::size_t length = 1;
-  bool notUtf8 = false;
+  std::size_t Offset = 0;
+  std::size_t Length = 1;
+  bool NotUtf8 = false;
+  char32_t CodePoint = 0;
 };
 std::optional<EncodeFault> FirstEncodeFault(const std::string& utf8);
 

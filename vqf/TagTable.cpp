@@ -1,5 +1,9 @@
 #include "vqf/TagTable.h"
 
+#include <vector>
+
+#include "vqf/JoinedList.h"
+
 namespace belvane {
 namespace {
 
@@ -38,6 +42,12 @@ std::optional<TagIndex> TagIndexNamed(std::string_view key) {
   for (TagIndex tag = 0; tag < kTagCount; ++tag)
     if (key == kTagTable[tag].Key) return tag;
   return std::nullopt;
+}
+
+std::string TagKeyList() {
+  std::vector<const char*> keys;
+  for (const TagRow& row : kTagTable) keys.push_back(row.Key);
+  return JoinedList(keys);
 }
 
 }  // namespace belvane

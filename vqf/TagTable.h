@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "vqf/Layout.h"
@@ -76,6 +77,8 @@ constexpr bool IsTagId(const ChunkId& id) { return TagIndexOf(id).has_value(); }
 
 // The row whose key is `key`; nothing when no tag has it.
 std::optional<TagIndex> TagIndexNamed(std::string_view key);
+// Every tag's key, as a message lists them: "title, author, ...".
+std::string TagKeyList();
 
 namespace detail {
 constexpr TagIndex FirstOfKind(TagKind kind) {

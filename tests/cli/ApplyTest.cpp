@@ -291,18 +291,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OutsideTheCodePage", "[" GOOD ", {\"file\": \"a.vqf\", \"comment\": \"\u65e5\"}]",
                     "object 1 (\"a.vqf\"): comment: the text has a character that Windows-1252 cannot hold: "
                     "\"\u65e5\" (U+65E5)"},
-        RefusalCase{"ChunkListNotAsShowPrintsIt",
-                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"NAME\", \"offset\": 16}]}]",
-                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
-        // Four bytes of UTF-8, but three in the code page.
-        RefusalCase{"ChunkIdOfThreeCharacters",
-                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"\u00e9AB\", \"offset\": 16, "
-                    "\"length\": 12}]}]",
-                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
-        RefusalCase{"ChunkIdOfFiveLetters",
-                    "[" GOOD ", {\"file\": \"a.vqf\", \"chunks\": [{\"id\": \"COMMS\", \"offset\": 16, "
-                    "\"length\": 12}]}]",
-                    "object 1 (\"a.vqf\"): chunks: must be a list of chunks as show --json prints them"},
         RefusalCase{"StoredNameBothChangedAndDropped",
                     "[" GOOD ", {\"file\": \"a.vqf\", \"filename\": \"x\", \"has_file_chunk\": false}]",
                     "object 1 (\"a.vqf\"): filename: differs from the stored name, but has_file_chunk false "
@@ -355,17 +343,9 @@ TEST_F(ApplyTest, TellsFaultsInTheInputsOrderOverManyObjects) {
 // would not be made. The other files are still written.
 TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
   const std::pair<const char*, Json> cases[] = {
-      {"version", "97012001"},
-      {"channels", 1},
-      {"bitrate_kbps", 95},
-      {"kbps_per_channel", 47},
-      {"kbps_per_channel", nullptr},
-      {"sample_rate", 44000},
-      {"duration", 0.0834},
-      {"duration", nullptr},
-      {"error", "Division by zero"},
-      {"chunks", Json::parse(R"([{"id": "COMM", "offset": 16, "length": 12}])")},
-      {"chunks_cut", true}};
+      {"version", "97012001"},       {"channels", 1},        {"bitrate_kbps", 95}, {"kbps_per_channel", 47},
+      {"kbps_per_channel", nullptr}, {"sample_rate", 44000}, {"duration", 0.0834}, {"duration", nullptr},
+      {"error", "Division by zero"}};
   for (const auto& [key, value] : cases) {
     TempDir caseDir;
     WriteAged(caseDir, "a.vqf", FileWith({}));
@@ -386,6 +366,41 @@ TEST_F(ApplyTest, ADifferingReadOnlyKeyRefusesThatFile) {
     EXPECT_EQ(ReadWholeFile(caseDir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })))
         << key;
   }
+}
+
+// A backup made with show --json restores the files after any tag write since. The chunk
+// list and whether it was cut change with every tag write, so they cannot tell whether an
+// object is a file's: apply passes over them, whatever they hold.
+TEST_F(ApplyTest, ABackupOfShowRestoresTheFilesAfterAWrite) {
+  WriteAged(dir, "a.vqf", FileWith({}));
+  WriteAged(dir, "b.vqf",
+            FileWith(With([](Tags& tags) { tags.title = "A much longer title", tags.file.reset(); })));
+  WriteAged(dir, "c.vqf", FileWith(With([](Tags& tags) { tags.title = ""; })));
+  const std::vector<std::string> files{"a.vqf", "b.vqf", "c.vqf"};
+  std::vector<std::string> before;
+  for (const std::string& file : files) before.push_back(ReadWholeFile(dir.File(file)));
+  const ProcessResult backup = Cli(dir, {"show", "--json", "a.vqf", "b.vqf", "c.vqf"});
+  ASSERT_EQ(backup.exitCode, 0) << backup.err;
+  dir.Write("backup.json", backup.out);
+  const ProcessResult oops = Cli(dir, {"write", "--title=OOPS", "a.vqf", "b.vqf", "c.vqf"});
+  ASSERT_EQ(oops.exitCode, 0) << oops.err;
+  ASSERT_NE(ReadWholeFile(dir.File("b.vqf")), before[1]);
+
+  const ProcessResult restored = Cli(dir, {"apply", "backup.json"});
+
+  EXPECT_EQ(restored.err, "");
+  EXPECT_EQ(restored.exitCode, 0);
+  EXPECT_EQ(restored.out, "written a.vqf\nwritten b.vqf\nwritten c.vqf\n");
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(ReadWholeFile(dir.File(files[i])), before[i]) << files[i];
+
+  Json odd = Json::parse(backup.out);
+  odd[0]["chunks"] = "not a list";
+  odd[1]["chunks_cut"] = nullptr;
+  odd[2]["chunks"] = Json::parse(R"([{"id": "COMMS"}])");
+  const ProcessResult passedOver = Cli(dir, {"apply"}, odd.dump());
+  EXPECT_EQ(passedOver.err, "");
+  EXPECT_EQ(passedOver.out, "unchanged a.vqf\nunchanged b.vqf\nunchanged c.vqf\n");
 }
 
 // A file without a FILE chunk asked for one by has_file_chunk and rid of it by a null name.
@@ -574,11 +589,12 @@ TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
     EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(args);
     EXPECT_NE(result.err, "") << ::testing::PrintToString(args);
   }
-  EXPECT_EQ(Cli(dir, {"apply", "missing.json"}).err,
-            "belvane-cli: missing.json: No such file or directory\n");
+  // In the words of every other file operation, as --files-from says them too.
+  EXPECT_EQ(Cli(dir, {"apply", "missing.json"}).err, "belvane-cli: missing.json: File not found\n");
+  EXPECT_EQ(Cli(dir, {"apply", "no-folder/a.json"}).err, "belvane-cli: no-folder/a.json: Invalid filename\n");
   const ProcessResult folder = Cli(dir, {"apply", "."});
   EXPECT_EQ(folder.exitCode, 2);
-  EXPECT_EQ(folder.err, "belvane-cli: .: Is a directory\n");
+  EXPECT_EQ(folder.err, "belvane-cli: .: I/O error 21 (Is a directory)\n");
   EXPECT_EQ(Cli(dir, {"apply"}, " \n").err,
             "belvane-cli: standard input: holds no JSON, where show --json or --jsonl output was expected\n"
             "belvane-cli: standard input: refused; nothing was written\n");

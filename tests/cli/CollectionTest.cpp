@@ -293,6 +293,8 @@ TEST_F(Collection, AFolderThatCannotBeReadIsReportedAndTheRestShown) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may run the companion as another user";
   constexpr int kOtherUser = 1000;
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string closed = testing::FolderClosedToOthers(dir.Path());
+  if (!closed.empty()) GTEST_SKIP() << "another user cannot enter " << closed << ", where $TMPDIR leads";
   for (const char* name : {"sub", "sub/inner", "dir.vqf", "Zeta"})
     ASSERT_EQ(::chmod(Path(name).c_str(), 0755), 0);
   ASSERT_EQ(::chmod(Path("sub").c_str(), 0700), 0);

@@ -94,7 +94,7 @@ ProcessResult Write(const std::string& directory, std::vector<std::string> args,
   ProcessOptions options;
   options.cwd = directory;
   options.user = user;
-  return RunProcess(user < 0 ? std::string(kCli) : RunnableByAnyone(kCli), args, options);
+  return RunProcess(kCli, args, options);
 }
 
 struct FoldCase {

@@ -77,7 +77,7 @@ TEST_P(SharedFileTest, TheFileStaysItsOwners) {
   options.cwd = folder;
   options.user = static_cast<int>(kWriter);
 
-  const ProcessResult result = RunProcess(RunnableByAnyone(kCli), {"write", "--title=New", "a.vqf"}, options);
+  const ProcessResult result = RunProcess(kCli, {"write", "--title=New", "a.vqf"}, options);
 
   const struct stat after = StatOf(path);
   EXPECT_EQ(after.st_uid, before.st_uid);

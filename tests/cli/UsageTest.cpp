@@ -102,11 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "PlaceholderOfNoTag",
             {"write", "--from-name=%{track} - %{titel}", "a.vqf"},
-            "belvane-cli: --from-name: %{titel} names no tag; the keys are those of show --json, such as "
-            "title"},
+            "belvane-cli: --from-name: %{titel} names no key; the keys are title, author, copyright, "
+            "comment, "
+            "filename, album, track, genre, arranger, band, conductor, publisher, composer, note, producer, "
+            "personnel, remixer, singer, words"},
         UsageCase{"PlaceholderNotClosed",
                   {"write", "--from-name=%{title", "a.vqf"},
-                  "belvane-cli: --from-name: a %{ without its }"},
+                  "belvane-cli: --from-name: a %{ is not closed with }"},
         UsageCase{"PatternWithoutPlaceholders",
                   {"write", "--from-name=title", "a.vqf"},
                   "belvane-cli: --from-name: the pattern has no %{key}"},

@@ -9,11 +9,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "io/Directories.h"
 #include "io/IoError.h"
 #include "io/PosixFileSystem.h"
 #include "tests/support/TempDir.h"
+#include "vqf/FolderListing.h"
 
 namespace belvane {
 namespace {
@@ -53,6 +56,37 @@ TEST(DirectoryListingTest, TellsFoldersFromFilesAndFollowsLinks) {
   for (const ListedEntry& entry : files.List(dir.Path()))
     if (entry.SymbolicLink) links.insert(entry.Name);
   EXPECT_EQ(links, (std::set<std::string>{"dangling.vqf", "loop.vqf", "to-music", "to-song.vqf"}));
+}
+
+// The window's lists and the companion's walk take a folder by one rule, and differ only in
+// the two choices each makes.
+TEST(DirectoryListingTest, TheWindowAndTheWalkDifferInTheirTwoChoicesAlone) {
+  TempDir dir;
+  for (const char* name :
+       {"song.vqf", "B.VQF", ".hidden.vqf", "notes.txt", "~temporary.vqf", "~TEMPORARY.VQF"})
+    dir.Write(name, "x");
+  for (const char* folder : {"music", ".git", "dir.vqf"})
+    ASSERT_EQ(::mkdir(dir.File(folder).c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("music", dir.File("to-music").c_str()), 0);
+  ASSERT_EQ(::symlink("song.vqf", dir.File("to-song.vqf").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", dir.File("dangling.vqf").c_str()), 0);
+  PosixFileSystem files;
+  const auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  const FolderListing window = ListFolder(dir.Path(), kWindowListing, files);
+  EXPECT_EQ(sorted(window.VqfFiles), (std::vector<std::string>{"B.VQF", "song.vqf", "to-song.vqf",
+                                                               "~TEMPORARY.VQF", "~temporary.vqf"}));
+  EXPECT_EQ(sorted(window.Subfolders), (std::vector<std::string>{"dir.vqf", "music", "to-music"}));
+  EXPECT_EQ(window.LinkedVqfFiles, std::set<std::string>{"to-song.vqf"});
+
+  const ListingChoices walk{false, [](std::string_view name) { return name == "~temporary.vqf"; }};
+  const FolderListing walked = ListFolder(dir.Path(), walk, files);
+  EXPECT_EQ(sorted(walked.VqfFiles),
+            (std::vector<std::string>{"B.VQF", "song.vqf", "to-song.vqf", "~TEMPORARY.VQF"}));
+  EXPECT_EQ(sorted(walked.Subfolders), (std::vector<std::string>{"dir.vqf", "music"}));
 }
 
 TEST(DirectoryListingTest, AFolderThatCannotBeReadRaisesItsMessage) {

@@ -51,7 +51,8 @@ class MountedImage {
   void MountThroughFuse(const FuseDriver& fuse, const std::string& mountOptions);
   void Release();
 
-  TempDir scratch_;
+  // In /tmp, which every user may enter, wherever $TMPDIR points.
+  TempDir scratch_{"/tmp"};
   std::string image_;
   std::string loopDevice_;
   bool mounted_ = false;

@@ -264,14 +264,14 @@ void Exchange(const std::string& input, int inWrite, int outRead, int errRead, P
 
 pid_t Fork(const std::string& executable, const std::vector<std::string>& args, const ProcessOptions& options,
            ChildEnds ends) {
-  std::vector<std::string> storage{executable};
+  std::vector<std::string> storage{options.user >= 0 ? RunnableByAnyone(executable) : executable};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<char*> argv = Pointers(storage);
   std::vector<std::string> environment = ChildEnvironment(options);
   std::vector<char*> envp = Pointers(environment);
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) BecomeChild(executable, argv, envp, options, ends);
+  if (child == 0) BecomeChild(storage.front(), argv, envp, options, ends);
   return child;
 }
 
@@ -348,16 +348,42 @@ bool CanFailDirectorySyncs() {
   return kArchitecture != 0 && ::syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0;
 }
 
+namespace {
+
+// Others may search a folder, or run a file, through its mode's last bit.
+bool OpenToOthers(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXOTH) != 0;
+}
+
+}  // namespace
+
+std::string FolderClosedToOthers(const std::string& path) {
+  const std::filesystem::path absolute = std::filesystem::absolute(path);
+  std::filesystem::path folder = absolute.root_path();
+  if (!OpenToOthers(folder)) return folder.string();
+  for (const auto& part : absolute.relative_path()) {
+    folder /= part;
+    if (std::filesystem::is_directory(folder) && !OpenToOthers(folder)) return folder.string();
+  }
+  return {};
+}
+
 const std::string& RunnableByAnyone(const std::string& executable) {
   static const TempDir folder("/tmp");
   static std::map<std::string, std::string> copies;
   const auto known = copies.find(executable);
   if (known != copies.end()) return known->second;
+  const std::string parent = std::filesystem::path(executable).parent_path().string();
+  if (OpenToOthers(executable) && FolderClosedToOthers(parent.empty() ? "." : parent).empty())
+    return copies.emplace(executable, executable).first->second;
   const std::string copy = folder.File(std::to_string(copies.size()) + "-" +
                                        std::filesystem::path(executable).filename().string());
   std::filesystem::copy_file(executable, copy);
   std::filesystem::permissions(copy, std::filesystem::perms(0755));
   std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+  // Asked again for the copy, as a caller that chose it already does, it is the answer.
+  copies.emplace(copy, copy);
   return copies.emplace(executable, copy).first->second;
 }
 

@@ -25,7 +25,8 @@ struct ProcessOptions {
   // Written to the child's standard input, which is then closed.
   std::string input;
   // When not negative, the child runs as this user (and the group of that number), which
-  // only root may ask for.
+  // only root may ask for. The program is then run from a copy that user can reach
+  // (RunnableByAnyone), wherever the build lies.
   int user = -1;
   // Every fsync of a directory fails in the child with EIO, as on a disk that stops
   // answering: a folder's sync, the last step of a write, then fails after all the others.
@@ -61,8 +62,15 @@ pid_t StartProcess(const std::string& executable, const std::vector<std::string>
 // The exit status, or 128 + the signal number when a signal ended the process.
 int WaitForProcess(pid_t child);
 
-// A copy of `executable` that any user may run, for `options.user`: the build folder may lie
-// where only root can reach it. Made once per process and executable.
+// `executable` itself when every user may run it there, else a copy that any user may run:
+// the build folder may lie where only root can reach it (a clone in /root, a 0700 home, a
+// mktemp -d folder). Made once per process and executable; a copy is its own answer.
+// RunProcess and StartProcess use it for `options.user` themselves.
 const std::string& RunnableByAnyone(const std::string& executable);
+
+// The first folder on the way to `path` (itself included when it is one) that a user other
+// than its owner may not enter; empty when there is none. A test that runs a program as
+// another user on files under `path` skips, saying so, when it is not empty.
+std::string FolderClosedToOthers(const std::string& path);
 
 }  // namespace belvane::testing

@@ -1,7 +1,6 @@
 #pragma once
-// What every writing subcommand (write, apply, rename) shares: its options for waiting,
-// quiet and the modification time, and Ctrl+C, which ends a wait for another writer at once
-// and stops the work before the next file, leaving nothing behind.
+// The options every writing subcommand (write, apply, rename) shares: --dry-run, -q, --wait
+// and --keep-mtime, and how a file waits for its folder's turn.
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -15,11 +14,11 @@ namespace belvane::cli {
 class WriteProgress;
 
 struct WritingOptions {
-  bool dryRun = false;
-  bool quiet = false;
-  bool keepModificationTime = false;
+  bool DryRun = false;
+  bool Quiet = false;
+  bool KeepModificationTime = false;
   // --wait as given; empty for no limit.
-  std::string wait;
+  std::string Wait;
 };
 
 // Said of a writing subcommand given no file at all.
@@ -35,28 +34,8 @@ void AddWritingOptions(CLI::App& command, WritingOptions& options, bool keepsMod
 // value is not a number of seconds.
 std::optional<std::optional<std::chrono::milliseconds>> WaitLimit(const WritingOptions& options);
 
-// While it lives, Ctrl+C (SIGINT) and SIGTERM do not end the process: they are noted, and
-// the waits and the batch ask whether one came.
-class Interruption {
- public:
-  Interruption();
-  ~Interruption();
-  Interruption(const Interruption&) = delete;
-  Interruption& operator=(const Interruption&) = delete;
-
-  static bool Requested();
-  // Ends the process as the signal requested would have without this, SIGINT where none was.
-  [[noreturn]] static void EndNow();
-  // The exit status of a command that stopped for it: 128 + SIGINT, as a shell reports it.
-  static int ExitStatus();
-};
-
 // How each file waits for its folder's turn: for `limit`, telling once per folder through
 // `progress` after a second that it waits, and ending when an Interruption is requested.
 TurnWaiting WaitingFor(std::optional<std::chrono::milliseconds> limit, WriteProgress& progress);
-
-// "belvane-cli: interrupted; FILE and the files after it were not written", or without a
-// file when none was on.
-void ReportInterruption(const std::string& file);
 
 }  // namespace belvane::cli

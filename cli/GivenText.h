@@ -1,8 +1,10 @@
 #pragma once
 // Texts given to the companion, on the command line, in apply's JSON or in a file's name,
-// turned into the bytes a tag stores.
+// turned into the bytes a tag stores. (The window's own, ui/TagText.h, goes through Qt.)
 #include <optional>
 #include <string>
+
+#include "vqf/TagTable.h"
 
 namespace belvane::cli {
 
@@ -10,5 +12,9 @@ namespace belvane::cli {
 // naming the character at fault:
 // `the text has a character that Windows-1252 cannot hold: "日" (U+65E5)`.
 std::optional<std::string> ToCodePage(const std::string& utf8, std::string& refusal);
+
+// As ToCodePage, a comment's line breaks (LF, CR LF or a lone CR) first made CR LF, as the
+// window's memo stores them.
+std::optional<std::string> StoredText(TagIndex tag, const std::string& utf8, std::string& refusal);
 
 }  // namespace belvane::cli

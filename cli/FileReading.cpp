@@ -1,0 +1,27 @@
+#include "cli/FileReading.h"
+
+#include <exception>
+
+#include "cli/FileNaming.h"
+#include "vqf/CodePage.h"
+
+namespace belvane::cli {
+
+void ReadForShow(const std::string& path, FileReading& reading) {
+  reading.File = path;
+  reading.FileIsUtf8 = IsUtf8(path);
+  reading.Summary.Clear();
+  reading.Error.reset();
+  const TemporaryFileGuard guard(path);
+  if (guard.HeldByAnotherWriter()) {
+    reading.Error = std::string(kWrittenByAnotherWriter);
+    return;
+  }
+  try {
+    InspectHeader(path, reading.Summary);
+  } catch (const std::exception& error) {
+    reading.Error = error.what();
+  }
+}
+
+}  // namespace belvane::cli

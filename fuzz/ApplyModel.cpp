@@ -1,0 +1,369 @@
+#include "fuzz/ApplyModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "cli/GivenText.h"
+#include "cli/ShowSchema.h"
+#include "io/Paths.h"
+
+namespace belvane::fuzz {
+namespace {
+
+using cli::ApplyObject;
+using cli::ApplyUse;
+using cli::GivenValue;
+using cli::ShowKey;
+using cli::ValueKind;
+
+// One JSON value, every member of an object kept in its order.
+struct Node {
+  enum class Type { Null, Boolean, Integer, Unsigned, Float, String, Array, Object } Kind = Type::Null;
+  bool Flag = false;
+  std::int64_t Signed = 0;
+  std::uint64_t Whole = 0;
+  double Number = 0;
+  std::string Text;
+  // An array's items, or an object's values; an object's keys, beside them.
+  std::vector<Node> Items;
+  std::vector<std::string> Keys;
+};
+
+// Builds the tree of one whole value from the parser's events.
+class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return Add(Node{}); }
+  bool boolean(bool value) override {
+    Node node;
+    node.Kind = Node::Type::Boolean;
+    node.Flag = value;
+    return Add(std::move(node));
+  }
+  bool number_integer(number_integer_t value) override {
+    Node node;
+    node.Kind = Node::Type::Integer;
+    node.Signed = value;
+    return Add(std::move(node));
+  }
+  bool number_unsigned(number_unsigned_t value) override {
+    Node node;
+    node.Kind = Node::Type::Unsigned;
+    node.Whole = value;
+    return Add(std::move(node));
+  }
+  bool number_float(number_float_t value, const string_t&) override {
+    Node node;
+    node.Kind = Node::Type::Float;
+    node.Number = value;
+    return Add(std::move(node));
+  }
+  bool string(string_t& value) override {
+    Node node;
+    node.Kind = Node::Type::String;
+    node.Text = value;
+    return Add(std::move(node));
+  }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return Open(Node::Type::Object); }
+  bool start_array(std::size_t) override { return Open(Node::Type::Array); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& name) override {
+    key_ = name;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+  Node Take() { return std::move(root_); }
+
+ private:
+  bool Open(Node::Type type) {
+    Node node;
+    node.Kind = type;
+    open_.push_back({std::move(node), key_});
+    return true;
+  }
+  bool Close() {
+    auto [node, key] = std::move(open_.back());
+    open_.pop_back();
+    key_ = key;
+    return Add(std::move(node));
+  }
+  bool Add(Node node) {
+    if (open_.empty()) {
+      root_ = std::move(node);
+    } else {
+      Node& container = open_.back().first;
+      if (container.Kind == Node::Type::Object) container.Keys.push_back(key_);
+      container.Items.push_back(std::move(node));
+    }
+    return true;
+  }
+
+  // The values being built, each with the key it belongs to in the object around it.
+  std::vector<std::pair<Node, std::string>> open_;
+  std::string key_;
+  Node root_;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the array or object at `at` ends, counting brackets outside strings; npos when the
+// input ends first.
+std::size_t StructureEnd(const std::string& input, std::size_t at) {
+  int depth = 0;
+  for (; at < input.size(); ++at) {
+    const char c = input[at];
+    if (c == '"') {
+      for (++at; at < input.size() && input[at] != '"'; ++at)
+        if (input[at] == '\\') ++at;
+      if (at >= input.size()) return std::string::npos;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) return at + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+std::string PlaceOf(const std::string& input, std::size_t at) {
+  const std::string_view before(input.data(), at);
+  const auto line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  const std::size_t lastBreak = before.rfind('\n');
+  const std::size_t column = lastBreak == std::string_view::npos ? at + 1 : at - lastBreak;
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+std::optional<std::string> PlainBase64(const std::string& text) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  std::string bytes;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < text.size() - padding; ++i) {
+    const std::size_t value = kAlphabet.find(text[i]);
+    if (value == std::string::npos) return std::nullopt;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+std::optional<std::int64_t> WholeOf(const Node& node) {
+  switch (node.Kind) {
+    case Node::Type::Integer:
+      return node.Signed;
+    case Node::Type::Unsigned:
+      if (node.Whole <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(node.Whole);
+      return std::nullopt;
+    case Node::Type::Float:
+      if (std::trunc(node.Number) == node.Number && std::abs(node.Number) <= 9007199254740992.0)
+        return static_cast<std::int64_t>(node.Number);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<double> NumberOf(const Node& node) {
+  if (node.Kind == Node::Type::Integer) return static_cast<double>(node.Signed);
+  if (node.Kind == Node::Type::Unsigned) return static_cast<double>(node.Whole);
+  if (node.Kind == Node::Type::Float) return node.Number;
+  return std::nullopt;
+}
+
+const ShowKey* KeyNamed(const std::string& name) {
+  for (const ShowKey& key : cli::kShowKeys)
+    if (key.Name == name) return &key;
+  return nullptr;
+}
+
+// One object read from its tree, key after key.
+class ObjectReading {
+ public:
+  explicit ObjectReading(std::size_t index) { object_.Index = index; }
+
+  void Member(const std::string& name, const Node& value) {
+    const ShowKey* key = KeyNamed(name);
+    if (!key) return Fault(ShownPath(name), "unknown key");
+    if (!seen_.insert(key).second) return Fault(std::string(key->Name), "given twice");
+    const std::string keyName(key->Name);
+    const bool text = value.Kind == Node::Type::String;
+    const bool null = value.Kind == Node::Type::Null;
+    switch (key->Use) {
+      case ApplyUse::NamesFile:
+      case ApplyUse::NamesFileBytes:
+        return FileName(*key, value);
+      case ApplyUse::WritesTag:
+        if (null) return void(object_.Tags.emplace_back(key->Tag, std::nullopt));
+        if (!text) return Fault(keyName, "must be a string or null");
+        if (const auto bytes = Encoded(keyName, value.Text)) object_.Tags.emplace_back(key->Tag, *bytes);
+        return;
+      case ApplyUse::WritesFileChunk:
+        if (value.Kind != Node::Type::Boolean) return Fault(keyName, "must be true or false");
+        object_.HasFileChunk = value.Flag;
+        return;
+      case ApplyUse::WritesHeaderPtr:
+        if (!text) return Fault(keyName, "must be a string");
+        object_.HeaderPtr = Encoded(keyName, value.Text);
+        return;
+      case ApplyUse::Compared:
+        return Compared(*key, value);
+      case ApplyUse::Ignored:
+        return;
+    }
+  }
+
+  // Tells the object, or its faults, as the reading tells them.
+  void Finish(std::vector<ApplyEvent>& events) {
+    const std::optional<std::string>& file = fileBytes_ ? fileBytes_ : fileText_;
+    if (!file && faults_.empty()) Fault("file", "missing");
+    if (file) object_.File = *file;
+    const std::string label = cli::ObjectLabel(object_.Index, file ? &object_.File : nullptr);
+    for (const std::string& fault : faults_) events.emplace_back(label + ": " + fault);
+    if (faults_.empty()) events.emplace_back(std::move(object_));
+  }
+
+ private:
+  void FileName(const ShowKey& key, const Node& value) {
+    const std::string name(key.Name);
+    if (value.Kind != Node::Type::String) return Fault(name, "must be a string");
+    std::optional<std::string> bytes = value.Text;
+    const bool asBytes = key.Use == ApplyUse::NamesFileBytes;
+    if (asBytes && !(bytes = PlainBase64(value.Text)))
+      return Fault(name, "must be Base64 (RFC 4648, with = padding)");
+    if (bytes->empty()) return Fault(name, "must not be empty");
+    if (bytes->find('\0') != std::string::npos) return Fault(name, "holds a zero byte");
+    (asBytes ? fileBytes_ : fileText_) = bytes;
+  }
+
+  void Compared(const ShowKey& key, const Node& value) {
+    const std::string name(key.Name);
+    const std::size_t row = cli::RowOf(key);
+    const bool null = value.Kind == Node::Type::Null;
+    const ValueKind kind = key.Kind();
+    if ((kind == ValueKind::MaybeText || kind == ValueKind::Message || kind == ValueKind::Integer ||
+         kind == ValueKind::Seconds) &&
+        null)
+      return void(object_.Compared.emplace_back(row, std::monostate()));
+    switch (kind) {
+      case ValueKind::Text:
+      case ValueKind::MaybeText:
+      case ValueKind::Message:
+        if (value.Kind != Node::Type::String)
+          return Fault(name, kind == ValueKind::Text ? "must be a string" : "must be a string or null");
+        return void(object_.Compared.emplace_back(row, value.Text));
+      case ValueKind::Flag:
+        if (value.Kind != Node::Type::Boolean) return Fault(name, "must be true or false");
+        return void(object_.Compared.emplace_back(row, value.Flag));
+      case ValueKind::Integer:
+        if (const auto whole = WholeOf(value)) return void(object_.Compared.emplace_back(row, *whole));
+        return Fault(name, "must be a whole number or null");
+      case ValueKind::Seconds:
+        if (const auto number = NumberOf(value)) return void(object_.Compared.emplace_back(row, *number));
+        return Fault(name, "must be a number or null");
+      default:
+        return;
+    }
+  }
+
+  std::optional<std::string> Encoded(const std::string& name, const std::string& text) {
+    std::string refusal;
+    std::optional<std::string> bytes = cli::ToCodePage(text, refusal);
+    if (!bytes) Fault(name, refusal);
+    return bytes;
+  }
+
+  void Fault(const std::string& key, const std::string& message) { faults_.push_back(key + ": " + message); }
+
+  ApplyObject object_;
+  std::set<const ShowKey*> seen_;
+  std::optional<std::string> fileText_;
+  std::optional<std::string> fileBytes_;
+  std::vector<std::string> faults_;
+};
+
+void ReadObject(const Node& node, std::size_t& index, std::vector<ApplyEvent>& events) {
+  ObjectReading reading(index++);
+  for (std::size_t i = 0; i < node.Items.size(); ++i) reading.Member(node.Keys[i], node.Items[i]);
+  reading.Finish(events);
+}
+
+}  // namespace
+
+ModelReading ModelApplyInput(const std::string& input) {
+  static const std::string kByteOrderMark = "\xEF\xBB\xBF";
+  ModelReading model;
+  std::size_t index = 0;
+  std::size_t at = 0;
+  bool any = false;
+  for (;;) {
+    while (at < input.size() && IsSpace(input[at])) ++at;
+    if (at == input.size()) break;
+    any = true;
+    // The parser passes over a byte order mark, and the space after it, where a value starts.
+    std::size_t start = at;
+    if (input.compare(start, kByteOrderMark.size(), kByteOrderMark) == 0) start += kByteOrderMark.size();
+    while (start < input.size() && IsSpace(input[start])) ++start;
+    const std::size_t end = start < input.size() && (input[start] == '{' || input[start] == '[')
+                                ? StructureEnd(input, start)
+                                : std::string::npos;
+    TreeBuilder builder;
+    if (end == std::string::npos ||
+        !nlohmann::json::sax_parse(input.begin() + static_cast<std::ptrdiff_t>(at),
+                                   input.begin() + static_cast<std::ptrdiff_t>(end), &builder)) {
+      model.Stops = true;
+      model.StopsAt = PlaceOf(input, at);
+      return model;
+    }
+    const Node value = builder.Take();
+    if (value.Kind == Node::Type::Object) {
+      ReadObject(value, index, model.Events);
+    } else {
+      for (const Node& item : value.Items) {
+        if (item.Kind == Node::Type::Object) {
+          ReadObject(item, index, model.Events);
+        } else {
+          model.Events.emplace_back(cli::ObjectLabel(index++, nullptr) + ": not a JSON object");
+        }
+      }
+    }
+    at = end;
+  }
+  if (!any) model.Events.emplace_back("holds no JSON, where show --json or --jsonl output was expected");
+  return model;
+}
+
+bool Sound(const cli::ApplyObject& object) {
+  if (object.File.empty() || object.File.find('\0') != std::string::npos) return false;
+  std::set<TagIndex> tags;
+  for (const auto& [tag, value] : object.Tags)
+    if (tag >= kTagCount || !tags.insert(tag).second) return false;
+  std::set<std::size_t> rows;
+  for (const auto& [row, value] : object.Compared)
+    if (row >= cli::kShowKeyCount || cli::kShowKeys[row].Use != ApplyUse::Compared ||
+        !rows.insert(row).second)
+      return false;
+  return true;
+}
+
+bool SameObject(const cli::ApplyObject& a, const cli::ApplyObject& b) {
+  return a.Index == b.Index && a.File == b.File && a.Tags == b.Tags && a.HasFileChunk == b.HasFileChunk &&
+         a.HeaderPtr == b.HeaderPtr && a.Compared == b.Compared;
+}
+
+}  // namespace belvane::fuzz

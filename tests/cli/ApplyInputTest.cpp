@@ -1,0 +1,173 @@
+// apply's reader in process: each fault of an input named as the user would look for it,
+// the objects it reads, the same whatever pieces the input arrives in, and a read that fails
+// part way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/ApplyInput.h"
+#include "cli/ShowSchema.h"
+#include "io/IoError.h"
+#include "tests/support/PieceSource.h"
+
+namespace belvane::cli {
+namespace {
+
+using testing::PieceSource;
+
+// What a reading told: each object as "OBJECT n FILE", then each fault as it stands.
+class Told final : public ApplyInputSink {
+ public:
+  void Object(ApplyObject&& object) override {
+    lines.push_back("OBJECT " + std::to_string(object.Index) + " " + object.File);
+    objects.push_back(std::move(object));
+  }
+  void Problem(std::string&& problem) override { lines.push_back(std::move(problem)); }
+
+  std::vector<std::string> lines;
+  std::vector<ApplyObject> objects;
+};
+
+Told Read(const std::string& input, std::size_t piece = 0) {
+  PieceSource source(input, piece);
+  Told told;
+  ReadApplyInput(source, told);
+  return told;
+}
+
+std::size_t Row(std::string_view name) { return *ShowKeyRow(name); }
+
+struct FaultCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> told;
+};
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
+
+class ApplyInputFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ApplyInputFaultTest, NamesTheObjectAndTheKey) {
+  for (const std::size_t piece : {0, 1, 3}) {
+    EXPECT_EQ(Read(GetParam().input, piece).lines, GetParam().told) << "read " << piece << " bytes at a time";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ApplyInputFaultTest,
+    ::testing::Values(
+        FaultCase{
+            "UnknownKey", R"({"file": "a.vqf", "titel": "x"})", {"object 0 (\"a.vqf\"): titel: unknown key"}},
+        FaultCase{"KeyGivenTwice",
+                  R"({"file": "a.vqf", "title": "x", "title": "y"})",
+                  {"object 0 (\"a.vqf\"): title: given twice"}},
+        FaultCase{"NoFile", R"({"title": "x"})", {"object 0: file: missing"}},
+        FaultCase{"EmptyFile", R"({"file": ""})", {"object 0: file: must not be empty"}},
+        FaultCase{"ZeroByteInTheName", R"({"file": "a\u0000.vqf"})", {"object 0: file: holds a zero byte"}},
+        FaultCase{"BadBase64",
+                  R"({"file": "a.vqf", "file_base64": "YQ="})",
+                  {"object 0 (\"a.vqf\"): file_base64: must be Base64 (RFC 4648, with = padding)"}},
+        FaultCase{
+            "EachKindOfValueWrong",
+            R"({"file": "a.vqf", "title": 1, "has_file_chunk": "yes", "header_ptr": null, "version": 2, )"
+            R"("channels": 2.5, "duration": "long", "error": false})",
+            {"object 0 (\"a.vqf\"): title: must be a string or null",
+             "object 0 (\"a.vqf\"): has_file_chunk: must be true or false",
+             "object 0 (\"a.vqf\"): header_ptr: must be a string",
+             "object 0 (\"a.vqf\"): version: must be a string or null",
+             "object 0 (\"a.vqf\"): channels: must be a whole number or null",
+             "object 0 (\"a.vqf\"): duration: must be a number or null",
+             "object 0 (\"a.vqf\"): error: must be a string or null"}},
+        FaultCase{"AStructureWhereATextGoes",
+                  R"({"file": "a.vqf", "title": ["x"], "album": {"x": 1}})",
+                  {"object 0 (\"a.vqf\"): title: must be a string or null",
+                   "object 0 (\"a.vqf\"): album: must be a string or null"}},
+        FaultCase{"ATextTheCodePageCannotHold",
+                  "{\"file\": \"a.vqf\", \"title\": \"\xe6\x97\xa5\"}",
+                  {"object 0 (\"a.vqf\"): title: the text has a character that Windows-1252 cannot hold: "
+                   "\"\xe6\x97\xa5\" (U+65E5)"}},
+        FaultCase{"ControlsInAnUnknownKeyAreSpelledOut",
+                  R"({"file": "a.vqf", "t\u001b[2J": 1})",
+                  {"object 0 (\"a.vqf\"): t\\x1B[2J: unknown key"}},
+        FaultCase{"WhatIsNotAnObject",
+                  R"([1, [{"file": "a.vqf"}], null, {"file": "b.vqf"}])",
+                  {"object 0: not a JSON object", "object 1: not a JSON object",
+                   "object 2: not a JSON object", "OBJECT 3 b.vqf"}},
+        FaultCase{"AValueAtTheTop",
+                  "[{\"file\": \"a.vqf\"}]\n  \"text\"\n[{\"file\": \"b.vqf\"}]",
+                  {"OBJECT 0 a.vqf",
+                   "line 2, column 3: the input must be arrays of objects, or objects, as show --json and "
+                   "--jsonl print them"}},
+        FaultCase{"JsonCutShort",
+                  "{\"file\": \"a.vqf\"}\n{\"file\": \"b.vqf\", \"title\": \"x",
+                  {"OBJECT 0 a.vqf", "OBJECT 1 b.vqf",
+                   "line 2, column 30: not valid JSON: syntax error while parsing value - invalid string: "
+                   "missing closing quote; last read: '\"x'"}},
+        FaultCase{
+            "NothingAtAll", " \n\t", {"holds no JSON, where show --json or --jsonl output was expected"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(ApplyInputTest, ReadsEachKeyIntoTheObject) {
+  const Told told = Read(
+      R"([{"file": "caf?.vqf", "file_base64": "Y2Fm6S52cWY=", "title": "T", "comment": "a\r\nb", )"
+      R"("filename": null, "has_file_chunk": false, "track": "01", "header_ptr": "(c) ", "version": "97012000", )"
+      R"("channels": 2, "kbps_per_channel": null, "sample_rate": 4.41e4, "duration": 4, "error": "Disk full"}])"
+      "\n");
+  ASSERT_EQ(told.lines, std::vector<std::string>{"OBJECT 0 caf\xe9.vqf"});
+  const ApplyObject& object = told.objects.front();
+  EXPECT_EQ(object.Tags, (std::vector<std::pair<TagIndex, TagValue>>{
+                             {0, "T"}, {3, "a\r\nb"}, {4, std::nullopt}, {*TagIndexNamed("track"), "01"}}));
+  EXPECT_EQ(object.HasFileChunk, false);
+  EXPECT_EQ(object.HeaderPtr, "(c) ");
+  EXPECT_EQ(object.Compared,
+            (std::vector<std::pair<std::size_t, GivenValue>>{{Row("version"), std::string("97012000")},
+                                                             {Row("channels"), std::int64_t{2}},
+                                                             {Row("kbps_per_channel"), std::monostate()},
+                                                             {Row("sample_rate"), std::int64_t{44100}},
+                                                             {Row("duration"), 4.0},
+                                                             {Row("error"), std::string("Disk full")}}));
+}
+
+// The chunk list and whether it was cut change with every tag write; apply passes over them,
+// whatever they hold.
+TEST(ApplyInputTest, PassesOverTheInformationalKeysWhateverTheyHold) {
+  const Told told = Read(R"({"file": "a.vqf", "chunks": [{"id": 5}], "chunks_cut": "maybe"})"
+                         R"({"file": "b.vqf", "chunks": "none", "chunks_cut": null})");
+  EXPECT_EQ(told.lines, (std::vector<std::string>{"OBJECT 0 a.vqf", "OBJECT 1 b.vqf"}));
+  EXPECT_TRUE(told.objects[0].Compared.empty());
+}
+
+// Objects given one after another, as arrays and as lines, with breaks and spaces between
+// them where a block of the reading ends.
+TEST(ApplyInputTest, ReadsArraysAndLinesOneAfterAnother) {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string object = R"({"file": "f)" + std::to_string(i) + R"(.vqf", "title": "Some title"})";
+    input += i % 3 == 0 ? "[" + object + "]\r\n" : object + "\n";
+  }
+  const Told told = Read(input);
+  ASSERT_EQ(told.objects.size(), 3000u);
+  EXPECT_EQ(told.objects[2999].File, "f2999.vqf");
+  EXPECT_EQ(told.objects[2999].Index, 2999u);
+  EXPECT_EQ(told.lines.size(), 3000u);
+}
+
+// A read that fails part way raises its error after what came before it was told; the
+// reading never passes for a whole one.
+TEST(ApplyInputTest, ARefusedReadRaisesAfterWhatCameBefore) {
+  PieceSource source(R"({"file": "a.vqf"} {"file": "b.)", 4, messages::kAccessDenied);
+  Told told;
+  try {
+    ReadApplyInput(source, told);
+    ADD_FAILURE() << "the reading did not raise";
+  } catch (const IoError& error) {
+    EXPECT_STREQ(error.what(), messages::kAccessDenied);
+  }
+  ASSERT_FALSE(told.lines.empty());
+  EXPECT_EQ(told.lines.front(), "OBJECT 0 a.vqf");
+}
+
+}  // namespace
+}  // namespace belvane::cli

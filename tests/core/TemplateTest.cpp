@@ -1,0 +1,184 @@
+// The one template language (show --format, write --from-name, rename --to) and the name
+// patterns over it: what a template reads as, what it refuses and in which words, and how a
+// pattern reads tags out of a name and makes a name of them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vqf/Mask.h"
+#include "vqf/NamePattern.h"
+#include "vqf/Template.h"
+
+namespace belvane {
+namespace {
+
+// Two keys, as a use of the language might know them.
+class TwoKeys final : public TemplateKeys {
+ public:
+  std::optional<std::size_t> IndexOf(std::string_view key) const override {
+    if (key == "title") return 0;
+    if (key == "author") return 1;
+    return std::nullopt;
+  }
+  std::string Listed() const override { return "title, author"; }
+};
+
+// Each key becomes a word of its own.
+class Words final : public Replacer {
+ public:
+  void Append(std::size_t index, std::string& out) override { out += index == 0 ? "Song" : "Band"; }
+};
+
+std::string Filled(const std::string& text) {
+  Words words;
+  std::string out = "left over";
+  FillTemplate(ReadTemplate(text, TwoKeys()), words, out);
+  return out;
+}
+
+TEST(TemplateTest, ReadsEscapesAndPlaceholders) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"%{title} - %{author}", "Song - Band"},
+      {"\\t%{title}\\n", "\tSong\n"},
+      {"100%% \\\\ %{author}", "100% \\ Band"},
+      // A backslash or a % that starts no escape is itself.
+      {"\\x %d 50%", "\\x %d 50%"},
+      {"%%{title}", "%{title}"},
+      {"", ""},
+  };
+  for (const auto& [text, filled] : cases) EXPECT_EQ(Filled(text), filled) << text;
+}
+
+TEST(TemplateTest, RefusesWhatItCannotReadInOneSetOfWords) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"%{title", "a %{ is not closed with }"},
+      {"%{titel} x", "%{titel} names no key; the keys are title, author"},
+      {"%{}", "%{} names no key; the keys are title, author"},
+      {"%{ti\x1btle}", "%{ti\\x1Btle} names no key; the keys are title, author"},
+      {"%{title:02}", "%{title:02}" + std::string(messages::kModifierReserved)},
+      {"%{title|00}", "%{title|00}" + std::string(messages::kModifierReserved)},
+      {"%{title/a/b}", "%{title/a/b}" + std::string(messages::kModifierReserved)},
+      {"%{title:upper:x}", "%{title:upper:x}" + std::string(messages::kModifierReserved)},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      ReadTemplate(text, TwoKeys());
+      ADD_FAILURE() << text << " was read";
+    } catch (const TemplateError& error) {
+      EXPECT_EQ(error.what(), message) << text;
+    }
+  }
+}
+
+TEST(TemplateTest, ReadsAPlaceholdersModifiersForLater) {
+  class AnyKey final : public TemplateKeys {
+   public:
+    std::optional<std::size_t> IndexOf(std::string_view) const override { return 0; }
+    std::string Listed() const override { return ""; }
+  };
+  try {
+    ReadTemplate("%{title/FROM/TO:upper|x}", AnyKey());
+    FAIL() << "a modifier was taken";
+  } catch (const TemplateError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("%{title/FROM/TO:upper|x} formats its value", 0), 0u)
+        << error.what();
+  }
+}
+
+std::string PatternRefusal(const std::string& text, bool forReading) {
+  try {
+    forReading ? NamePattern::ForReading(text) : NamePattern::ForNaming(text);
+  } catch (const TemplateError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(NamePatternTest, RefusesPatternsThatCannotNameOrReadAFile) {
+  struct Case {
+    const char* pattern;
+    std::string forReading;
+    std::string forNaming;
+  };
+  const Case cases[] = {
+      {"%{author}/%{title}", "a file's folder stays as it is, so the pattern may not hold a /",
+       "a file's folder stays as it is, so the pattern may not hold a /"},
+      {"title", "the pattern has no %{key}", "the pattern has no %{key}"},
+      {"%{title} (%{title})", "%{title} is given twice", "%{title} is given twice"},
+      {"%{track}%{title}", "%{title} follows another placeholder with nothing between them", ""},
+      {"%{track} - %{title}", "", ""},
+  };
+  for (const Case& refusal : cases) {
+    EXPECT_EQ(PatternRefusal(refusal.pattern, true), refusal.forReading) << refusal.pattern;
+    EXPECT_EQ(PatternRefusal(refusal.pattern, false), refusal.forNaming) << refusal.pattern;
+  }
+  EXPECT_EQ(PatternRefusal("%{titel}", false).rfind("%{titel} names no key; the keys are title, author, ", 0),
+            0u);
+}
+
+using Found = std::optional<std::vector<std::pair<TagIndex, std::string>>>;
+
+TEST(NamePatternTest, ReadsEachTagOutOfANameTheFirstOnesAsShortAsTheRestAllows) {
+  const TagIndex title = *TagIndexNamed("title");
+  const TagIndex track = *TagIndexNamed("track");
+  const TagIndex author = *TagIndexNamed("author");
+  struct Case {
+    const char* pattern;
+    const char* stem;
+    Found found;
+  };
+  const Case cases[] = {
+      {"%{track} - %{title}", "01 - Night Train", Found{{{track, "01"}, {title, "Night Train"}}}},
+      {"%{track} - %{title}", "01 - A - B", Found{{{track, "01"}, {title, "A - B"}}}},
+      {"%{author} - %{track} - %{title}", "A - B - 02 - C",
+       Found{{{author, "A"}, {track, "B"}, {title, "02 - C"}}}},
+      {"100%% %{title}", "100% Song", Found{{{title, "Song"}}}},
+      {"[%{title}]", "[x]", Found{{{title, "x"}}}},
+      // Every placeholder takes a byte at least.
+      {"%{track}-%{title}", "-x", std::nullopt},
+      {"%{track}-%{title}", "1-", std::nullopt},
+      {"[%{title}]", "[x", std::nullopt},
+      {"%{track} - %{title}", "Night Train", std::nullopt},
+  };
+  for (const Case& reading : cases)
+    EXPECT_EQ(NamePattern::ForReading(reading.pattern).Read(reading.stem), reading.found)
+        << reading.pattern << " on " << reading.stem;
+}
+
+TEST(NamePatternTest, MakesANameOfTheTagsAndListsThemInOrder) {
+  const NamePattern pattern = NamePattern::ForNaming("%{author} - %{title}\\t%%");
+  class Keys final : public Replacer {
+   public:
+    void Append(std::size_t tag, std::string& out) override { out += kTagTable[tag].Key; }
+  } keys;
+  EXPECT_EQ(pattern.Fill(keys), "author - title\t%");
+  EXPECT_EQ(pattern.Tags(), (std::vector<TagIndex>{*TagIndexNamed("author"), *TagIndexNamed("title")}));
+}
+
+TEST(NamePatternTest, ANameOfTagsKeepsTheFilesFolderOutAndItsEnding) {
+  const NamePattern pattern = NamePattern::ForNaming("%{author} - %{title}");
+  HeaderSummary tags;
+  tags.Author = "AC/DC";
+  tags.Title = std::string("Caf\xe9\0x", 6);
+  EXPECT_EQ(NameFromTags(pattern, tags, "music/old.VQF"), "AC_DC - Caf\xc3\xa9_x.VQF");
+  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{album}"), tags, "old.vqf"), "");
+}
+
+TEST(NamePatternTest, TheStemIsTheNameWithoutItsFolderAndItsEndingInAnyCase) {
+  const std::vector<std::vector<std::string>> cases{
+      // path, stem, ending
+      {"dir/Song.VQF", "Song", ".VQF"},   {"Song.vqf", "Song", ".vqf"}, {"a.b.Vqf", "a.b", ".Vqf"},
+      {"dir/a.mp3", "a.mp3", ".vqf"},     {"vqf", "vqf", ".vqf"},       {".vqf", "", ".vqf"},
+      {"x.vqf.txt", "x.vqf.txt", ".vqf"},
+  };
+  for (const auto& expected : cases) {
+    EXPECT_EQ(StemOf(expected[0]), expected[1]) << expected[0];
+    EXPECT_EQ(VqfEndingOf(expected[0]), expected[2]) << expected[0];
+  }
+}
+
+}  // namespace
+}  // namespace belvane
