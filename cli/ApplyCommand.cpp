@@ -21,9 +21,9 @@
 #include "cli/ShowSchema.h"
 #include "cli/WriteProgress.h"
 #include "cli/WritingOptions.h"
+#include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
-#include "io/DiskWatch.h"
 #include "io/Paths.h"
 #include "vqf/HeaderSummary.h"
 
