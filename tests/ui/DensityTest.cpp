@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <cmath>
@@ -134,6 +135,26 @@ TEST_F(DensityTest, TheRightBorderRunsStraightPastTheLastWholeRow) {
     const std::vector<QRgb> beside = RightEdge(picture, from);
     for (int y = from; y < qRound((inside.bottom() + 1) * ratio); ++y)
       EXPECT_EQ(RightEdge(picture, y), beside) << NameOf(list) << " at pixel row " << y;
+  }
+}
+
+// Each line as the memo lays it out, from the top of its viewport: its first three whole, as
+// the design shows them at 120 ppi, and the fourth not, where a fraction of it may show.
+TEST_F(DensityTest, TheCommentShowsItsFirstThreeLinesWhole) {
+  OpenWindow();
+  CommentMemo& memo = *form->Memo_Comment;
+  memo.ShowComment("one\r\ntwo\r\nthree\r\nfour\r\nfive");
+  const int shown = memo.viewport()->height();
+  QTextBlock block = memo.document()->begin();
+  for (int line = 1; line <= 4; ++line, block = block.next()) {
+    ASSERT_TRUE(block.isValid());
+    const QRect rect = memo.cursorRect(QTextCursor(block));
+    ASSERT_GT(rect.height(), 0);
+    if (line == 1) {
+      EXPECT_GE(rect.top(), 0);
+    }
+    EXPECT_EQ(rect.bottom() < shown, line <= 3)
+        << "line " << line << " spans " << rect.top() << " to " << rect.bottom() << " of " << shown;
   }
 }
 
