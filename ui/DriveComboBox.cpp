@@ -1,8 +1,8 @@
 #include "ui/DriveComboBox.h"
 
 #include <QSignalBlocker>
-#include <QStyle>
 
+#include "ui/DriveIcons.h"
 #include "ui/TagText.h"
 
 namespace belvane::ui {
@@ -18,7 +18,7 @@ void DriveComboBox::SetVolumes(std::vector<Volume> volumes) {
   volumes_ = std::move(volumes);
   clear();
   for (const Volume& volume : volumes_) {
-    addItem(IconOf(volume), ReadableText(volume.MountPoint));
+    addItem(DriveIcon(KindOf(volume)), ReadableText(volume.MountPoint));
     const QString details = ReadableText(volume.Device) + u' ' + ReadableText(volume.Type);
     setItemData(count() - 1, details.trimmed(), Qt::ToolTipRole);
   }
@@ -45,20 +45,6 @@ std::string DriveComboBox::CurrentDirectoryOf(int row) const {
 
 void DriveComboBox::Chosen(int row) {
   if (row >= 0 && DriveChosen) DriveChosen(CurrentDirectoryOf(row));
-}
-
-QIcon DriveComboBox::IconOf(const Volume& volume) const {
-  switch (KindOf(volume)) {
-    case VolumeKind::Removable:
-      return style()->standardIcon(QStyle::SP_DriveFDIcon);
-    case VolumeKind::Optical:
-      return style()->standardIcon(QStyle::SP_DriveCDIcon);
-    case VolumeKind::Network:
-      return style()->standardIcon(QStyle::SP_DriveNetIcon);
-    case VolumeKind::Fixed:
-      break;
-  }
-  return style()->standardIcon(QStyle::SP_DriveHDIcon);
 }
 
 }  // namespace belvane::ui

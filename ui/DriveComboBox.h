@@ -30,7 +30,6 @@ class DriveComboBox : public QComboBox {
 
  private:
   void Chosen(int row);
-  QIcon IconOf(const Volume& volume) const;
 
   std::vector<Volume> volumes_;
   std::map<std::string, std::string> currentDirectories_;
