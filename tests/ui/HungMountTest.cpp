@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstring>
 
 #include "io/Paths.h"
 #include "tests/ui/PrivateMounts.h"
@@ -99,7 +98,6 @@ int RunInside(char** argv) {
 }  // namespace belvane::ui::testing
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], belvane::ui::testing::kInsideFlag) == 0)
-    return belvane::ui::testing::RunInside(argv);
-  return belvane::ui::testing::RunWindowTests(argc, argv);
+  using namespace belvane::ui::testing;
+  return RunTestsOrInnerRun(argc, argv, kInsideFlag, RunInside);
 }

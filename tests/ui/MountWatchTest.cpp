@@ -196,7 +196,6 @@ int RunInside(char** argv) {
 }  // namespace belvane::ui::testing
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], belvane::ui::testing::kInsideFlag) == 0)
-    return belvane::ui::testing::RunInside(argv);
-  return belvane::ui::testing::RunWindowTests(argc, argv);
+  using namespace belvane::ui::testing;
+  return RunTestsOrInnerRun(argc, argv, kInsideFlag, RunInside);
 }

@@ -110,6 +110,13 @@ int RunInnerTest(char* program, const char* suite, const char* name, std::functi
   return result;
 }
 
+// A mounting test's main: the inner run when started as `PROGRAM flag ARGUMENT LOG`, else the
+// tests themselves.
+inline int RunTestsOrInnerRun(int argc, char** argv, const char* flag, int (*innerRun)(char** argv)) {
+  if (argc == 4 && std::strcmp(argv[1], flag) == 0) return innerRun(argv);
+  return RunWindowTests(argc, argv);
+}
+
 // A child that mounts a FUSE file system at `mountPoint` and then never reads a request, so
 // every look at the mount waits; it ends with its parent. The child's pid, or -1 with the
 // reason printed.
