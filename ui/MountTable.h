@@ -21,7 +21,7 @@ bool IsBrowsable(const Volume& volume);
 VolumeKind KindOf(const Volume& volume);
 
 // The browsable volumes of a mount table laid out as /proc/self/mountinfo, sorted by mount
-// point, "/" always among them. A table that cannot be read at all is given as empty.
+// point, "/" always among them: an empty table gives "/" alone.
 std::vector<Volume> BrowsableVolumes(const std::string& mountInfo);
 // The mount point among `volumes` that holds `path`: the longest that is a prefix of it.
 std::string MountPointOf(const std::vector<Volume>& volumes, const std::string& path);
