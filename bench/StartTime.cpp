@@ -47,6 +47,19 @@ bool WaitsForEvents(pid_t process) {
   return call == SYS_poll || call == SYS_ppoll;
 }
 
+// VmHWM of /proc/PID/status, in kB there.
+std::uint64_t PeakBytesOf(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) != 0) continue;
+    std::istringstream words(line.substr(6));
+    std::uint64_t kilobytes = 0;
+    if (words >> kilobytes) return kilobytes * 1024;
+  }
+  throw std::runtime_error("cannot read VmHWM of the started program from /proc/PID/status");
+}
+
 bool Exited(pid_t process) {
   int status = 0;
   return ::waitpid(process, &status, WNOHANG) == process;
@@ -59,7 +72,8 @@ void KillAndReap(pid_t process) {
 
 }  // namespace
 
-double SecondsUntilIdle(const std::string& executable, const std::vector<std::string>& args, double seconds) {
+IdleStart StartUntilIdle(const std::string& executable, const std::vector<std::string>& args,
+                         double seconds) {
   const auto started = Clock::now();
   const pid_t child = testing::StartProcess(executable, args);
   const auto deadline = started + std::chrono::duration<double>(seconds);
@@ -68,16 +82,20 @@ double SecondsUntilIdle(const std::string& executable, const std::vector<std::st
   for (;;) {
     if (Exited(child)) throw std::runtime_error(executable + " exited before it was idle");
     bool idle = false;
+    auto now = started;
+    IdleStart figures;
     try {
       idle = WaitsForEvents(child);
+      now = Clock::now();
+      if (idle) figures.peakBytes = PeakBytesOf(child);
     } catch (...) {
       KillAndReap(child);
       throw;
     }
-    const auto now = Clock::now();
     if (idle) {
       KillAndReap(child);
-      return std::chrono::duration<double>(now - started).count();
+      figures.seconds = std::chrono::duration<double>(now - started).count();
+      return figures;
     }
     if (now > deadline) {
       KillAndReap(child);

@@ -1,9 +1,21 @@
 // Benchmark 4: the window, offscreen. Filling the file list, answering a click, what the
-// progress bar costs a large write, and starting on a large folder.
+// progress bar costs a large write, starting on a large folder, and the time and memory it
+// takes to start on a folder of a million files.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "bench/Fixtures.h"
 #include "bench/Limits.h"
@@ -12,6 +24,7 @@
 #include "bench/Spawn.h"
 #include "bench/StartTime.h"
 #include "bench/WorkDir.h"
+#include "tests/support/RunProcess.h"
 #include "ui/Unit1.h"
 #include "vqf/HeaderSummary.h"
 
@@ -23,6 +36,7 @@ struct Settings : CommonOptions {
   int files = 10000;
   int bigMiB = 256;
   int startFiles = 100000;
+  int idleFiles = 1000000;
 };
 
 constexpr std::uint64_t kMiB = 1 << 20;
@@ -31,6 +45,10 @@ constexpr double kListGoal = 0.2;
 constexpr double kWriteGoal = 1.05;
 constexpr double kStartGoal = 0.5;
 constexpr double kStartCutOff = 30;
+// 2 s until idle where `ls -1` of the same million names took 3 s.
+constexpr double kIdleGoal = 2.0 / 3.0;
+constexpr std::uint64_t kPeakGoal = 250'000'000;
+constexpr std::uint64_t kMegabyte = 1'000'000;
 
 // A box would wait for a person; any message at all means a run went wrong.
 class FailingDialogs : public ui::Dialogs {
@@ -171,6 +189,92 @@ void StartOnLargeFolder(const Settings& settings, const WorkDir& work) {
       "ls -f", pairing, kStartGoal);
 }
 
+// `count` empty files "f0000000.vqf"... in `folder`, made on a few threads: the start lists
+// names and reads none of the files.
+void MakeEmptyVqfFiles(const std::string& folder, int count) {
+  const int threads = 6;
+  std::vector<std::string> failures(threads);
+  std::vector<std::thread> makers;
+  for (int part = 0; part < threads; ++part)
+    makers.emplace_back([&, part] {
+      for (int i = part; i < count; i += threads) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/f%07d.vqf", i);
+        const std::string path = folder + name;
+        const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made < 0 || ::close(made) != 0) {
+          failures[static_cast<std::size_t>(part)] = "cannot make " + path + ": " + std::strerror(errno);
+          return;
+        }
+      }
+    });
+  for (std::thread& maker : makers) maker.join();
+  for (const std::string& failure : failures)
+    if (!failure.empty()) throw std::runtime_error(failure);
+}
+
+// Runs `executable` in `folder` to its end, its output thrown away: the seconds it took and its
+// peak resident memory, as the kernel kept them for it.
+IdleStart RunMeasured(const std::string& executable, const std::vector<std::string>& args,
+                      const std::string& folder) {
+  testing::ProcessOptions options;
+  options.cwd = folder;
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = testing::StartProcess(executable, args, options);
+  int status = 0;
+  rusage usage{};
+  pid_t ended;
+  while ((ended = ::wait4(child, &status, 0, &usage)) < 0 && errno == EINTR) {
+  }
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+  if (ended != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(executable + " did not end well");
+  return {seconds.count(), static_cast<std::uint64_t>(usage.ru_maxrss) * 1024};
+}
+
+std::string FormatMegabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / kMegabyte);
+  return text;
+}
+
+std::uint64_t MedianBytes(std::vector<std::uint64_t> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The window's own program started on a folder of a million files, until its event loop first
+// waits with the list filled, and the most memory it held on the way; held against `ls -1`,
+// which reads the same names, sorts them in the user's language and prints them.
+void StartOnMillionFiles(const Settings& settings, const WorkDir& work) {
+  const std::string folder = work.Folder("start-million");
+  MakeEmptyVqfFiles(folder, settings.idleFiles);
+  std::vector<std::uint64_t> windowPeaks;
+  std::vector<std::uint64_t> lsPeaks;
+  const auto pairing = AlternateTimed(
+      settings.runs,
+      [&] {
+        const IdleStart start = StartUntilIdle(settings.window, {folder}, kStartCutOff);
+        windowPeaks.push_back(start.peakBytes);
+        return start.seconds;
+      },
+      [&] {
+        const IdleStart listing = RunMeasured("/bin/ls", {"-1", folder}, folder);
+        lsPeaks.push_back(listing.peakBytes);
+        return listing.seconds;
+      });
+  const std::string files = std::to_string(settings.idleFiles);
+  PrintRatioRow("4e. window start on a folder of " + files + " files, until idle", "window", "ls -1", pairing,
+                kIdleGoal);
+  const std::uint64_t peak = MedianBytes(windowPeaks);
+  const std::uint64_t lsPeak = MedianBytes(lsPeaks);
+  PrintRow({"4f. window's peak memory on that folder, until idle", "window " + FormatMegabytes(peak),
+            "ls -1 " + FormatMegabytes(lsPeak),
+            FormatMegabytes(peak) + ", ratio " +
+                FormatRatio(static_cast<double>(peak) / static_cast<double>(lsPeak)),
+            "<= " + FormatMegabytes(kPeakGoal), peak <= kPeakGoal});
+}
+
 }  // namespace
 }  // namespace belvane::bench
 
@@ -186,6 +290,8 @@ int main(int argc, char** argv) {
   AddSizeOption(app, "--files", settings.files, "entries in the file list");
   AddSizeOption(app, "--big-mib", settings.bigMiB, "size of the written file");
   AddSizeOption(app, "--start-files", settings.startFiles, "entries in the folder the window starts on");
+  AddSizeOption(app, "--idle-files", settings.idleFiles,
+                "entries in the folder the window starts on for its time until idle and peak memory");
   CLI11_PARSE(app, argc, argv);
 
   return RunInWorkDir("window_bench", settings.workRoot, [&](const WorkDir& work) {
@@ -193,5 +299,6 @@ int main(int argc, char** argv) {
     ClickEntry(settings, work);
     WriteThroughWindow(settings, work);
     StartOnLargeFolder(settings, work);
+    StartOnMillionFiles(settings, work);
   });
 }

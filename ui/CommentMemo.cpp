@@ -4,6 +4,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextLayout>
+
+#include <cmath>
 
 #include "io/IoError.h"
 #include "ui/TagText.h"
@@ -27,6 +30,21 @@ std::string CommentMemo::CommentBytes() const {
 }
 
 void CommentMemo::ShowComment(const std::string& bytes) { setPlainText(CommentToDisplay(bytes)); }
+
+void CommentMemo::ShowWholeLines(int lines) {
+  // A line as the memo's own layout makes it, which rounds each line up to whole pixels.
+  QTextLayout probe(QStringLiteral("X"), font(), this);
+  probe.beginLayout();
+  QTextLine line = probe.createLine();
+  line.setLeadingIncluded(true);
+  probe.endLayout();
+  const int lineHeight = static_cast<int>(std::ceil(line.height()));
+  // The text starts one document margin below the frame; the margin below the last line may
+  // stay hidden.
+  const int topMargin = static_cast<int>(std::ceil(document()->documentMargin()));
+  const int needed = 2 * frameWidth() + topMargin + lines * lineHeight;
+  if (needed > height()) resize(width(), needed);
+}
 
 void CommentMemo::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();

@@ -15,6 +15,8 @@ class CommentMemo : public QPlainTextEdit {
   // The whole text with every line break as CR LF, in the code page; what a write stores.
   std::string CommentBytes() const;
   void ShowComment(const std::string& bytes);
+  // Grows the memo, never shrinks it, until `lines` whole lines of its font show at once.
+  void ShowWholeLines(int lines);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
@@ -80,13 +79,9 @@ VolumeKind KindOf(const Volume& volume) {
   return VolumeKind::Fixed;
 }
 
-std::vector<Volume> BrowsableVolumes() {
-  // The kernel's own table: reading it touches none of the mounts, so one that does not answer
-  // cannot hold the window before it opens.
-  std::ifstream in("/proc/self/mountinfo");
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<Volume> BrowsableVolumes(const std::string& mountInfo) {
   std::vector<Volume> volumes;
-  for (const Volume& volume : ParseMountInfo(text)) {
+  for (const Volume& volume : ParseMountInfo(mountInfo)) {
     if (!IsBrowsable(volume)) continue;
     // A later mount over the same point hides the earlier one.
     std::erase_if(volumes, [&](const Volume& v) { return v.MountPoint == volume.MountPoint; });

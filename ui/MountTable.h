@@ -20,9 +20,9 @@ std::vector<Volume> ParseMountInfo(const std::string& text);
 bool IsBrowsable(const Volume& volume);
 VolumeKind KindOf(const Volume& volume);
 
-// Browsable volumes of this process, sorted by mount point, "/" always among them, read
-// without looking at any of them.
-std::vector<Volume> BrowsableVolumes();
+// The browsable volumes of a mount table laid out as /proc/self/mountinfo, sorted by mount
+// point, "/" always among them: an empty table gives "/" alone.
+std::vector<Volume> BrowsableVolumes(const std::string& mountInfo);
 // The mount point among `volumes` that holds `path`: the longest that is a prefix of it.
 std::string MountPointOf(const std::vector<Volume>& volumes, const std::string& path);
 

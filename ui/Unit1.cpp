@@ -39,6 +39,7 @@ void TForm1::LinkFileControls() {
     FileListBox1->SetDirectory(directory, std::move(files));
   };
   DriveComboBox1->DriveChosen = [this](const std::string& directory) { ChooseDrive(directory); };
+  DriveComboBox1->ShownDriveGone = [this](const std::string& mountPoint) { LeaveGoneDrive(mountPoint); };
   FileListBox1->Inspect = [this] { return InspectGuarded(); };
   FileListBox1->MenuRequested = [this](const QPoint& global) { ShowFileListMenu(global); };
 }
@@ -75,6 +76,14 @@ void TForm1::ChooseDrive(const std::string& directory) {
       throw;
     }
   });
+}
+
+// The folder on show went with its drive: the lists move to the folder the drive was mounted
+// in, as a person would go back up, so they never show files that are no longer there. A batch
+// under way keeps the lists it writes from.
+void TForm1::LeaveGoneDrive(const std::string& mountPoint) {
+  if (batchRunning_) return;
+  OpenDirectory(DirectoryOf(mountPoint));
 }
 
 void TForm1::FormCreate() { ComboBox1->setCurrentIndex(0); }

@@ -173,6 +173,7 @@ class TForm1 : public QWidget {
   void CentreOnScreen();
   void OpenStartDirectory();
   void ChooseDrive(const std::string& directory);
+  void LeaveGoneDrive(const std::string& mountPoint);
   void CentreOnceFramed();
   bool InspectGuarded();
   // Writes `edits` into every selected file, one after another, as "Write" does.

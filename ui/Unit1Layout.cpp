@@ -19,6 +19,9 @@ constexpr int kDesignDpi = 120;
 constexpr int kClientWidth = 522;
 constexpr int kClientHeight = 548;
 constexpr double kFontPoints = 13.0 * 72 / kDesignDpi;  // 13 design pixels: 7.8 pt
+// What the comment memo's 57 design pixels show at 120 ppi. Scaled down to 144 ppi's 72
+// logical dpi, they would cut the third line, since each line is rounded up to whole pixels.
+constexpr int kCommentLines = 3;
 
 QFont WindowFont() {
   QFont font(QStringLiteral("MS Sans Serif"));
@@ -168,6 +171,7 @@ void TForm1::CreateTagFields() {
   CheckBox_Copyright = MakeCheckBox("CheckBox_Copyright", QStringLiteral("Change"), {424, 308, 73, 17}, true);
   Label10 = MakeLabel("Label10", QStringLiteral("Comment:"), {33, 340, 60, 16}, Qt::AlignRight);
   Memo_Comment = Make<CommentMemo>("Memo_Comment", {104, 336, 313, 57});
+  Memo_Comment->ShowWholeLines(kCommentLines);
   CheckBox_Comment = MakeCheckBox("CheckBox_Comment", QStringLiteral("Change"), {424, 340, 73, 17}, true);
   CheckBox_Perm =
       MakeCheckBox("CheckBox_Perm", QStringLiteral("Permission to save"), {40, 404, 137, 17}, false);

@@ -1,6 +1,7 @@
 #pragma once
-// What the window's menu, its "All tags" dialog, its progress bar and its start-up without a
-// display say, each written once. "%1" and "%2" are filled in where they are used.
+// What the window's menu, its "All tags" dialog, its progress bar, its drive box without a
+// mount table and its start-up without a display say, each written once. "%1" and "%2" are
+// filled in where they are used.
 namespace belvane::ui::texts {
 
 inline constexpr const char* kAllTagsOfFile = "All tags of \u201c%1\u201d\u2026";
@@ -22,6 +23,9 @@ inline constexpr const char* kWaitingForHolder =
     "file %1 of %2, waiting for %3 to finish writing in this folder";
 inline constexpr const char* kWaitingForWriter =
     "file %1 of %2, waiting for another writer to finish in this folder";
+
+inline constexpr const char* kMountsNotFollowed =
+    "belvane: cannot read the mount table (%1); the drive box does not follow the mounts.\n";
 
 inline constexpr const char* kNoDisplay =
     "belvane: the window needs a display, and none is given (%1).\n"

@@ -20,13 +20,18 @@ constexpr const char* kUnshare = "/usr/bin/unshare";
 
 }  // namespace
 
-std::optional<std::string> WhyNoHungMount() {
-  if (::geteuid() != 0) return "mounting a FUSE file system in a private namespace needs root";
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse to mount a FUSE file system with";
+std::optional<std::string> WhyNoPrivateMounts() {
+  if (::geteuid() != 0) return "mounting in a private namespace needs root";
   if (::access(kUnshare, X_OK) != 0) return std::string(kUnshare) + " (util-linux) is not installed";
   const ProcessResult trial =
       RunProcess(kUnshare, {"--mount", "--propagation", "private", "--", "/bin/true"});
   if (trial.exitCode != 0) return "no private mount namespace here: " + trial.err;
+  return std::nullopt;
+}
+
+std::optional<std::string> WhyNoHungMount() {
+  if (auto why = WhyNoPrivateMounts()) return why;
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse to mount a FUSE file system with";
   return std::nullopt;
 }
 

@@ -14,8 +14,12 @@
 
 namespace belvane::testing {
 
-// Why no such mount can be made here (not root, no /dev/fuse, no private mount namespace);
-// nothing when one can.
+// Why this machine gives a test no private mount namespace to mount in (not root, no
+// unshare, no namespace); nothing when it does.
+std::optional<std::string> WhyNoPrivateMounts();
+
+// Why no hung mount can be made here: no private mount namespace, or no /dev/fuse; nothing
+// when one can.
 std::optional<std::string> WhyNoHungMount();
 
 // A child that mounts the hung file system at `mountPoint` and never reads a request; it ends

@@ -1,14 +1,22 @@
 // What a screen reader is told of each control: a name from its caption, never its value or
-// a bare "Change", the right role, and for the progress bar which file of how many it writes.
+// a bare "Change", the right role, and for the progress bar which file of how many it writes
+// and which process it waits for while another writer has the folder's turn.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <QAccessible>
+#include <QTimer>
 
+#include <chrono>
+
+#include "tests/support/HeldTurn.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace belvane::ui::testing {
 namespace {
 
+using belvane::testing::ReadWholeFile;
 using belvane::testing::SampleVqf;
+using belvane::testing::StoppedHolder;
 
 struct Named {
   const char* control;
@@ -87,6 +95,41 @@ TEST_F(AccessibleNamesTest, TheProgressBarSaysWhichFileOfHowManyItWrites) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(described, "file 2 of 2");
   EXPECT_EQ(tip, "file 2 of 2");
+  EXPECT_TRUE(Accessible("ProgressBar1").text(QAccessible::Description).isEmpty()) << "the batch is over";
+}
+
+// Another writer stopped in its turn, as Ctrl+Z leaves it: a second into the wait the bar says
+// which process of which user holds the folder, and once that one goes on, the write ends as usual.
+TEST_F(AccessibleNamesTest, TheProgressBarNamesTheProcessAWriteWaitsFor) {
+  if (!belvane::testing::HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "no /proc/locks to see who holds a lock";
+  WriteVqf("a.vqf", SampleVqf("Old"));
+  OpenWindow();
+  ClickRow(*form->FileListBox1, 0);
+  form->Edit_Title->setText("New");
+  StoppedHolder other(folder.Path());
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const QString waiting =
+      QStringLiteral("file 1 of 1, waiting for process %1 of user %2 to finish writing in this folder")
+          .arg(other.Pid())
+          .arg(QString::fromUtf8(user->pw_name));
+  QString described;
+  QString tip;
+  QTimer poll;
+  const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    described = Accessible("ProgressBar1").text(QAccessible::Description);
+    if (described != waiting && std::chrono::steady_clock::now() < givingUp) return;
+    poll.stop();
+    tip = form->ProgressBar1->toolTip();
+    other.Resume();
+  });
+  poll.start(10);
+  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+  EXPECT_EQ(described, waiting);
+  EXPECT_EQ(tip, waiting);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(ReadWholeFile(folder.File("a.vqf")), SampleVqf("New"));
   EXPECT_TRUE(Accessible("ProgressBar1").text(QAccessible::Description).isEmpty()) << "the batch is over";
 }
 

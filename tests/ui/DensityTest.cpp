@@ -1,16 +1,22 @@
 // What must look right at every screen density (run at 96, 120 and 144 ppi): list rows one
 // line of their font high, whichever font the system gives them, with nothing of a line cut
-// off; the lists' borders whole beside the strip below their last whole row; the error box
-// wide enough for its caption.
+// off; the lists' borders whole beside the strip below their last whole row; the comment's
+// lines whole; the drives' pictures drawn for the box; the error box wide enough for its
+// caption.
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "tests/ui/WindowFixture.h"
 
@@ -18,6 +24,7 @@ namespace belvane::ui::testing {
 namespace {
 
 using belvane::testing::SampleVqf;
+using belvane::testing::WriteWholeFile;
 
 class DensityTest : public WindowTest {
  protected:
@@ -134,6 +141,150 @@ TEST_F(DensityTest, TheRightBorderRunsStraightPastTheLastWholeRow) {
     const std::vector<QRgb> beside = RightEdge(picture, from);
     for (int y = from; y < qRound((inside.bottom() + 1) * ratio); ++y)
       EXPECT_EQ(RightEdge(picture, y), beside) << NameOf(list) << " at pixel row " << y;
+  }
+}
+
+// Each line as the memo lays it out, from the top of its viewport: its first three whole, as
+// the design shows them at 120 ppi, and the fourth not, where a fraction of it may show.
+TEST_F(DensityTest, TheCommentShowsItsFirstThreeLinesWhole) {
+  OpenWindow();
+  CommentMemo& memo = *form->Memo_Comment;
+  memo.ShowComment("one\r\ntwo\r\nthree\r\nfour\r\nfive");
+  const int shown = memo.viewport()->height();
+  QTextBlock block = memo.document()->begin();
+  for (int line = 1; line <= 4; ++line, block = block.next()) {
+    ASSERT_TRUE(block.isValid());
+    const QRect rect = memo.cursorRect(QTextCursor(block));
+    ASSERT_GT(rect.height(), 0);
+    if (line == 1) {
+      EXPECT_GE(rect.top(), 0);
+    }
+    EXPECT_EQ(rect.bottom() < shown, line <= 3)
+        << "line " << line << " spans " << rect.top() << " to " << rect.bottom() << " of " << shown;
+  }
+}
+
+// An icon theme of our own, its pictures plain squares of one colour each, so the one the
+// drive box shows can be told by its colour.
+struct ThemePicture {
+  const char* name;
+  QRgb colour;
+};
+
+void MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) throw std::runtime_error("cannot make " + path);
+}
+
+class IconTheme {
+ public:
+  IconTheme(const char* name, std::vector<ThemePicture> pictures) : name_(name) {
+    const std::string theme = root_.Path() + "/" + name;
+    MakeFolder(theme);
+    MakeFolder(theme + "/scalable");
+    WriteWholeFile(
+        theme + "/index.theme",
+        "[Icon Theme]\nName=" + name_ +
+            "\nDirectories=scalable\n[scalable]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+    for (const ThemePicture& picture : pictures) {
+      const std::string fill = QColor(picture.colour).name().toStdString();
+      WriteWholeFile(theme + "/scalable/" + picture.name + ".svg",
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                     "<rect x=\"1\" y=\"1\" width=\"14\" height=\"14\" fill=\"" +
+                         fill + "\" stroke=\"#000000\" stroke-width=\"2\"/></svg>");
+    }
+  }
+  // Makes the theme the one icons are looked up in, as long as it lives.
+  void Use() {
+    QIcon::setThemeSearchPaths({QString::fromStdString(root_.Path())});
+    QIcon::setThemeName(QString::fromStdString(name_));
+  }
+  ~IconTheme() {
+    QIcon::setThemeSearchPaths(searchPaths_);
+    QIcon::setThemeName(themeName_);
+  }
+
+ private:
+  belvane::testing::TempDir root_;
+  std::string name_;
+  QStringList searchPaths_ = QIcon::themeSearchPaths();
+  QString themeName_ = QIcon::themeName();
+};
+
+constexpr QRgb kHarddisk = 0xff60a0f0, kRemovable = 0xfff06060, kOptical = 0xff60d080, kNetwork = 0xfff0c040;
+constexpr QRgb kOpticalMedia = 0xffb080f0, kRemote = 0xff40e0e0;
+constexpr QRgb kOwn = 0;  // Belvane's own picture
+
+struct DriveIconCase {
+  const char* what;
+  std::vector<ThemePicture> theme;
+  // The colour each drive's picture has at its centre: fixed, removable, optical, network.
+  std::array<QRgb, 4> expected;
+};
+
+const DriveIconCase kDriveIconCases[] = {
+    {"a theme without drive icons", {}, {kOwn, kOwn, kOwn, kOwn}},
+    {"a theme with every drive icon",
+     {{"drive-harddisk", kHarddisk},
+      {"drive-removable-media", kRemovable},
+      {"drive-optical", kOptical},
+      {"network-server", kNetwork},
+      {"media-optical", kOpticalMedia},
+      {"folder-remote", kRemote}},
+     {kHarddisk, kRemovable, kOptical, kNetwork}},
+    {"a theme with some, and other names for two",
+     {{"drive-harddisk", kHarddisk}, {"media-optical", kOpticalMedia}, {"folder-remote", kRemote}},
+     {kHarddisk, kOwn, kOpticalMedia, kRemote}},
+};
+
+// Drawn for the box's size, not scaled to it, with enough of it covered and dark and light
+// enough apart to read as a picture rather than a blur.
+void ExpectClear(const QImage& picture, const QSize& pixels, const std::string& what) {
+  EXPECT_EQ(picture.size(), pixels) << what;
+  int covered = 0;
+  int darkest = 255;
+  int lightest = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      if (qAlpha(pixel) < 200) continue;
+      ++covered;
+      darkest = std::min(darkest, qGray(pixel));
+      lightest = std::max(lightest, qGray(pixel));
+    }
+  EXPECT_GE(covered * 4, picture.width() * picture.height()) << what << ": mostly blank";
+  EXPECT_GE(lightest - darkest, 100) << what << ": faint, greys " << darkest << " to " << lightest;
+}
+
+TEST_F(DensityTest, EachKindOfDriveHasAClearPictureOfItsOwnAtTheBoxSize) {
+  const std::vector<Volume> drives{{"/", "/dev/vda1", "ext4"},
+                                   {"/media/stick", "/dev/sdb1", "vfat"},
+                                   {"/media/cdrom", "/dev/sr0", "iso9660"},
+                                   {"/srv/music", "server:/music", "nfs4"}};
+  const char* const kinds[] = {"fixed", "removable", "optical", "network"};
+  int themes = 0;
+  for (const DriveIconCase& test : kDriveIconCases) {
+    IconTheme theme(("belvane-test-" + std::to_string(++themes)).c_str(), test.theme);
+    theme.Use();
+    OpenWindow();
+    DriveComboBox& box = *form->DriveComboBox1;
+    box.SetVolumes(drives);
+    const qreal ratio = box.devicePixelRatioF();
+    std::vector<QImage> pictures;
+    for (int row = 0; row < 4; ++row) {
+      const std::string what = std::string(test.what) + ", " + kinds[row];
+      const QImage picture =
+          box.itemIcon(row).pixmap(box.iconSize(), ratio).toImage().convertToFormat(QImage::Format_ARGB32);
+      ExpectClear(picture, box.iconSize() * ratio, what);
+      const QRgb centre = picture.pixel(picture.width() / 2, picture.height() / 2);
+      if (test.expected[row] == kOwn) {
+        for (const ThemePicture& offered : test.theme) EXPECT_NE(centre, offered.colour) << what;
+      } else {
+        EXPECT_EQ(centre, test.expected[row]) << what;
+      }
+      for (std::size_t other = 0; other < pictures.size(); ++other)
+        EXPECT_NE(picture, pictures[other]) << what << " looks like " << kinds[other];
+      pictures.push_back(picture);
+    }
   }
 }
 

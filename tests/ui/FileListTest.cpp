@@ -1,7 +1,11 @@
 // The file list's selection and the inspection it runs: only the focused, selected entry is
-// shown, an error is shown once per event, and what was read before it stays on show.
+// shown, an error is shown once per event, and what was read before it stays on show. A name
+// cut at the list's edge shows whole in its tooltip.
 #include <sys/stat.h>
+#include <QHelpEvent>
+#include <QToolTip>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/ui/WindowFixture.h"
@@ -187,6 +191,39 @@ TEST_F(FileListTest, ListsMatchingFilesOnlyInAlphabeticalOrder) {
   ::chmod(readOnly.c_str(), 0444);
   OpenWindow();
   EXPECT_EQ(Texts(*form->FileListBox1), (std::vector<QString>{"A.VQF", "b.vqf", "c.Vqf", "e.vqf"}));
+}
+
+// Names alike up to where the list cuts them are told apart by their tooltips; a name the list
+// shows whole has none, and hovering it takes the last one away.
+TEST_F(FileListTest, ANameCutAtTheEdgeShowsWholeInItsTooltipAndOneThatFitsHasNone) {
+  const std::string longNames[] = {
+      "Artist \u2013 Album of the year \u2013 01 The first song of the record.vqf",
+      "Artist \u2013 Album of the year \u2013 02 The second song of the record.vqf",
+      "Artist \u2013 Album of the year \u2013 03 The third song of the record.vqf",
+  };
+  for (const std::string& name : longNames) WriteVqf(name, SampleVqf());
+  WriteVqf("a.vqf", SampleVqf());
+  OpenWindow();
+  list = form->FileListBox1;
+  const std::vector<QString> shown = Texts(*list);
+  const auto hover = [&](const std::string& name) {
+    const auto row = std::find(shown.begin(), shown.end(), QString::fromStdString(name)) - shown.begin();
+    const QPoint at = RowRect(*list, static_cast<int>(row)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+  };
+  hover("a.vqf");
+  EXPECT_FALSE(QToolTip::isVisible())
+      << "a name shown whole got the tooltip " << QToolTip::text().toStdString();
+  for (const std::string& name : longNames) {
+    hover(name);
+    EXPECT_TRUE(QToolTip::isVisible()) << name;
+    EXPECT_EQ(QToolTip::text().toStdString(), name);
+  }
+  hover("a.vqf");
+  // A tooltip let go of fades out over a moment.
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000))
+      << "a name shown whole kept the tooltip of the one before";
 }
 
 }  // namespace

@@ -5,24 +5,12 @@
 // The test runs this same program again under `unshare --mount` with --inside-hung-mount;
 // there a child process mounts the file system and holds it, and the window is started
 // offscreen beside it.
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <climits>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <optional>
-#include <thread>
 
 #include "io/Paths.h"
-#include "tests/support/HungMount.h"
-#include "tests/support/RunProcess.h"
-#include "tests/ui/WindowFixture.h"
+#include "tests/ui/PrivateMounts.h"
 #include "ui/CommandLine.h"
 #include "ui/DirectoryScan.h"
 #include "ui/TimeLimit.h"
@@ -33,29 +21,18 @@ namespace {
 using belvane::testing::TempDir;
 
 constexpr const char* kInsideFlag = "--inside-hung-mount";
-// Set for the inner run, which must never start another.
-constexpr const char* kInsideMark = "BELVANE_INSIDE_HUNG_MOUNT";
-// The inner run's exit status when the mount itself cannot be made here.
-constexpr int kCannotMount = 77;
-// Far beyond the few answer limits the inner run waits out; only a hang reaches it.
-constexpr auto kHangLimit = std::chrono::seconds(120);
 
 TEST(HungMountTest, TheWindowOpensAndAMountThatNeverAnswersGivesTheErrorBox) {
-  if (!qEnvironmentVariableIsEmpty(kInsideMark)) GTEST_SKIP() << "already inside the namespace";
-  if (const auto why = belvane::testing::WhyNoHungMount()) GTEST_SKIP() << *why;
+  if (const auto why = WhyNoPrivateMounts()) GTEST_SKIP() << *why;
+  if (::access("/dev/fuse", R_OK | W_OK) != 0)
+    GTEST_SKIP() << "no /dev/fuse to mount a FUSE file system with";
   TempDir work;
   const std::string mountPoint = CanonicalDirectory(work.Path()) + "/hung";
   ASSERT_EQ(::mkdir(mountPoint.c_str(), 0700), 0);
-  const std::string log = work.File("inside.log");
-  belvane::testing::ProcessOptions options;
-  options.cwd = work.Path();
-  options.env = {{"QT_QPA_PLATFORM", "offscreen"}, {kInsideMark, "1"}};
-  const std::optional<int> status =
-      belvane::testing::RunInPrivateMounts({kInsideFlag, mountPoint, log}, options, kHangLimit);
-  const std::string said = belvane::testing::ReadWholeFile(log);
-  ASSERT_TRUE(status) << "the window hung on the mount that does not answer:\n" << said;
-  if (*status == kCannotMount) GTEST_SKIP() << said;
-  EXPECT_EQ(*status, 0) << said;
+  const InnerRun inner = RunInPrivateMounts(kInsideFlag, {mountPoint}, work.Path());
+  ASSERT_TRUE(inner.status) << "the window hung on the mount that does not answer:\n" << inner.log;
+  if (*inner.status == kCannotMount) GTEST_SKIP() << inner.log;
+  EXPECT_EQ(*inner.status, 0) << inner.log;
   // The mount lived only in the namespace, which ended with the run.
   EXPECT_EQ(belvane::testing::Names(mountPoint), std::vector<std::string>{});
 }
@@ -108,24 +85,12 @@ class HungMountInside : public WindowTest {
 
 int RunInside(char** argv) {
   const std::string mountPoint = argv[2];
-  const int log = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (log < 0) return 1;
-  ::dup2(log, STDOUT_FILENO);
-  ::dup2(log, STDERR_FILENO);
-  const pid_t daemon = belvane::testing::StartHungDaemon(mountPoint);
+  if (!LogTo(argv[3])) return 1;
+  const pid_t daemon = StartHungDaemon(mountPoint);
   if (daemon < 0) return kCannotMount;
-  ::testing::RegisterTest("HungMountInside", "OpensAndRefusesTheHungDrive", nullptr, nullptr, __FILE__,
-                          __LINE__,
-                          [mountPoint]() -> HungMountInside* { return new HungMountInside(mountPoint); });
-  // Only the test registered here: the outer one would start this run again.
-  char filter[] = "--gtest_filter=HungMountInside.*";
-  char* innerArgv[] = {argv[0], filter, nullptr};
-  const int result = RunWindowTests(2, innerArgv);
-  // The daemon's end aborts the mount, so the threads still waiting on it end as well.
-  ::kill(daemon, SIGKILL);
-  ::waitpid(daemon, nullptr, 0);
-  ::umount2(mountPoint.c_str(), MNT_DETACH);
-  std::fflush(stdout);
+  const int result = RunInnerTest<HungMountInside>(argv[0], "HungMountInside", "OpensAndRefusesTheHungDrive",
+                                                   [mountPoint] { return new HungMountInside(mountPoint); });
+  EndHungDaemon(daemon, mountPoint);
   return result;
 }
 
@@ -133,7 +98,6 @@ int RunInside(char** argv) {
 }  // namespace belvane::ui::testing
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], belvane::ui::testing::kInsideFlag) == 0)
-    return belvane::ui::testing::RunInside(argv);
-  return belvane::ui::testing::RunWindowTests(argc, argv);
+  using namespace belvane::ui::testing;
+  return RunTestsOrInnerRun(argc, argv, kInsideFlag, RunInside);
 }

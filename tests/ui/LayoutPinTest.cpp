@@ -124,7 +124,7 @@ constexpr Pin kAt144[] = {
     {"Label7", "QLabel", "ch", 115, 130, 10, 10},
     {"Label8", "QLabel", "kbps/ch", 173, 130, 32, 10},
     {"Label9", "QLabel", "kHz", 254, 130, 15, 10},
-    {"Memo_Comment", "QPlainTextEdit", "", 62, 202, 188, 34},
+    {"Memo_Comment", "QPlainTextEdit", "", 62, 202, 188, 36},
     {"ProgressBar1", "QProgressBar", "0%", 101, 283, 202, 12},
     {"StaticText1", "QLabel", "", 178, 262, 73, 12},
     {"StaticText2", "QLabel", "", 10, 283, 87, 12},
