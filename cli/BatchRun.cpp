@@ -87,9 +87,10 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   BatchCallbacks callbacks = progress.Callbacks();
   std::string current;
   // "written?": the file holds its new version, but a step after that failed; "unchanged": the
-  // batch found, in the file's turn, that writing it would change no byte.
+  // batch found, in the file's turn, that writing it would change no byte. What the batch tells
+  // of a file comes once it is durable, perhaps after later files have started.
   const char* status = "written";
-  // Told once the next file starts or the batch has ended: a file the batch stops at for
+  // Told once the next file has finished or the batch has ended: a file the batch stops at for
   // Ctrl+C is finished too, but was not written.
   std::optional<std::pair<const char*, std::string>> told;
   const auto tell = [&] {
@@ -99,28 +100,41 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   const auto started = callbacks.FileStarted;
   std::optional<DiskSubject> subject;
   callbacks.FileStarted = [&](const std::string& name) {
-    tell();
-    reporter.UpToNextWrite();
     subject.reset();
     subject.emplace(name);
     current = name;
-    status = "written";
     started(name);
+  };
+  // The files before this one are told of first, in their order, with the first word of it.
+  bool caughtUp = false;
+  const auto catchUp = [&] {
+    if (caughtUp) return;
+    caughtUp = true;
+    tell();
+    reporter.UpToNextWrite();
   };
   const auto failed = callbacks.FileFailed;
   callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
+    catchUp();
     status = kind == FileAfterFailure::Replaced ? "written?" : "failed";
     failed(name, reason, kind);
   };
-  callbacks.FileUnchanged = [&](const std::string&) { status = kUnchanged.data(); };
+  callbacks.FileUnchanged = [&](const std::string&) {
+    catchUp();
+    status = kUnchanged.data();
+  };
   callbacks.FileFinished = [&](const std::string& name) {
+    catchUp();
     if (everyFile || status == kUnchanged) told.emplace(status, name);
+    status = "written";
+    caughtUp = false;
   };
 
   Interruption interruption;
   BatchOptions batch;
   batch.Waiting = WaitingFor(waitLimit, progress);
   batch.KeepModificationTime = options.keepModificationTime;
+  batch.OneFolderSyncPerRun = true;
   int failures = 0;
   try {
     failures = WriteBatch(entries, callbacks, batch);
