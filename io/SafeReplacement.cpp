@@ -115,6 +115,7 @@ void SafeReplacement::Replace(const Writer& write) {
 bool SafeReplacement::Replace(ReplacementWriter& writer) {
   try {
     turn_.emplace(fileSystem_, directory_, options_.Waiting);
+    TidyFolder();
     OpenSource();
     if (!writer.WantsNewVersion(*source_, opened_)) {
       source_->Close();
@@ -181,13 +182,27 @@ void SafeReplacement::ChooseTemporary() {
     const std::optional<FileStatus> found = fileSystem_.LinkStatus(path);
     if (found && (!RemovableTemporary(*found) || NotALeftover(found->Identity) || !RemoveLeftover(path)))
       return CreateFreshTemporary();
-    if (CreateTemporaryAt(path)) return;
+    if (CreateTemporaryAt(path, false)) return;
   }
   ThrowErrno(EAGAIN);
 }
 
-// False when something came to the name meanwhile.
-bool SafeReplacement::CreateTemporaryAt(const std::string& path) {
+// Only in a turn: without one, another writer may be filling a fresh file this very moment
+// and not yet hold its lock; and where there are no locks, no leftover can be told from a
+// live writer's file.
+void SafeReplacement::TidyFolder() {
+  const WriterTurn::Kind kind = turn_->Held();
+  if (kind != WriterTurn::Kind::Folder && kind != WriterTurn::Kind::TemporaryFile) return;
+  if (others_ && !others_->FirstTurnIn(directory_)) return;
+  const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
+  belvane::TidyFolder(fileSystem_, directory_, [&](const FileIdentity& found) {
+    return (target && target->Identity == found) || (others_ && others_->Holds(found));
+  });
+}
+
+// False when something came to the name meanwhile, or a writer tidying the folder took the
+// fresh file for a leftover before this one held its lock.
+bool SafeReplacement::CreateTemporaryAt(const std::string& path, bool fresh) {
   DiskFilePtr file;
   try {
     file = fileSystem_.CreateNew(path);
@@ -196,7 +211,11 @@ bool SafeReplacement::CreateTemporaryAt(const std::string& path) {
     throw;
   }
   Created(std::move(file), path);
-  return true;
+  if (!fresh || ClaimCreated(fileSystem_, *temp_, path)) return true;
+  // The name is no longer this file's, and what it reaches now is not ours to remove.
+  ownsTemp_ = false;
+  CloseQuietly(temp_);
+  return false;
 }
 
 void SafeReplacement::Created(DiskFilePtr file, const std::string& path) {
@@ -240,7 +259,7 @@ bool SafeReplacement::StoredUnderItsOwnName() {
 // Exclusive creation: the name is ours alone, and nobody else looks for it.
 void SafeReplacement::CreateFreshTemporary() {
   for (int number = 1; number <= kFreshNameAttempts; ++number) {
-    if (CreateTemporaryAt(JoinPath(directory_, FreshTemporaryName(number)))) return;
+    if (CreateTemporaryAt(JoinPath(directory_, FreshTemporaryName(number)), true)) return;
   }
   throw IoError(messages::kNoTemporaryName);
 }

@@ -12,6 +12,7 @@
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "io/KeptMetadata.h"
+#include "io/Leftovers.h"
 #include "io/TemporaryName.h"
 #include "io/WriterTurn.h"
 
@@ -48,6 +49,8 @@ class FilesToWrite {
   bool NamedLikeTheTemporaryIn(const std::string& directory) const;
   // `target` (resolved) now holds the file `now`.
   void Replaced(const std::string& target, const FileIdentity& now);
+  // True the first time it is asked for `directory`: the folder is to be tidied of leftovers.
+  bool FirstTurnIn(const std::string& directory) { return tidied_.First(directory); }
 
  private:
   enum class Look { Known, Absent, Unknown };
@@ -58,6 +61,7 @@ class FilesToWrite {
   std::multiset<FileIdentity> identities_;
   std::vector<std::string> unknown_;
   std::set<std::string> foldingDirectories_;
+  TidiedFolders tidied_;
 };
 
 struct ReplacementOptions {
@@ -128,7 +132,9 @@ class SafeReplacement {
  private:
   void OpenSource();
   void ChooseTemporary();
-  bool CreateTemporaryAt(const std::string& path);
+  void TidyFolder();
+  // `fresh`: the name is one of the fresh ones, whose lock this writer holds while it lives.
+  bool CreateTemporaryAt(const std::string& path, bool fresh);
   // False when the name must be given up: what it reaches may not be removed.
   bool RemoveLeftover(const std::string& path);
   bool NotALeftover(const FileIdentity& found);

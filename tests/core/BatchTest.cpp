@@ -259,13 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                               {},
                               {},
                               {"a.vqf", kTemporaryName}},
+                      // A plain file at a fresh name that no live writer holds is a leftover,
+                      // and goes (LeftoversTest); a link there is not.
                       Planted{"FreshNameTakenToo",
                               [](const TempDir& dir) {
                                 Symlink(dir, "created.vqf", kTemporaryName);
-                                dir.Write(FreshTemporaryName(1), kOld);
+                                Symlink(dir, "other.vqf", FreshTemporaryName(1));
                               },
-                              {FreshTemporaryName(1)},
-                              {kTemporaryName},
+                              {},
+                              {kTemporaryName, FreshTemporaryName(1)},
                               {"a.vqf", FreshTemporaryName(1), kTemporaryName}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
