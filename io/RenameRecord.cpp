@@ -64,7 +64,15 @@ RenameRecord::RenameRecord(FileSystem& fileSystem, const std::string& directory,
       throw;
     }
     path_ = path;
-    if (!ClaimCreated(fileSystem_, *file_, path_)) {
+    bool claimed = false;
+    try {
+      claimed = ClaimCreated(fileSystem_, *file_, path_);
+    } catch (...) {
+      RemoveQuietly();
+      throw;
+    }
+    // Taken for a leftover in the moment before its lock: the name is no longer ours.
+    if (!claimed) {
       file_.reset();
       path_.clear();
     }
@@ -74,12 +82,14 @@ RenameRecord::RenameRecord(FileSystem& fileSystem, const std::string& directory,
   try {
     file_->WriteExact(text.data(), text.size());
   } catch (...) {
-    Remove();
+    RemoveQuietly();
     throw;
   }
 }
 
-RenameRecord::~RenameRecord() {
+RenameRecord::~RenameRecord() { RemoveQuietly(); }
+
+void RenameRecord::RemoveQuietly() {
   try {
     Remove();
   } catch (const std::exception&) {

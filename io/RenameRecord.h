@@ -25,6 +25,8 @@ class RenameRecord {
   void Keep();
 
  private:
+  void RemoveQuietly();
+
   FileSystem& fileSystem_;
   std::string path_;
   DiskFilePtr file_;

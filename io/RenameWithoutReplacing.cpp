@@ -43,7 +43,12 @@ bool RenameThroughLink(FileSystem& fileSystem, const std::string& from, const st
     }
     throw;
   }
-  record.Remove();
+  try {
+    record.Remove();
+  } catch (const std::exception& error) {
+    // Renamed all the same; the next writer of the folder removes the record.
+    throw FailureAfterRename(error.what() + std::string(messages::kAfterRename));
+  }
   return true;
 }
 
