@@ -6,6 +6,7 @@
 #include "io/CopyRename.h"
 #include "io/Paths.h"
 #include "io/RenameRecord.h"
+#include "io/SafeReplacement.h"
 
 namespace belvane {
 namespace {
@@ -69,6 +70,15 @@ Renamed RenameOnce(FileSystem& fileSystem, const std::string& from, const std::s
 }
 
 }  // namespace
+
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path) {
+  const std::optional<FileStatus> file = fileSystem.LinkStatus(path);
+  if (!file) ThrowErrno(ENOENT);
+  if (fileSystem.RenameSafetyIn(DirectoryOf(path)) != RenameSafety::NotAtomic) return std::nullopt;
+  if (file->Type != FileStatus::Kind::Regular) return messages::kCannotRenameSafely;
+  if (file->Links > 1) return messages::kHardLinked;
+  return std::nullopt;
+}
 
 void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
                             const TurnWaiting& waiting, TidiedFolders* tidied) {

@@ -1,6 +1,7 @@
 #pragma once
 // A new name for a file within its folder, given in the folder's writer turn and never in
 // another file's place.
+#include <optional>
 #include <string>
 
 #include "io/FileSystem.h"
@@ -41,5 +42,12 @@ class FailureAfterRename : public IoError {
 // name.
 void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
                             const TurnWaiting& waiting = {}, TidiedFolders* tidied = nullptr);
+
+// For a dry run, without renaming or taking a turn: the refusal RenameWithoutReplacing would
+// give the file at `path` for the way its folder renames ("Cannot rename here without risk of
+// replacing a file" for a symbolic link, "File has more than one hard link" for a file of
+// several names, where only a copy renames: on FAT); nothing where it would rename it, a
+// taken name aside. Raises what looking at the file or its folder raises.
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path);
 
 }  // namespace belvane

@@ -118,13 +118,19 @@ TEST(RenameWayTest, ACopyRefusesALinkAndAFileOfTwoNames) {
   dir.Write("song.vqf", kSong);
   ASSERT_EQ(::symlink("song.vqf", dir.File("link.vqf").c_str()), 0);
   ASSERT_EQ(::link(dir.File("song.vqf").c_str(), dir.File("second.vqf").c_str()), 0);
+  dir.Write("plain.vqf", kSong);
   FailingFileSystem fileSystem(RealFileSystem(), 0);
   fileSystem.PretendRenameSafety(RenameSafety::NotAtomic);
 
+  // A dry run is told so without renaming anything.
+  EXPECT_EQ(WhyRenameRefused(fileSystem, dir.File("link.vqf")), messages::kCannotRenameSafely);
+  EXPECT_EQ(WhyRenameRefused(fileSystem, dir.File("second.vqf")), "File has more than one hard link");
+  EXPECT_EQ(WhyRenameRefused(fileSystem, dir.File("plain.vqf")), std::nullopt);
+  EXPECT_EQ(WhyRenameRefused(RealFileSystem(), dir.File("link.vqf")), std::nullopt);
   EXPECT_EQ(Rename(fileSystem, dir.File("link.vqf"), "x.vqf"), messages::kCannotRenameSafely);
   EXPECT_EQ(Rename(fileSystem, dir.File("second.vqf"), "x.vqf"), "File has more than one hard link");
 
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.vqf", "second.vqf", "song.vqf"}));
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.vqf", "plain.vqf", "second.vqf", "song.vqf"}));
 }
 
 // A writer killed between the link and the unlink leaves the file under both names and its
