@@ -87,44 +87,29 @@ struct FailureKind {
   const char* message;
 };
 
+// a.vqf and b.vqf, each given a longer header.
+Setup TwoFiles(const char* name, bool oneFolderSync = false,
+               std::optional<RenameSafety> safety = std::nullopt) {
+  return {name,
+          [](const TempDir& dir) {
+            for (const char* entry : {"a.vqf", "b.vqf"}) dir.Write(entry, OldBytes(entry));
+          },
+          {"a.vqf", "b.vqf"},
+          NewTitleWithoutFileName,
+          {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader},
+           {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
+          {"a.vqf", "b.vqf"},
+          false,
+          false,
+          false,
+          oneFolderSync,
+          safety};
+}
+
 const Setup kSetups[] = {
-    {"TwoFiles",
-     [](const TempDir& dir) {
-       for (const char* entry : {"a.vqf", "b.vqf"}) dir.Write(entry, OldBytes(entry));
-     },
-     {"a.vqf", "b.vqf"},
-     NewTitleWithoutFileName,
-     {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader},
-      {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
-     {"a.vqf", "b.vqf"}},
-    {"TwoFilesOneFolderSync",
-     [](const TempDir& dir) {
-       for (const char* entry : {"a.vqf", "b.vqf"}) dir.Write(entry, OldBytes(entry));
-     },
-     {"a.vqf", "b.vqf"},
-     NewTitleWithoutFileName,
-     {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader},
-      {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
-     {"a.vqf", "b.vqf"},
-     false,
-     false,
-     false,
-     true,
-     std::nullopt},
-    {"TwoFilesOnFat",
-     [](const TempDir& dir) {
-       for (const char* entry : {"a.vqf", "b.vqf"}) dir.Write(entry, OldBytes(entry));
-     },
-     {"a.vqf", "b.vqf"},
-     NewTitleWithoutFileName,
-     {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader},
-      {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
-     {"a.vqf", "b.vqf"},
-     false,
-     false,
-     false,
-     false,
-     RenameSafety::NotAtomic},
+    TwoFiles("TwoFiles"),
+    TwoFiles("TwoFilesOneFolderSync", true),
+    TwoFiles("TwoFilesOnFat", false, RenameSafety::NotAtomic),
     {"OneFile",
      [](const TempDir& dir) { dir.Write("a.vqf", SampleVqf("Title")); },
      {"a.vqf"},
