@@ -75,9 +75,10 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   BatchCallbacks callbacks = progress.Callbacks();
   std::string current;
   // Written?: the file holds its new version, but a step after that failed; Unchanged: the
-  // batch found, in the file's turn, that writing it would change no byte.
+  // batch found, in the file's turn, that writing it would change no byte. What the batch tells
+  // of a file comes once it is durable, perhaps after later files have started.
   Outcome outcome = Outcome::Written;
-  // Told once the next file starts or the batch has ended: a file the batch stops at for
+  // Told once the next file has finished or the batch has ended: a file the batch stops at for
   // Ctrl+C is finished too, but was not written.
   std::optional<std::pair<Outcome, std::string>> told;
   const auto tell = [&] {
@@ -87,28 +88,41 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   const auto started = callbacks.FileStarted;
   std::optional<DiskSubject> subject;
   callbacks.FileStarted = [&](const std::string& name) {
-    tell();
-    reporter.UpToNextWrite();
     subject.reset();
     subject.emplace(name);
     current = name;
-    outcome = Outcome::Written;
     started(name);
+  };
+  // The files before this one are told of first, in their order, with the first word of it.
+  bool caughtUp = false;
+  const auto catchUp = [&] {
+    if (caughtUp) return;
+    caughtUp = true;
+    tell();
+    reporter.UpToNextWrite();
   };
   const auto failed = callbacks.FileFailed;
   callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
+    catchUp();
     outcome = kind == FileAfterFailure::Replaced ? Outcome::WrittenMaybe : Outcome::Failed;
     failed(name, reason, kind);
   };
-  callbacks.FileUnchanged = [&](const std::string&) { outcome = Outcome::Unchanged; };
+  callbacks.FileUnchanged = [&](const std::string&) {
+    catchUp();
+    outcome = Outcome::Unchanged;
+  };
   callbacks.FileFinished = [&](const std::string& name) {
+    catchUp();
     if (everyFile || outcome == Outcome::Unchanged) told.emplace(outcome, name);
+    outcome = Outcome::Written;
+    caughtUp = false;
   };
 
   Interruption interruption;
   BatchOptions batch;
   batch.Waiting = WaitingFor(waitLimit, progress);
   batch.KeepModificationTime = options.KeepModificationTime;
+  batch.OneFolderSyncPerRun = true;
   int failures = 0;
   try {
     failures = WriteBatch(entries, callbacks, batch);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/DiskFile.h"
+#include "io/RenameSafety.h"
 
 namespace belvane {
 
@@ -40,8 +41,14 @@ class FileSystem {
   // Gives `from` the name `to` only where no entry has it, in a way nothing can come between:
   // raises "A file of the new name exists" when one has it (also one that differs only in case
   // where the folder ignores case), and "Cannot rename here without risk of replacing a file"
-  // where the file system can neither refuse a replacement nor make a second link.
+  // (a SystemError of EINVAL) where the file system cannot refuse a replacement.
   virtual void RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // A second name `to` for the file `from` names, never in another entry's place: "A file of
+  // the new name exists" when one has it, "Cannot rename here without risk of replacing a
+  // file" where the file system makes no second names (vfat, exfat).
+  virtual void Link(const std::string& from, const std::string& to) = 0;
+  // What a rename over a name in `directory` comes to should the power go.
+  virtual RenameSafety RenameSafetyIn(const std::string& directory) = 0;
 
   // Makes renames and creations in `directory` durable.
   virtual void SyncDirectory(const std::string& directory) = 0;

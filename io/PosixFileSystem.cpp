@@ -194,16 +194,31 @@ void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   const DiskCall call("renameat2");
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno != EINVAL && errno != ENOSYS) ThrowRenameError(errno, to);
-  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
-    if (LinksRefused(errno)) throw SystemError(errno, messages::kCannotRenameSafely);
-    ThrowRenameError(errno, to);
+  if (errno == EINVAL || errno == ENOSYS) throw SystemError(EINVAL, messages::kCannotRenameSafely);
+  ThrowRenameError(errno, to);
+}
+
+void PosixFileSystem::Link(const std::string& from, const std::string& to) {
+  const DiskCall call("linkat");
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return;
+  if (LinksRefused(errno)) throw SystemError(errno, messages::kCannotRenameSafely);
+  ThrowRenameError(errno, to);
+}
+
+RenameSafety PosixFileSystem::RenameSafetyIn(const std::string& directory) {
+  const int descriptor = OpenDescriptor(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
+  struct statfs kind {};
+  struct stat info {};
+  bool looked = false;
+  {
+    const DiskCall call("fstatfs");
+    looked = ::fstatfs(descriptor, &kind) == 0 && ::fstat(descriptor, &info) == 0;
   }
-  if (::unlink(from.c_str()) == 0) return;
   const int error = errno;
-  // Back to the one name it had, so a failure changes nothing.
-  ::unlink(to.c_str());
-  ThrowLookupError(error, from);
+  ::close(descriptor);
+  if (!looked) ThrowErrno(error);
+  const auto magic = static_cast<unsigned long>(kind.f_type);
+  return RenameSafetyOf(magic, IsFuseMagic(magic) ? MountTypeOf(info.st_dev) : std::string());
 }
 
 void PosixFileSystem::SyncDirectory(const std::string& directory) {

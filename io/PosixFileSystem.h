@@ -12,9 +12,12 @@ class PosixFileSystem : public FileSystem {
   DiskFilePtr CreateNew(const std::string& path) override;
   void Delete(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
-  // renameat2 with RENAME_NOREPLACE; where the file system cannot, a second link made with
-  // linkat (which never replaces) and the old name removed.
+  // renameat2 with RENAME_NOREPLACE.
   void RenameNoReplace(const std::string& from, const std::string& to) override;
+  // linkat, which never replaces.
+  void Link(const std::string& from, const std::string& to) override;
+  // By the folder's statfs magic and, for FUSE, its mount's type.
+  RenameSafety RenameSafetyIn(const std::string& directory) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;

@@ -1,20 +1,101 @@
 #include "io/RenameWithoutReplacing.h"
 
+#include <cerrno>
 #include <exception>
 
+#include "io/CopyRename.h"
 #include "io/Paths.h"
+#include "io/RenameRecord.h"
+#include "io/SafeReplacement.h"
 
 namespace belvane {
+namespace {
 
-void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
-                            const TurnWaiting& waiting) {
+void RequireBareName(const std::string& newName) {
   if (newName.empty() || newName == "." || newName == ".." ||
       newName.find_first_of(std::string("/\0", 2)) != std::string::npos)
     throw IoError(messages::kInvalidFilename);
+}
+
+bool Refused(const SystemError& error) { return error.what() == std::string(messages::kCannotRenameSafely); }
+
+// A second name, then the old one removed, recorded meanwhile so that a writer killed between
+// the two leaves what the next writer of the folder finishes. False where the file system
+// makes no second names either.
+bool RenameThroughLink(FileSystem& fileSystem, const std::string& from, const std::string& to) {
+  const std::string directory = DirectoryOf(from);
+  RenameRecord record(fileSystem, directory, BaseNameOf(from), BaseNameOf(to));
+  try {
+    fileSystem.Link(from, to);
+  } catch (const SystemError& error) {
+    if (!Refused(error)) throw;
+    record.Remove();
+    return false;
+  }
+  try {
+    fileSystem.Delete(from);
+  } catch (...) {
+    // Back to the one name it had, so a failure changes nothing; where even that fails, the
+    // record stays, and the next writer of the folder finishes the rename.
+    try {
+      fileSystem.Delete(to);
+    } catch (const std::exception&) {
+      record.Keep();
+    }
+    throw;
+  }
+  try {
+    record.Remove();
+  } catch (const std::exception& error) {
+    // Renamed all the same; the next writer of the folder removes the record.
+    throw FailureAfterRename(error.what() + std::string(messages::kAfterRename));
+  }
+  return true;
+}
+
+// How the file gets its new name where a rename is one step on the disk: renameat2, else a
+// second link, else, where the file system makes none (exFAT through FUSE), a copy.
+enum class Renamed { InPlace, ByCopy };
+
+Renamed RenameOnce(FileSystem& fileSystem, const std::string& from, const std::string& to) {
+  try {
+    fileSystem.RenameNoReplace(from, to);
+    return Renamed::InPlace;
+  } catch (const SystemError& error) {
+    if (error.Number() != EINVAL) throw;
+  }
+  if (RenameThroughLink(fileSystem, from, to)) return Renamed::InPlace;
+  RenameByCopy(fileSystem, from, to);
+  return Renamed::ByCopy;
+}
+
+}  // namespace
+
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path) {
+  const std::optional<FileStatus> file = fileSystem.LinkStatus(path);
+  if (!file) ThrowErrno(ENOENT);
+  if (fileSystem.RenameSafetyIn(DirectoryOf(path)) != RenameSafety::NotAtomic) return std::nullopt;
+  if (file->Type != FileStatus::Kind::Regular) return messages::kCannotRenameSafely;
+  if (file->Links > 1) return messages::kHardLinked;
+  return std::nullopt;
+}
+
+void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
+                            const TurnWaiting& waiting, TidiedFolders* tidied) {
+  RequireBareName(newName);
   const std::string directory = DirectoryOf(path);
+  const std::string to = JoinPath(directory, newName);
   {
     const WriterTurn turn(fileSystem, directory, waiting);
-    fileSystem.RenameNoReplace(path, JoinPath(directory, newName));
+    if (turn.Held() == WriterTurn::Kind::Folder || turn.Held() == WriterTurn::Kind::TemporaryFile) {
+      if (!tidied || tidied->First(directory)) TidyFolder(fileSystem, directory);
+    }
+    // On FAT a renamed file's new entry holds neither its start nor its size until the file is
+    // synced, so a cut in between leaves it 0 bytes under its new name and nothing under the
+    // old; a copy is made durable before the old name goes.
+    if (fileSystem.RenameSafetyIn(directory) == RenameSafety::NotAtomic)
+      return RenameByCopy(fileSystem, path, to);
+    if (RenameOnce(fileSystem, path, to) == Renamed::ByCopy) return;
   }
   try {
     fileSystem.SyncDirectory(directory);

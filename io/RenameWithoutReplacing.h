@@ -1,10 +1,12 @@
 #pragma once
 // A new name for a file within its folder, given in the folder's writer turn and never in
 // another file's place.
+#include <optional>
 #include <string>
 
 #include "io/FileSystem.h"
 #include "io/IoError.h"
+#include "io/Leftovers.h"
 #include "io/WriterTurn.h"
 
 namespace belvane {
@@ -25,12 +27,27 @@ class FailureAfterRename : public IoError {
 // folder, holding the folder's writer turn meanwhile (waited for as `waiting` says), so no
 // writer of the folder comes between. Never in another entry's place: "A file of the new name
 // exists" when one has it (also `path` itself, or a name that differs only in case where the
-// folder ignores case); "Cannot rename here without risk of replacing a file" where the file
-// system can neither refuse a replacement nor make a second link. `newName` is a bare name:
-// empty, "." or "..", or holding a '/' or a zero byte, it is refused as "Invalid filename".
-// The folder is synced afterwards (FailureAfterRename when that fails). Raises TurnTimedOut,
-// Cancelled, or the IoError of the step that failed, the file then keeping its name.
+// folder ignores case). `newName` is a bare name: empty, "." or "..", or holding a '/' or a
+// zero byte, it is refused as "Invalid filename". In its turn the folder is first tidied of what
+// killed writers left (TidyFolder; once a run where `tidied` is given).
+//
+// How: renameat2 with RENAME_NOREPLACE; where the file system lacks it, a second link and then
+// the old name removed, recorded meanwhile (RenameRecord), so a kill between the two leaves what
+// the next writer of the folder finishes; where it makes no second links either, and on FAT
+// (RenameSafety::NotAtomic) always, a copy proved whole before the old name goes
+// (RenameByCopy). A symbolic link or a file of several names that only a copy could rename is
+// refused ("Cannot rename here without risk of replacing a file", "File has more than one hard
+// link"). The folder is synced afterwards (FailureAfterRename when that fails). Raises
+// TurnTimedOut, Cancelled, or the IoError of the step that failed, the file then keeping its
+// name.
 void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
-                            const TurnWaiting& waiting = {});
+                            const TurnWaiting& waiting = {}, TidiedFolders* tidied = nullptr);
+
+// For a dry run, without renaming or taking a turn: the refusal RenameWithoutReplacing would
+// give the file at `path` for the way its folder renames ("Cannot rename here without risk of
+// replacing a file" for a symbolic link, "File has more than one hard link" for a file of
+// several names, where only a copy renames: on FAT); nothing where it would rename it, a
+// taken name aside. Raises what looking at the file or its folder raises.
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path);
 
 }  // namespace belvane

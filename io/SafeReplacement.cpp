@@ -8,6 +8,7 @@
 
 #include "io/DiskWatch.h"
 #include "io/IoError.h"
+#include "io/KeptMetadata.h"
 #include "io/Paths.h"
 #include "io/RecordedFile.h"
 
@@ -17,8 +18,6 @@ namespace {
 constexpr int kFreshNameAttempts = 1000;
 // Each new attempt means some other program changed what the name reaches meanwhile.
 constexpr int kNameAttempts = 1000;
-
-using Names = std::optional<std::vector<std::string>>;
 
 void RequireReplaceableSource(const FileStatus& status) {
   if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
@@ -35,109 +34,6 @@ void CloseQuietly(DiskFilePtr& file) {
   file.reset();
 }
 
-bool Holds(const Names& names, const std::string& name) {
-  return names && std::find(names->begin(), names->end(), name) != names->end();
-}
-
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// The POSIX ACL and its kin live under "system.".
-bool IsAccessList(const std::string& name) { return StartsWith(name, "system."); }
-
-// The access ACL a folder's default ACL gives every new file in it.
-constexpr const char* kAccessListAttribute = "system.posix_acl_access";
-
-// Attributes only a privileged process may set, such as a security label; an ordinary
-// writer keeps what it may.
-bool IsPrivileged(const std::string& name) {
-  return StartsWith(name, "security.") || StartsWith(name, "trusted.");
-}
-
-bool RefusedForLackOfPrivilege(int error) {
-  return error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP;
-}
-
-// How file systems that show one mode for every file (vfat, some FUSE ones) refuse a chmod.
-bool CannotKeepMode(int error) {
-  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
-}
-
-bool Widens(unsigned shown, unsigned source) { return (shown & ~source & 07777u) != 0; }
-
-// Runs `step` on an attribute and lets a privileged one that may not be touched go.
-template <typename Step>
-void OnAttribute(const std::string& name, Step step) {
-  try {
-    step();
-  } catch (const SystemError& error) {
-    if (IsAccessList(name)) throw IoError(messages::kCannotKeepAccessList);
-    if (IsPrivileged(name) && RefusedForLackOfPrivilege(error.Number())) return;
-    throw;
-  } catch (const IoError&) {
-    if (IsAccessList(name)) throw IoError(messages::kCannotKeepAccessList);
-    throw;
-  }
-}
-
-// A new file may take a security label, or an ACL from the folder's default ACL; neither may
-// reach the new version unless the old one had it.
-void ClearOtherAttributes(DiskFile& temp, const Names& wanted) {
-  const Names present = temp.AttributeNames();
-  if (!present) return;
-  for (const auto& name : *present) {
-    if (!Holds(wanted, name)) OnAttribute(name, [&] { temp.RemoveAttribute(name); });
-  }
-}
-
-void CopyAttributes(DiskFile& source, DiskFile& temp, const Names& wanted) {
-  if (!wanted) return;
-  for (const auto& name : *wanted) {
-    const std::optional<std::string> value = source.Attribute(name);
-    if (value) OnAttribute(name, [&] { temp.SetAttribute(name, *value); });
-  }
-}
-
-// How the system refuses a change that only the owner or root may make (a time) or only root
-// (an owner): not privileged, not a member of the group, or nothing of the kind to change.
-bool MayNotChange(int error) { return RefusedForLackOfPrivilege(error) || error == ENOSYS; }
-
-// Makes the change, or refuses the file with `refusal` where the system will not make it.
-template <typename Change>
-void KeepOrRefuse(const char* refusal, Change change) {
-  try {
-    change();
-  } catch (const SystemError& error) {
-    if (MayNotChange(error.Number())) throw IoError(refusal);
-    throw;
-  }
-}
-
-bool NeedsNewOwner(const FileStatus& shown, const FileStatus& like) {
-  return shown.Owner != like.Owner || shown.Group != like.Group;
-}
-
-// A new version that belonged to its writer would lock the owner out of their own file, the
-// more so as its ACL's owner entry would then mean the writer. Asked before anything is
-// written, so a refusal costs no copy, and without giving the file away yet: it stays its
-// creator's alone until it holds the new version. Where every file shows the mount's owner
-// (vfat, exfat), the new one shows it too, and nothing has to change.
-void RequireOwnerKeepable(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
-  if (NeedsNewOwner(shown, like) && !temp.MaySetOwner(like.Owner, like.Group))
-    throw IoError(messages::kCannotKeepOwner);
-}
-
-// The file system may still refuse what the system's rule allowed.
-void KeepOwner(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
-  if (!NeedsNewOwner(shown, like)) return;
-  KeepOrRefuse(messages::kCannotKeepOwner, [&] { temp.SetOwner(like.Owner, like.Group); });
-}
-
-// A folder's default ACL gives a new file an access ACL; created 0600, its entries are masked
-// to nothing, and it is removed before the first byte is written.
-void ClearInheritedAccessList(DiskFile& temp) {
-  if (Holds(temp.AttributeNames(), kAccessListAttribute)) temp.RemoveAttribute(kAccessListAttribute);
-}
-
 // A leftover that may not be removed (a sticky folder, a folder the writer may not change).
 bool MayNotRemove(int error) { return error == EACCES || error == EPERM || error == EBUSY; }
 
@@ -151,21 +47,6 @@ class WriterOf final : public ReplacementWriter {
  private:
   const SafeReplacement::Writer& write_;
 };
-
-// Where the file system will not set a time (vfat, for anyone but the mount's owner), the file
-// is refused rather than given a time it did not have.
-void KeepModificationTime(DiskFile& temp, const FileStatus& like) {
-  KeepOrRefuse(messages::kCannotKeepModificationTime, [&] { temp.SetModificationTime(like.Modified); });
-}
-
-// After the owner, because a change of owner clears the set-id bits.
-void KeepPermissions(DiskFile& temp, const FileStatus& like) {
-  try {
-    temp.SetPermissions(like.Permissions);
-  } catch (const SystemError& error) {
-    if (!CannotKeepMode(error.Number()) || Widens(temp.Status().Permissions, like.Permissions)) throw;
-  }
-}
 
 }  // namespace
 
@@ -234,6 +115,7 @@ void SafeReplacement::Replace(const Writer& write) {
 bool SafeReplacement::Replace(ReplacementWriter& writer) {
   try {
     turn_.emplace(fileSystem_, directory_, options_.Waiting);
+    TidyFolder();
     OpenSource();
     if (!writer.WantsNewVersion(*source_, opened_)) {
       source_->Close();
@@ -246,6 +128,8 @@ bool SafeReplacement::Replace(ReplacementWriter& writer) {
     WriteTemporary(writer);
     if (options_.Waiting.Cancelled && options_.Waiting.Cancelled()) throw Cancelled();
     newVersion_ = temp_->Status();
+    safety_ = fileSystem_.RenameSafetyIn(directory_);
+    if (safety_ != RenameSafety::NotAtomic) LetGoOfSource();
     fileSystem_.Rename(tempPath_, target_);
   } catch (const Cancelled&) {
     // The caller stopped, and asks for nothing more: a temporary file that stays is removed
@@ -298,13 +182,27 @@ void SafeReplacement::ChooseTemporary() {
     const std::optional<FileStatus> found = fileSystem_.LinkStatus(path);
     if (found && (!RemovableTemporary(*found) || NotALeftover(found->Identity) || !RemoveLeftover(path)))
       return CreateFreshTemporary();
-    if (CreateTemporaryAt(path)) return;
+    if (CreateTemporaryAt(path, false)) return;
   }
   ThrowErrno(EAGAIN);
 }
 
-// False when something came to the name meanwhile.
-bool SafeReplacement::CreateTemporaryAt(const std::string& path) {
+// Only in a turn: without one, another writer may be filling a fresh file this very moment
+// and not yet hold its lock; and where there are no locks, no leftover can be told from a
+// live writer's file.
+void SafeReplacement::TidyFolder() {
+  const WriterTurn::Kind kind = turn_->Held();
+  if (kind != WriterTurn::Kind::Folder && kind != WriterTurn::Kind::TemporaryFile) return;
+  if (others_ && !others_->FirstTurnIn(directory_)) return;
+  const std::optional<FileStatus> target = fileSystem_.LinkStatus(target_);
+  belvane::TidyFolder(fileSystem_, directory_, [&](const FileIdentity& found) {
+    return (target && target->Identity == found) || (others_ && others_->Holds(found));
+  });
+}
+
+// False when something came to the name meanwhile, or a writer tidying the folder took the
+// fresh file for a leftover before this one held its lock.
+bool SafeReplacement::CreateTemporaryAt(const std::string& path, bool fresh) {
   DiskFilePtr file;
   try {
     file = fileSystem_.CreateNew(path);
@@ -313,7 +211,11 @@ bool SafeReplacement::CreateTemporaryAt(const std::string& path) {
     throw;
   }
   Created(std::move(file), path);
-  return true;
+  if (!fresh || ClaimCreated(fileSystem_, *temp_, path)) return true;
+  // The name is no longer this file's, and what it reaches now is not ours to remove.
+  ownsTemp_ = false;
+  CloseQuietly(temp_);
+  return false;
 }
 
 void SafeReplacement::Created(DiskFilePtr file, const std::string& path) {
@@ -357,7 +259,7 @@ bool SafeReplacement::StoredUnderItsOwnName() {
 // Exclusive creation: the name is ours alone, and nobody else looks for it.
 void SafeReplacement::CreateFreshTemporary() {
   for (int number = 1; number <= kFreshNameAttempts; ++number) {
-    if (CreateTemporaryAt(JoinPath(directory_, FreshTemporaryName(number)))) return;
+    if (CreateTemporaryAt(JoinPath(directory_, FreshTemporaryName(number)), true)) return;
   }
   throw IoError(messages::kNoTemporaryName);
 }
@@ -365,20 +267,11 @@ void SafeReplacement::CreateFreshTemporary() {
 void SafeReplacement::WriteTemporary(ReplacementWriter& writer) {
   RecordedFile recorded(*temp_, *source_);
   writer.Write(*source_, recorded);
-  const Names wanted = source_->AttributeNames();
-  ClearOtherAttributes(*temp_, wanted);
-  // The mode before the ACL, so the ACL's mask stands.
-  KeepOwner(*temp_, created_, opened_);
-  KeepPermissions(*temp_, opened_);
-  CopyAttributes(*source_, *temp_, wanted);
-  // Last, since every write moves it.
-  if (options_.KeepModificationTime) KeepModificationTime(*temp_, opened_);
+  KeepMetadataOf(*source_, *temp_, created_, opened_, options_.KeepModificationTime);
   temp_->Sync();
   // The source first: one that changed would not read back as the copy of it either.
   RequireSourceAsOpened();
   if (!recorded.ReadsBackAsWritten()) throw IoError(messages::kNotReadBack);
-  source_->Close();
-  source_.reset();
 }
 
 // The copy ended at the size the source had when it was opened; that is a whole copy only
@@ -391,18 +284,61 @@ void SafeReplacement::RequireSourceAsOpened() {
     throw IoError(messages::kChangedWhileWritten);
 }
 
+void SafeReplacement::LetGoOfSource() {
+  source_->Close();
+  source_.reset();
+}
+
 void SafeReplacement::FinishAfterRename() {
   try {
-    // vfat writes a renamed file's directory entry (start, size) with the file itself, and
-    // not with the folder, so the file is made durable again under its new name.
-    temp_->Sync();
-    temp_->Close();
+    switch (safety_) {
+      case RenameSafety::Journaled:
+        return FinishJournaled();
+      case RenameSafety::Plain:
+        return FinishPlain();
+      case RenameSafety::NotAtomic:
+        return FinishNotAtomic();
+    }
   } catch (...) {
     CloseQuietly(temp_);
+    CloseQuietly(source_);
     turn_.reset();
     throw;
   }
+}
+
+// The journal keeps the rename after the file's own sync, and the folder's sync commits it.
+void SafeReplacement::FinishJournaled() {
+  temp_->Close();
   temp_.reset();
+  turn_.reset();
+  if (options_.SyncFolderLater) {
+    folderSyncLeft_ = true;
+    return;
+  }
+  fileSystem_.SyncDirectory(directory_);
+}
+
+void SafeReplacement::FinishPlain() {
+  // Where nothing more is known, the file is made durable again under its new name too.
+  temp_->Sync();
+  temp_->Close();
+  temp_.reset();
+  turn_.reset();
+  fileSystem_.SyncDirectory(directory_);
+}
+
+// vfat keeps the target's entry and writes the new version's start and size into it only when
+// the file is synced; were the temporary file's entry still on the disk then, two entries
+// would share the new clusters, and were the old version's clusters freed first, the entry
+// would point at free ones. So the folder first, then the file, and the old version let go
+// of (its clusters freed) only then.
+void SafeReplacement::FinishNotAtomic() {
+  fileSystem_.SyncDirectory(directory_);
+  temp_->Sync();
+  temp_->Close();
+  temp_.reset();
+  LetGoOfSource();
   turn_.reset();
   fileSystem_.SyncDirectory(directory_);
 }

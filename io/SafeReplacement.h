@@ -11,6 +11,8 @@
 
 #include "io/FileSystem.h"
 #include "io/IoError.h"
+#include "io/KeptMetadata.h"
+#include "io/Leftovers.h"
 #include "io/TemporaryName.h"
 #include "io/WriterTurn.h"
 
@@ -18,10 +20,6 @@ namespace belvane {
 
 namespace messages {
 inline constexpr const char* kHardLinked = "File has more than one hard link";
-inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
-inline constexpr const char* kCannotKeepAccessList = "Cannot keep the file's access list";
-inline constexpr const char* kCannotKeepOwner = "Cannot keep the file's owner";
-inline constexpr const char* kCannotKeepModificationTime = "Cannot keep the file's modification time";
 // Follows the error's own message when it came after the rename.
 inline constexpr const char* kAfterReplacement = " after the new version took the file's place";
 }  // namespace messages
@@ -51,6 +49,8 @@ class FilesToWrite {
   bool NamedLikeTheTemporaryIn(const std::string& directory) const;
   // `target` (resolved) now holds the file `now`.
   void Replaced(const std::string& target, const FileIdentity& now);
+  // True the first time it is asked for `directory`: the folder is to be tidied of leftovers.
+  bool FirstTurnIn(const std::string& directory) { return tidied_.First(directory); }
 
  private:
   enum class Look { Known, Absent, Unknown };
@@ -61,6 +61,7 @@ class FilesToWrite {
   std::multiset<FileIdentity> identities_;
   std::vector<std::string> unknown_;
   std::set<std::string> foldingDirectories_;
+  TidiedFolders tidied_;
 };
 
 struct ReplacementOptions {
@@ -70,6 +71,10 @@ struct ReplacementOptions {
   // The new version takes the old one's modification time; where the file system will not
   // set it, the file is refused with "Cannot keep the file's modification time".
   bool KeepModificationTime = false;
+  // Where the folder's renames are journaled (RenameSafety::Journaled), the folder is not
+  // synced after the rename: the caller syncs it once after its last file there
+  // (FolderSyncLeft), and only then is the new version durable.
+  bool SyncFolderLater = false;
 };
 
 // What a replacement writes, decided inside the folder's turn with the file open.
@@ -91,7 +96,12 @@ class ReplacementWriter {
 // access list, which gets the file's owner, group, mode, access list, attributes and time
 // only once it holds the new version. Before the rename it is made durable, read back and
 // compared with what was written, and the file must still be the one opened, at the size and
-// time it was opened with, and still be what its name reaches.
+// time it was opened with, and still be what its name reaches. What follows the rename
+// depends on the folder's RenameSafety: where a journal keeps renames in order, the folder's
+// sync alone (perhaps left to the caller); elsewhere the file synced again under its new
+// name, then the folder; and where a rename over a name is not one step (FAT), the old
+// version is held open, so its clusters stay its own, until the folder no longer lists the
+// temporary file and the file's own entry points at the new version's clusters.
 class SafeReplacement {
  public:
   // Writes the new version into `temp` from `source` (open at position 0, only read).
@@ -115,11 +125,16 @@ class SafeReplacement {
   // Once replaced: the new version's status, taken in the turn on its own descriptor just
   // before the rename, which keeps it.
   const FileStatus& NewVersion() const { return newVersion_; }
+  // Once replaced with SyncFolderLater: whether the folder (Directory) is still to be synced.
+  bool FolderSyncLeft() const { return folderSyncLeft_; }
+  const std::string& Directory() const { return directory_; }
 
  private:
   void OpenSource();
   void ChooseTemporary();
-  bool CreateTemporaryAt(const std::string& path);
+  void TidyFolder();
+  // `fresh`: the name is one of the fresh ones, whose lock this writer holds while it lives.
+  bool CreateTemporaryAt(const std::string& path, bool fresh);
   // False when the name must be given up: what it reaches may not be removed.
   bool RemoveLeftover(const std::string& path);
   bool NotALeftover(const FileIdentity& found);
@@ -128,7 +143,11 @@ class SafeReplacement {
   void Created(DiskFilePtr file, const std::string& path);
   void WriteTemporary(ReplacementWriter& writer);
   void RequireSourceAsOpened();
+  void LetGoOfSource();
   void FinishAfterRename();
+  void FinishJournaled();
+  void FinishPlain();
+  void FinishNotAtomic();
   // Closes and removes what a failed replacement has open; empty, or why the temporary file
   // stays.
   std::string Abandon();
@@ -150,6 +169,8 @@ class SafeReplacement {
   DiskFilePtr temp_;
   DiskFilePtr source_;
   FileStatus opened_;
+  RenameSafety safety_ = RenameSafety::Plain;
+  bool folderSyncLeft_ = false;
 };
 
 }  // namespace belvane

@@ -10,6 +10,19 @@ namespace {
 
 constexpr std::string_view kFreshStart = "~temporary-";
 constexpr std::string_view kFreshEnd = ".vqf";
+constexpr std::string_view kRecordEnd = ".rename";
+
+// "~temporary-N" followed by `end`, numbered as FreshTemporaryName numbers them: 1, 2, ...
+// with no sign and no leading zero.
+bool IsNumbered(std::string_view name, std::string_view end) {
+  if (name.size() <= kFreshStart.size() + end.size() || !name.starts_with(kFreshStart) ||
+      !name.ends_with(end))
+    return false;
+  const std::string_view number =
+      name.substr(kFreshStart.size(), name.size() - kFreshStart.size() - end.size());
+  return number.front() != '0' &&
+         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 }  // namespace
 
@@ -25,16 +38,16 @@ std::string FreshTemporaryName(int number) {
   return std::string(kFreshStart) + std::to_string(number) + std::string(kFreshEnd);
 }
 
+std::string RenameRecordName(int number) {
+  return std::string(kFreshStart) + std::to_string(number) + std::string(kRecordEnd);
+}
+
+bool IsFreshTemporaryName(std::string_view name) { return IsNumbered(name, kFreshEnd); }
+
+bool IsRenameRecordName(std::string_view name) { return IsNumbered(name, kRecordEnd); }
+
 bool IsWritersTemporaryName(std::string_view name) {
-  if (name == kTemporaryName) return true;
-  if (name.size() <= kFreshStart.size() + kFreshEnd.size() || !name.starts_with(kFreshStart) ||
-      !name.ends_with(kFreshEnd))
-    return false;
-  const std::string_view number =
-      name.substr(kFreshStart.size(), name.size() - kFreshStart.size() - kFreshEnd.size());
-  // Numbered as FreshTemporaryName numbers them: 1, 2, ... with no sign and no leading zero.
-  return number.front() != '0' &&
-         std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return name == kTemporaryName || IsFreshTemporaryName(name) || IsRenameRecordName(name);
 }
 
 namespace {

@@ -13,6 +13,7 @@ inline constexpr const char* kTemporaryName = "~temporary.vqf";
 namespace messages {
 inline constexpr const char* kTemporaryIsLink = "~temporary.vqf is a symbolic link";
 inline constexpr const char* kTemporaryNotRegular = "~temporary.vqf is not a regular file";
+inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
 inline constexpr const char* kTemporaryHardLinked = "~temporary.vqf has more than one hard link";
 }  // namespace messages
 
@@ -24,9 +25,18 @@ bool FoldsToTemporaryName(const std::string& name);
 // serve: "~temporary-1.vqf" for 1, and so on.
 std::string FreshTemporaryName(int number);
 
-// Whether `name` is, byte for byte, one a writer writes its new versions through: the
-// temporary name, or a fresh one (FreshTemporaryName). A name that differs in case is a
-// song's.
+// The record a rename keeps beside the folder's songs while a file has two names
+// ("~temporary-1.rename" for 1): what the next writer needs to finish it after a kill.
+std::string RenameRecordName(int number);
+
+// Whether `name` is, byte for byte, a fresh name (FreshTemporaryName), or a rename's record
+// (RenameRecordName).
+bool IsFreshTemporaryName(std::string_view name);
+bool IsRenameRecordName(std::string_view name);
+
+// Whether `name` is, byte for byte, one a writer writes its new versions through or keeps
+// beside them: the temporary name, a fresh one, or a rename's record. A name that differs in
+// case is a song's.
 bool IsWritersTemporaryName(std::string_view name);
 
 // Raises unless a file found at the temporary name may be opened: a link would reach some

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <exception>
+#include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "io/FileImage.h"
 #include "io/Paths.h"
@@ -80,17 +82,92 @@ class EntryRewrite final : public ReplacementWriter {
 // What became of one file.
 enum class Outcome { Replaced, Unchanged };
 
+// What the batch tells of its files, in their order: at once, or, from a file whose new version
+// waits for its folder's sync on, held with everything told of the files after it until the
+// sync is done, so a file is reported written only once it is durable. Progress and the start of
+// each file are told as they come all the same.
+class Teller {
+ public:
+  Teller(FileSystem& fileSystem, const BatchCallbacks& callbacks)
+      : fileSystem_(fileSystem), callbacks_(callbacks) {}
+
+  void Tell(std::function<void()> tell) {
+    if (held_.empty()) return tell();
+    held_.push_back({std::move(tell), {}, {}, {}});
+  }
+
+  // The file holds its new version; `syncLeft`, when not empty, the folder whose sync it waits for.
+  void Replaced(const std::string& name, ReplacedFile replaced, const std::string& syncLeft) {
+    if (syncLeft.empty() && held_.empty()) {
+      if (callbacks_.FileReplaced) callbacks_.FileReplaced(name, replaced);
+      return;
+    }
+    held_.push_back({{}, name, std::move(replaced), syncLeft});
+  }
+
+  // Syncs the folders the held files wait for, then tells everything held; a file whose folder's
+  // sync failed holds its new version, which may not be durable (FailureAfterReplacement).
+  // Returns how many such files there were.
+  int Release() {
+    std::vector<Held> held = std::move(held_);
+    held_.clear();
+    const std::map<std::string, std::string> failed = SyncFolders(held);
+    int notWritten = 0;
+    for (Held& file : held) {
+      if (file.tell) {
+        file.tell();
+        continue;
+      }
+      if (callbacks_.FileReplaced) callbacks_.FileReplaced(file.name, file.replaced);
+      const auto failure = failed.find(file.folder);
+      if (failure == failed.end()) continue;
+      ++notWritten;
+      if (callbacks_.FileFailed)
+        callbacks_.FileFailed(file.name, failure->second, FileAfterFailure::Replaced);
+    }
+    return notWritten;
+  }
+
+ private:
+  struct Held {
+    std::function<void()> tell;
+    std::string name;
+    ReplacedFile replaced;
+    std::string folder;
+  };
+
+  // Each folder's error, for those whose sync failed.
+  std::map<std::string, std::string> SyncFolders(const std::vector<Held>& held) {
+    std::set<std::string> synced;
+    std::map<std::string, std::string> failed;
+    for (const Held& file : held) {
+      if (file.folder.empty() || !synced.insert(file.folder).second) continue;
+      try {
+        fileSystem_.SyncDirectory(file.folder);
+      } catch (const std::exception& error) {
+        failed[file.folder] = error.what() + std::string(messages::kAfterReplacement);
+      }
+    }
+    return failed;
+  }
+
+  FileSystem& fileSystem_;
+  const BatchCallbacks& callbacks_;
+  std::vector<Held> held_;
+};
+
 // One file through its own replacement, each step of it open to the caller's cancellation.
 class EntryWriter {
  public:
   EntryWriter(FileSystem& fileSystem, FilesToWrite& files, const BatchCallbacks& callbacks,
-              const BatchOptions& options)
-      : fileSystem_(fileSystem), files_(files), callbacks_(callbacks), options_(options) {}
+              const BatchOptions& options, Teller& teller)
+      : fileSystem_(fileSystem), files_(files), callbacks_(callbacks), options_(options), teller_(teller) {}
 
   Outcome Write(const std::string& path, const BatchEntry& entry) {
     const std::string target = fileSystem_.Resolve(path);
     const std::string directory = DirectoryOf(target);
-    ReplacementOptions replacementOptions{options_.Waiting, options_.KeepModificationTime};
+    ReplacementOptions replacementOptions{options_.Waiting, options_.KeepModificationTime,
+                                          options_.OneFolderSyncPerRun};
     if (timedOut_.count(directory) > 0) replacementOptions.Waiting.Limit = std::chrono::milliseconds(0);
     const auto& cancelled = options_.Waiting.Cancelled;
     const ProgressSink progress = [&](int percent) {
@@ -105,22 +182,20 @@ class EntryWriter {
       timedOut_.insert(directory);
       throw;
     } catch (const FailureAfterReplacement&) {
-      TellReplaced(entry.Name, rewrite, replacement);
+      teller_.Replaced(entry.Name, rewrite.Replaced(replacement), {});
       throw;
     }
-    TellReplaced(entry.Name, rewrite, replacement);
+    teller_.Replaced(entry.Name, rewrite.Replaced(replacement),
+                     replacement.FolderSyncLeft() ? replacement.Directory() : std::string());
     return Outcome::Replaced;
   }
 
  private:
-  void TellReplaced(const std::string& name, EntryRewrite& rewrite, const SafeReplacement& replacement) {
-    if (callbacks_.FileReplaced) callbacks_.FileReplaced(name, rewrite.Replaced(replacement));
-  }
-
   FileSystem& fileSystem_;
   FilesToWrite& files_;
   const BatchCallbacks& callbacks_;
   const BatchOptions& options_;
+  Teller& teller_;
   // Folders whose turn did not come in time.
   std::set<std::string> timedOut_;
 };
@@ -141,30 +216,41 @@ int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& cal
   paths.reserve(entries.size());
   for (const auto& entry : entries) paths.push_back(JoinPath(options.Directory, entry.Name));
   FilesToWrite files(fileSystem, paths);
-  EntryWriter writer(fileSystem, files, callbacks, options);
+  Teller teller(fileSystem, callbacks);
+  EntryWriter writer(fileSystem, files, callbacks, options, teller);
   int notWritten = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string& name = entries[i].Name;
+    // A run of files of one folder ends here: its folder's sync, and then what is told of them.
+    if (i > 0 && DirectoryOf(paths[i]) != DirectoryOf(paths[i - 1])) notWritten += teller.Release();
     if (callbacks.FileStarted) callbacks.FileStarted(name);
     try {
       if (writer.Write(paths[i], entries[i]) == Outcome::Unchanged && callbacks.FileUnchanged)
-        callbacks.FileUnchanged(name);
+        teller.Tell([&callbacks, name] { callbacks.FileUnchanged(name); });
     } catch (const Cancelled&) {
+      teller.Release();
       if (callbacks.FileFinished) callbacks.FileFinished(name);
       throw;
     } catch (const Refusal& refusal) {
       ++notWritten;
-      TellRefused(callbacks, name, refusal.what());
+      teller.Tell(
+          [&callbacks, name, reason = std::string(refusal.what())] { TellRefused(callbacks, name, reason); });
     } catch (const FailureAfterReplacement& error) {
       ++notWritten;
-      if (callbacks.FileFailed) callbacks.FileFailed(name, error.what(), FileAfterFailure::Replaced);
+      if (callbacks.FileFailed)
+        teller.Tell([&callbacks, name, reason = std::string(error.what())] {
+          callbacks.FileFailed(name, reason, FileAfterFailure::Replaced);
+        });
     } catch (const std::exception& error) {
       ++notWritten;
-      if (callbacks.FileFailed) callbacks.FileFailed(name, error.what(), FileAfterFailure::Kept);
+      if (callbacks.FileFailed)
+        teller.Tell([&callbacks, name, reason = std::string(error.what())] {
+          callbacks.FileFailed(name, reason, FileAfterFailure::Kept);
+        });
     }
-    if (callbacks.FileFinished) callbacks.FileFinished(name);
+    if (callbacks.FileFinished) teller.Tell([&callbacks, name] { callbacks.FileFinished(name); });
   }
-  return notWritten;
+  return notWritten + teller.Release();
 }
 
 std::vector<BatchEntry> EntriesWith(const std::vector<std::string>& names, const TagEdits& edits) {

@@ -56,6 +56,9 @@ struct ReplacedFile {
 
 inline constexpr std::int64_t kKeptHeaderLimit = std::int64_t{16} << 20;
 
+// FileStarted and Progress come as each file is worked on. What else is told of a file comes in
+// the files' order, each file's together; with BatchOptions::OneFolderSyncPerRun it may come
+// after later files have started (see there).
 struct BatchCallbacks {
   // Before the file waits for its folder's turn, so the name shows meanwhile.
   std::function<void(const std::string& name)> FileStarted;
@@ -86,6 +89,13 @@ struct BatchOptions {
   TurnWaiting Waiting;
   // Each new version takes its old one's modification time.
   bool KeepModificationTime = false;
+  // Where a folder's renames are journaled (RenameSafety::Journaled), the folder is synced once,
+  // after the last of a run of the batch's files there, rather than after each: what is told of
+  // the files from the first one replaced in that run on waits for that sync, so a file is told
+  // of as replaced only once it is durable. A file whose folder's sync fails holds its new
+  // version, which may not be durable: FileFailed says so (FileAfterFailure::Replaced). A power
+  // cut before that sync leaves each file of the run its old version or its new one.
+  bool OneFolderSyncPerRun = false;
 };
 
 // Writes `entries`, bare names (the directory's bytes) or paths, in their order. An entry

@@ -276,28 +276,34 @@ TEST(FileSystemImageTest, ASongNamedLikeTheTemporaryFileKeepsItsNameWhileAnother
   }
 }
 
-// exFAT through FUSE can neither refuse to replace a file in a rename nor make a second link:
-// a free name is refused there, a taken one is still seen as taken, and no file is touched.
-TEST(FileSystemImageTest, ARenameThatCouldReplaceAFileIsRefusedWhereNothingPreventsIt) {
+// exFAT through FUSE can neither refuse to replace a file in a rename nor make a second link,
+// and is FAT besides: a rename there is a copy made whole before the old name goes. A taken
+// name, also in another case, is refused with nothing touched; a free one gets the song, and
+// only the new name stays.
+TEST(FileSystemImageTest, ARenameOnExFatThroughFuseCopiesAndNeverReplacesAFile) {
   MountedImage image(kExFatThroughFuse, kShared);
   if (!image.Mounted()) GTEST_SKIP() << image.WhyNot();
   const std::string folder = image.Path();
   WriteWholeFile(folder + "/a.vqf", kOld);
   WriteWholeFile(folder + "/b.vqf", kSong);
-
-  for (const auto& [name, message] : std::vector<std::pair<std::string, std::string>>{
-           {"b.vqf", messages::kNameTaken}, {"c.vqf", messages::kCannotRenameSafely}}) {
-    SCOPED_TRACE(name);
+  for (const std::string taken : {"b.vqf", "B.VQF"}) {
+    SCOPED_TRACE(taken);
     try {
-      RenameWithoutReplacing(RealFileSystem(), folder + "/a.vqf", name);
+      RenameWithoutReplacing(RealFileSystem(), folder + "/a.vqf", taken);
       ADD_FAILURE() << "renamed";
     } catch (const IoError& error) {
-      EXPECT_EQ(error.what(), message);
+      EXPECT_EQ(error.what(), std::string(messages::kNameTaken));
     }
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"a.vqf", "b.vqf"}));
     EXPECT_EQ(VersionOf(folder + "/a.vqf"), "old");
     EXPECT_EQ(VersionOf(folder + "/b.vqf"), "song");
   }
+
+  RenameWithoutReplacing(RealFileSystem(), folder + "/a.vqf", "c.vqf");
+
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"b.vqf", "c.vqf"}));
+  EXPECT_EQ(VersionOf(folder + "/c.vqf"), "old");
+  EXPECT_EQ(VersionOf(folder + "/b.vqf"), "song");
 }
 
 }  // namespace

@@ -41,13 +41,15 @@ TEST(ProgressTest, OneLineRewritesItselfForEveryFile) {
   ASSERT_NE(first, std::string::npos) << shown;
   ASSERT_NE(message, std::string::npos) << shown;
   ASSERT_NE(last, std::string::npos) << shown;
-  EXPECT_LT(first, message);
-  EXPECT_LT(message, last);
-  // Nothing but the message starts a new line, and the line is cleared before it and at the end.
+  // The folder is synced once after b.vqf, and what is told of its files follows.
+  EXPECT_LT(first, last);
+  EXPECT_LT(last, message);
+  // Nothing but the message starts a new line, and the line is cleared before it.
   EXPECT_EQ(shown.substr(0, message).find('\n'), std::string::npos) << shown;
   EXPECT_EQ(shown[message - 1], '\r') << shown;
   EXPECT_EQ(shown.find('\n', message), message + said.size() - 1) << shown;
-  EXPECT_EQ(shown.back(), '\r') << shown;
+  // The line is gone when the message comes, and nothing follows it.
+  EXPECT_EQ(shown.size(), message + said.size()) << shown;
   EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), FileWith(With([](Tags& tags) { tags.title = "New"; })));
 
   const ProcessResult quiet = OnATerminal(dir, "write -q --title=New a.vqf b.vqf");

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "tests/support/FailingFileSystem.h"
 #include "tests/support/HeldTurn.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/VqfBuilder.h"
@@ -259,13 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
                               {},
                               {},
                               {"a.vqf", kTemporaryName}},
+                      // A plain file at a fresh name that no live writer holds is a leftover,
+                      // and goes (LeftoversTest); a link there is not.
                       Planted{"FreshNameTakenToo",
                               [](const TempDir& dir) {
                                 Symlink(dir, "created.vqf", kTemporaryName);
-                                dir.Write(FreshTemporaryName(1), kOld);
+                                Symlink(dir, "other.vqf", FreshTemporaryName(1));
                               },
-                              {FreshTemporaryName(1)},
-                              {kTemporaryName},
+                              {},
+                              {kTemporaryName, FreshTemporaryName(1)},
                               {"a.vqf", FreshTemporaryName(1), kTemporaryName}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -517,6 +520,65 @@ TEST(BatchTest, WaitsForAStoppedWriterOnlyAsLongAsAskedAndOncePerFolder) {
   EXPECT_EQ(notices, std::vector<std::optional<pid_t>>{holder.Pid()});
   for (const char* name : {"a.vqf", "b.vqf", "c.vqf"}) EXPECT_EQ(ReadWholeFile(dir.File(name)), kOld) << name;
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf", "c.vqf"}));
+}
+
+// With one folder sync a run, a journaled folder is synced once after its last file, and what
+// is told of its files waits for that sync; elsewhere each file keeps its own steps (on FAT two
+// syncs of the folder a file).
+TEST(BatchTest, SyncsAJournaledFolderOnceAfterItsLastFileAndTellsOfItsFilesAfterThat) {
+  struct Case {
+    RenameSafety safety;
+    std::size_t folderSyncs;
+    std::vector<std::string> events;
+  };
+  const std::vector<std::string> eachInTurn{"start a.vqf",  "finish a.vqf",      "start b.vqf",
+                                            "finish b.vqf", "start other/c.vqf", "finish other/c.vqf"};
+  const Case cases[] = {
+      {RenameSafety::Journaled,
+       2,
+       {"start a.vqf", "start b.vqf", "sync", "finish a.vqf", "finish b.vqf", "start other/c.vqf", "sync",
+        "finish other/c.vqf"}},
+      {RenameSafety::Plain, 3, eachInTurn},
+      {RenameSafety::NotAtomic, 6, eachInTurn},
+  };
+  for (const Case& known : cases) {
+    TempDir dir;
+    for (const char* name : {"a.vqf", "b.vqf"}) dir.Write(name, kOld);
+    const std::string other = dir.Path() + "/other";
+    ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+    testing::WriteWholeFile(other + "/c.vqf", kOld);
+    testing::FailingFileSystem fileSystem(RealFileSystem(), 0);
+    fileSystem.PretendRenameSafety(known.safety);
+    std::vector<std::string> events;
+    std::size_t syncsSeen = 0;
+    BatchCallbacks callbacks;
+    const auto noteSyncs = [&] {
+      const auto& log = fileSystem.Log();
+      const auto syncs = static_cast<std::size_t>(std::count(log.begin(), log.end(), "SyncDirectory"));
+      if (known.safety == RenameSafety::Journaled && syncs > syncsSeen) events.push_back("sync");
+      syncsSeen = syncs;
+    };
+    callbacks.FileStarted = [&](const std::string& name) {
+      noteSyncs();
+      events.push_back("start " + name);
+    };
+    callbacks.FileFinished = [&](const std::string& name) {
+      noteSyncs();
+      events.push_back("finish " + name);
+    };
+    BatchOptions options;
+    options.Directory = dir.Path();
+    options.OneFolderSyncPerRun = true;
+
+    EXPECT_EQ(WriteBatch(EntriesWith({"a.vqf", "b.vqf", "other/c.vqf"}, NewTitle()), callbacks, options,
+                         fileSystem),
+              0);
+
+    EXPECT_EQ(syncsSeen, known.folderSyncs);
+    EXPECT_EQ(events, known.events);
+    for (const std::string& path : {dir.File("a.vqf"), dir.File("b.vqf"), other + "/c.vqf"})
+      EXPECT_EQ(ReadWholeFile(path), kNew) << path;
+  }
 }
 
 // Where the caller stops a batch, the file it was on stays as it was and nothing is left

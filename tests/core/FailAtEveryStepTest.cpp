@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -73,6 +74,10 @@ struct Setup {
   // The turn on the temporary file, as on a network file system, rather than on the folder.
   bool folderLocksRefused = false;
   bool keepModificationTime = false;
+  // The folder synced once after its last file (BatchOptions::OneFolderSyncPerRun).
+  bool oneFolderSync = false;
+  // What the folder's renames are taken to be; its own file system's kind when empty.
+  std::optional<RenameSafety> safety = std::nullopt;
 };
 
 struct FailureKind {
@@ -82,16 +87,29 @@ struct FailureKind {
   const char* message;
 };
 
+// a.vqf and b.vqf, each given a longer header.
+Setup TwoFiles(const char* name, bool oneFolderSync = false,
+               std::optional<RenameSafety> safety = std::nullopt) {
+  return {name,
+          [](const TempDir& dir) {
+            for (const char* entry : {"a.vqf", "b.vqf"}) dir.Write(entry, OldBytes(entry));
+          },
+          {"a.vqf", "b.vqf"},
+          NewTitleWithoutFileName,
+          {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader},
+           {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
+          {"a.vqf", "b.vqf"},
+          false,
+          false,
+          false,
+          oneFolderSync,
+          safety};
+}
+
 const Setup kSetups[] = {
-    {"TwoFiles",
-     [](const TempDir& dir) {
-       for (const char* entry : {"a.vqf", "b.vqf"}) dir.Write(entry, OldBytes(entry));
-     },
-     {"a.vqf", "b.vqf"},
-     NewTitleWithoutFileName,
-     {{"a.vqf", "a.vqf", OldBytes("a.vqf"), kLongerHeader},
-      {"b.vqf", "b.vqf", OldBytes("b.vqf"), kLongerHeader}},
-     {"a.vqf", "b.vqf"}},
+    TwoFiles("TwoFiles"),
+    TwoFiles("TwoFilesOneFolderSync", true),
+    TwoFiles("TwoFilesOnFat", false, RenameSafety::NotAtomic),
     {"OneFile",
      [](const TempDir& dir) { dir.Write("a.vqf", SampleVqf("Title")); },
      {"a.vqf"},
@@ -176,6 +194,7 @@ BatchRun RunBatch(const TempDir& dir, const Setup& setup, FailingFileSystem& fil
   BatchOptions options;
   options.Directory = dir.Path();
   options.KeepModificationTime = setup.keepModificationTime;
+  options.OneFolderSyncPerRun = setup.oneFolderSync;
   run.failed = WriteBatch(EntriesWith(setup.entries, setup.edits()), callbacks, options, fileSystem);
   return run;
 }
@@ -203,6 +222,7 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndReportsEveryFailure) {
     FailingFileSystem fileSystem(RealFileSystem(), failAt, kind.error);
     if (kind.shortWrites) fileSystem.FailWritesShort();
     if (setup.folderLocksRefused) fileSystem.RefuseFolderLocks();
+    if (setup.safety) fileSystem.PretendRenameSafety(*setup.safety);
 
     const BatchRun run = RunBatch(dir, setup, fileSystem);
 
@@ -216,24 +236,27 @@ TEST_P(FailAtEveryStep, LeavesEveryFileWholeAndReportsEveryFailure) {
     // temporary file is then taken for a leftover: no real file system says that of a file
     // that is there.
     if (!failed.empty() && !failedInWrite && kind.error == ENOENT && setup.hasTemporaryEntry) continue;
-    ASSERT_EQ(run.failed, failedInWrite ? 1 : 0);
-    ASSERT_EQ(run.failures.size(), static_cast<std::size_t>(run.failed));
     // A failure after the rename (making the new version durable) says that the file holds
-    // its new version; any other leaves the file exactly as it was.
+    // its new version; any other leaves the file exactly as it was. The folder's sync comes once
+    // after its last file (its renames are journaled here): its failure leaves every file of it
+    // holding a new version that may not be durable.
     const bool afterRename = fileSystem.FailedAfterRename();
+    const bool foldersSync = setup.oneFolderSync && failed == "SyncDirectory" && afterRename;
+    ASSERT_EQ(run.failed, foldersSync ? static_cast<int>(setup.entries.size()) : failedInWrite ? 1 : 0);
+    ASSERT_EQ(run.failures.size(), static_cast<std::size_t>(run.failed));
     const std::string message =
         MessageFor(kind, failed) + (afterRename ? " after the new version took the file's place" : "");
-    if (!run.failures.empty()) {
+    for (std::size_t i = 0; i < run.failures.size(); ++i) {
       const bool namesAnEntry = std::any_of(
           setup.entries.begin(), setup.entries.end(),
-          [&](const std::string& entry) { return run.failures[0] == "Error in " + entry + " - " + message; });
-      EXPECT_TRUE(namesAnEntry) << run.failures[0];
-      EXPECT_EQ(run.kinds[0], afterRename ? FileAfterFailure::Replaced : FileAfterFailure::Kept);
+          [&](const std::string& entry) { return run.failures[i] == "Error in " + entry + " - " + message; });
+      EXPECT_TRUE(namesAnEntry) << run.failures[i];
+      EXPECT_EQ(run.kinds[i], afterRename ? FileAfterFailure::Replaced : FileAfterFailure::Kept);
     }
     for (const auto& file : setup.files) {
       const std::string version = Version(ReadWholeFile(dir.File(file.name)), file);
-      const bool ownFailure =
-          !run.failures.empty() && run.failures[0] == "Error in " + file.entry + " - " + message;
+      const bool ownFailure = std::find(run.failures.begin(), run.failures.end(),
+                                        "Error in " + file.entry + " - " + message) != run.failures.end();
       EXPECT_EQ(version, ownFailure && !afterRename ? "old" : "new") << file.name;
     }
     // A failed write leaves the folder as it found it, bar a lock call that itself failed:

@@ -79,39 +79,79 @@ std::string AclOf(const std::string& path) {
   return RunProcess(kGetfacl, {"--omit-header", "--absolute-names", "--numeric", path}).out;
 }
 
-TEST(SafeReplacementTest, MakesTheFileDurableUnderItsNewNameThenTheFolder) {
+// The steps after the rename on each kind of file system, the folder's sync perhaps left to
+// the caller.
+struct AfterRenameCase {
+  const char* name;
+  RenameSafety safety;
+  bool syncFolderLater;
+  std::vector<std::string> steps;  // from the rename on
+};
+
+void PrintTo(const AfterRenameCase& afterRename, std::ostream* out) { *out << afterRename.name; }
+
+class AfterRenameTest : public ::testing::TestWithParam<AfterRenameCase> {};
+
+TEST_P(AfterRenameTest, MakesTheNewVersionDurableInTheStepsItsFileSystemNeeds) {
+  const AfterRenameCase& afterRename = GetParam();
   TempDir dir;
   const std::string path = dir.Write("a.vqf", kOld);
   if (!SetAttribute(path, "user.xdg.tags", "kept"))
     GTEST_SKIP() << "this file system keeps no user attributes";
   FailingFileSystem fileSystem(RealFileSystem(), 0);
+  fileSystem.PretendRenameSafety(afterRename.safety);
+  ReplacementOptions options;
+  options.SyncFolderLater = afterRename.syncFolderLater;
+  SafeReplacement replacement(fileSystem, path, nullptr, options);
 
-  ASSERT_EQ(Replace(fileSystem, path), "");
+  replacement.Replace(WriteNew);
 
   const std::vector<std::string>& log = fileSystem.Log();
   // The turn on the temporary file comes before the source is read; the mode before the
-  // attributes (the ACL's mask stands); the file is synced before the rename and after it.
-  const std::vector<std::string> order{"File::LockExclusive",
-                                       "OpenReadWrite",
-                                       "File::WriteExact",
-                                       "File::SetPermissions",
-                                       "File::SetAttribute",
-                                       "File::Sync",
-                                       "Rename"};
+  // attributes (the ACL's mask stands); the file is synced before the rename.
+  const std::vector<std::string> order{
+      "File::LockExclusive", "OpenReadWrite", "File::WriteExact", "File::SetPermissions",
+      "File::SetAttribute",  "File::Sync",    "RenameSafetyIn",   "Rename"};
   auto at = log.begin();
   for (const auto& step : order) {
     at = std::find(at, log.end(), step);
     ASSERT_NE(at, log.end()) << step << " missing or out of order";
   }
-  EXPECT_EQ(std::vector<std::string>(at, log.end()),
-            (std::vector<std::string>{"Rename", "File::Sync", "File::Close", "SyncDirectory"}));
+  EXPECT_EQ(std::vector<std::string>(at, log.end()), afterRename.steps);
+  EXPECT_EQ(replacement.FolderSyncLeft(),
+            afterRename.syncFolderLater && afterRename.safety == RenameSafety::Journaled);
   EXPECT_EQ(ReadWholeFile(path), kNew);
   EXPECT_EQ(AttributeOf(path, "user.xdg.tags"), "kept");
 }
 
-TEST(SafeReplacementTest, AFailureAtTheRenameOrAfterItIsReported) {
+// On FAT the old version is closed (its clusters freed) only once the folder no longer lists
+// the temporary file and the file's entry points at the new version; elsewhere it is closed
+// before the rename.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AfterRenameTest,
+    ::testing::Values(
+        AfterRenameCase{
+            "Journaled", RenameSafety::Journaled, false, {"Rename", "File::Close", "SyncDirectory"}},
+        AfterRenameCase{"JournaledFolderSyncLeft", RenameSafety::Journaled, true, {"Rename", "File::Close"}},
+        AfterRenameCase{"JournaledFolderSyncLeftElsewhereIgnored",
+                        RenameSafety::Plain,
+                        true,
+                        {"Rename", "File::Sync", "File::Close", "SyncDirectory"}},
+        AfterRenameCase{
+            "Plain", RenameSafety::Plain, false, {"Rename", "File::Sync", "File::Close", "SyncDirectory"}},
+        AfterRenameCase{
+            "NotAtomic",
+            RenameSafety::NotAtomic,
+            false,
+            {"Rename", "SyncDirectory", "File::Sync", "File::Close", "File::Close", "SyncDirectory"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+class FailureAfterRenameTest : public ::testing::TestWithParam<RenameSafety> {};
+
+TEST_P(FailureAfterRenameTest, AFailureAtTheRenameOrAfterItIsReported) {
   TempDir counting;
   FailingFileSystem clean(RealFileSystem(), 0);
+  clean.PretendRenameSafety(GetParam());
   ASSERT_EQ(Replace(clean, counting.Write("a.vqf", kOld)), "");
   const auto& log = clean.Log();
   const int rename = static_cast<int>(std::find(log.begin(), log.end(), "Rename") - log.begin()) + 1;
@@ -120,6 +160,7 @@ TEST(SafeReplacementTest, AFailureAtTheRenameOrAfterItIsReported) {
     TempDir dir;
     const std::string path = dir.Write("a.vqf", kOld);
     FailingFileSystem fileSystem(RealFileSystem(), failAt);
+    fileSystem.PretendRenameSafety(GetParam());
     SCOPED_TRACE(log[failAt - 1]);
 
     EXPECT_EQ(Replace(fileSystem, path),
@@ -129,6 +170,10 @@ TEST(SafeReplacementTest, AFailureAtTheRenameOrAfterItIsReported) {
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.vqf"});
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailureAfterRenameTest,
+                         ::testing::Values(RenameSafety::Journaled, RenameSafety::Plain,
+                                           RenameSafety::NotAtomic));
 
 TEST(SafeReplacementTest, AFailedWriteLeavesNoTemporaryFile) {
   TempDir dir;

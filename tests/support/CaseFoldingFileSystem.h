@@ -25,6 +25,10 @@ class CaseFoldingFileSystem final : public FileSystem {
   void RenameNoReplace(const std::string& from, const std::string& to) override {
     inner_.RenameNoReplace(Fold(from), Fold(to));
   }
+  void Link(const std::string& from, const std::string& to) override { inner_.Link(Fold(from), Fold(to)); }
+  RenameSafety RenameSafetyIn(const std::string& directory) override {
+    return inner_.RenameSafetyIn(directory);
+  }
   void SyncDirectory(const std::string& directory) override { inner_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return inner_.Resolve(Fold(path)); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override {

@@ -181,7 +181,20 @@ void FailingFileSystem::Rename(const std::string& from, const std::string& to) {
 
 void FailingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   counter_->Check("RenameNoReplace");
+  if (noReplaceRefused_) throw SystemError(EINVAL, messages::kCannotRenameSafely);
   inner_.RenameNoReplace(from, to);
+}
+
+void FailingFileSystem::Link(const std::string& from, const std::string& to) {
+  counter_->Check("Link");
+  if (linksRefused_) throw SystemError(EPERM, messages::kCannotRenameSafely);
+  inner_.Link(from, to);
+}
+
+RenameSafety FailingFileSystem::RenameSafetyIn(const std::string& directory) {
+  counter_->Check("RenameSafetyIn");
+  const RenameSafety real = inner_.RenameSafetyIn(directory);
+  return safety_ ? *safety_ : real;
 }
 
 void FailingFileSystem::SyncDirectory(const std::string& directory) {

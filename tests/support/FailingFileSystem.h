@@ -77,6 +77,8 @@ class FailingFileSystem final : public FileSystem {
   void Delete(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RenameNoReplace(const std::string& from, const std::string& to) override;
+  void Link(const std::string& from, const std::string& to) override;
+  RenameSafety RenameSafetyIn(const std::string& directory) override;
   void SyncDirectory(const std::string& directory) override;
   std::string Resolve(const std::string& path) override;
   std::optional<FileStatus> LinkStatus(const std::string& path) override;
@@ -97,6 +99,12 @@ class FailingFileSystem final : public FileSystem {
   // Reads and copies of the files opened (not created) end at byte `end`, whatever size the
   // files show, as through a file system whose reads end early.
   void EndReadsAt(std::int64_t end) { counter_->MakeReadsEndAt(end); }
+  // Every folder answers RenameSafetyIn as one of `safety` would, whatever it lies on.
+  void PretendRenameSafety(RenameSafety safety) { safety_ = safety; }
+  // RenameNoReplace answers as where the file system lacks it, and Link as where it makes no
+  // second names; both still count as operations.
+  void RefuseRenameNoReplace() { noReplaceRefused_ = true; }
+  void RefuseLinks() { linksRefused_ = true; }
   // Reads of the files created give zeros, as a disk that does not read back what it took.
   void ReadNewFilesAsZeros() { counter_->MakeNewFilesReadAsZeros(); }
   const std::vector<std::string>& Log() const { return counter_->Log(); }
@@ -114,6 +122,9 @@ class FailingFileSystem final : public FileSystem {
 
   FileSystem& inner_;
   std::shared_ptr<OperationCounter> counter_;
+  std::optional<RenameSafety> safety_;
+  bool noReplaceRefused_ = false;
+  bool linksRefused_ = false;
 };
 
 }  // namespace belvane::testing

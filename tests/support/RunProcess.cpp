@@ -56,14 +56,18 @@ constexpr std::uint32_t kArchitecture = 0;
 #endif
 
 // A seccomp filter that hands every fsync, and every call numbered `hooked`, to a supervisor
-// in the test (CallSupervisor); everything else goes through. Returns the supervisor's end,
-// or -1 when the kernel refuses.
-int HandCallsToSupervisor(long hooked) {
+// in the test (CallSupervisor), and with `refuseRenameFlags` fails renameat2 with EINVAL, as a
+// file system without RENAME_NOREPLACE does; everything else goes through. Returns the
+// supervisor's end, or -1 when the kernel refuses.
+int HandCallsToSupervisor(long hooked, bool refuseRenameFlags) {
   const auto other = static_cast<std::uint32_t>(hooked < 0 ? SYS_fsync : hooked);
+  const auto refused = refuseRenameFlags ? static_cast<std::uint32_t>(SYS_renameat2) : ~std::uint32_t{0};
   sock_filter program[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 6),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, refused, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 1, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, other, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
@@ -123,6 +127,7 @@ class CallSupervisor {
         failDirectorySyncs_(options.failDirectorySyncs),
         hooked_(options.onSystemCall.number),
         hook_(options.onSystemCall.then),
+        killThere_(options.onSystemCall.killThere),
         thread_([this] { Run(); }) {}
   ~CallSupervisor() {
     thread_.join();
@@ -154,6 +159,11 @@ class CallSupervisor {
     if (request.data.nr == hooked_ && hook_) {
       hook_();
       hook_ = nullptr;
+      // Left unanswered: the call never goes on, and the kill ends the child inside it.
+      if (killThere_) {
+        ::kill(static_cast<pid_t>(request.pid), SIGKILL);
+        return;
+      }
     }
     seccomp_notif_resp response{};
     response.id = request.id;
@@ -180,6 +190,7 @@ class CallSupervisor {
   const bool failDirectorySyncs_;
   const long hooked_;
   std::function<void()> hook_;
+  const bool killThere_;
   std::thread thread_;
 };
 
@@ -204,7 +215,7 @@ struct ChildEnds {
   }
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(127);
   if (ends.supervisor >= 0) {
-    const int listener = HandCallsToSupervisor(options.onSystemCall.number);
+    const int listener = HandCallsToSupervisor(options.onSystemCall.number, options.lacksRenameNoReplace);
     if (listener < 0 || !SendDescriptor(ends.supervisor, listener)) ::_exit(127);
     ::close(listener);
   }
@@ -281,7 +292,8 @@ ProcessResult RunProcess(const std::string& executable, const std::vector<std::s
                          const ProcessOptions& options) {
   Pipe in = MakePipe(), out = MakePipe(), err = MakePipe();
   int sockets[2] = {-1, -1};
-  const bool supervised = options.failDirectorySyncs || options.onSystemCall.number >= 0;
+  const bool supervised =
+      options.failDirectorySyncs || options.onSystemCall.number >= 0 || options.lacksRenameNoReplace;
   if (supervised && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
     throw std::runtime_error("socketpair failed");
   // A reader that goes away must not kill the test with SIGPIPE.

@@ -43,7 +43,12 @@ struct ProcessOptions {
   struct {
     long number = -1;
     std::function<void()> then;
+    // After `then`, the child is killed with SIGKILL there, the call never made.
+    bool killThere = false;
   } onSystemCall;
+  // renameat2 fails in the child with EINVAL, as on a file system without RENAME_NOREPLACE
+  // (ntfs-3g, NFS). Only where CanFailDirectorySyncs says so; RunProcess alone.
+  bool lacksRenameNoReplace = false;
 };
 
 // Whether this machine's kernel and system calls let a test fail a child's directory syncs,

@@ -33,6 +33,10 @@ class WaitingFileSystem final : public FileSystem {
   void RenameNoReplace(const std::string& from, const std::string& to) override {
     real_.RenameNoReplace(from, to);
   }
+  void Link(const std::string& from, const std::string& to) override { real_.Link(from, to); }
+  RenameSafety RenameSafetyIn(const std::string& directory) override {
+    return real_.RenameSafetyIn(directory);
+  }
   void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return real_.Resolve(path); }
   std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
