@@ -1,7 +1,6 @@
 #include "cli/BatchRun.h"
 
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "cli/Interruption.h"
