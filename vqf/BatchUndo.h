@@ -23,8 +23,9 @@ class BatchUndo {
   void Keep(const std::string& name, const ReplacedFile& file);
 
   const std::string& Directory() const { return directory_; }
-  // How many files the batch replaced.
+  // How many files the batch replaced, and how many of them cannot be restored.
   int Replaced() const { return replaced_; }
+  int NotKept() const { return replaced_ - static_cast<int>(entries_.size()); }
   // The entries that restore the files kept, in the batch's order: a batch in Directory()
   // whose FileReplaced is kept in turn undoes the undo.
   const std::vector<BatchEntry>& Entries() const { return entries_; }

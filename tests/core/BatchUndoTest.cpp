@@ -265,6 +265,7 @@ TEST(BatchUndo, KeepsWhatFitsItsLimitAndCountsWhatItCouldNot) {
   undo.Keep("d", Headers(30, 29));  // 60: exactly what is left
   undo.Keep("e", Headers(0, 0));    // 1: past the limit
   EXPECT_EQ(undo.Replaced(), 5);
+  EXPECT_EQ(undo.NotKept(), 3);
   std::vector<std::string> kept;
   for (const BatchEntry& entry : undo.Entries()) kept.push_back(entry.Name);
   EXPECT_EQ(kept, (std::vector<std::string>{"a", "d"}));
