@@ -221,6 +221,28 @@ TEST_F(UndoLastWriteTest, TheMenuSaysWhatTheUndoAppliesToAndIsOffWithNothingToUn
   EXPECT_EQ(UndoItem(), std::make_pair(QString::fromUtf8("Undo last Write (\u201cb.vqf\u201d)"), true));
 }
 
+TEST_F(UndoLastWriteTest, TheWriteOfAllTagsIsUndoneToo) {
+  OpenOnSongs();
+  ClickRow(*form->FileListBox1, 0);
+  ClickRow(*form->FileListBox1, 2, Qt::ShiftModifier);
+  ASSERT_NE(form->OpenAllTags(), nullptr);
+  AllTagsDialog& dialog = *form->AllTags();
+  constexpr TagIndex kAlbum = 5;
+  QTest::keyClicks(static_cast<QLineEdit*>(dialog.Field(kAlbum)), "One album");
+  dialog.WriteButton()->click();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(Bytes("a.vqf") == Song("a.vqf", 1));
+  EXPECT_EQ(UndoItem(), std::make_pair(QString("Undo last Write (3 files)"), true));
+  // As the desktop gives the window back when the dialog goes; offscreen, nothing does.
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+  PressCtrlZ(*form->FileListBox1);
+
+  for (std::size_t i = 0; i < kSongs.size(); ++i)
+    EXPECT_TRUE(Bytes(kSongs[i]) == Song(kSongs[i], static_cast<std::uint32_t>(i + 1))) << kSongs[i];
+}
+
 // The undo goes by the batch's paths, whatever folder the lists show meanwhile.
 TEST_F(UndoLastWriteTest, UndoesTheFilesOfAFolderNoLongerShown) {
   OpenOnSongs();
