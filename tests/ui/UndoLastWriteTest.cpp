@@ -221,6 +221,24 @@ TEST_F(UndoLastWriteTest, TheMenuSaysWhatTheUndoAppliesToAndIsOffWithNothingToUn
   EXPECT_EQ(UndoItem(), std::make_pair(QString::fromUtf8("Undo last Write (\u201cb.vqf\u201d)"), true));
 }
 
+// Only the files the write replaced are undone; the one it could not write is not touched.
+TEST_F(UndoLastWriteTest, APartlyFailedWriteIsUndoneForTheFilesItReplaced) {
+  OpenOnSongs();
+  ::chmod(folder.File("b.vqf").c_str(), 0444);
+  ClickRow(*form->FileListBox1, 0);
+  SelectAllAndWrite("Window");
+  ASSERT_EQ(boxes.size(), 1u);
+  const ino_t refused = InodeOf(folder.File("b.vqf"));
+  EXPECT_EQ(UndoItem(), std::make_pair(QString("Undo last Write (2 files)"), true));
+
+  PressCtrlZ(*form->FileListBox1);
+
+  EXPECT_EQ(boxes.size(), 1u) << boxes.back().text.toStdString();
+  for (std::size_t i = 0; i < kSongs.size(); ++i)
+    EXPECT_TRUE(Bytes(kSongs[i]) == Song(kSongs[i], static_cast<std::uint32_t>(i + 1))) << kSongs[i];
+  EXPECT_EQ(InodeOf(folder.File("b.vqf")), refused);
+}
+
 TEST_F(UndoLastWriteTest, TheWriteOfAllTagsIsUndoneToo) {
   OpenOnSongs();
   ClickRow(*form->FileListBox1, 0);
