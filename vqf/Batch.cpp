@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "io/FileImage.h"
 #include "io/Paths.h"
+#include "vqf/HeaderRestore.h"
 
 namespace belvane {
 namespace {
@@ -19,21 +21,14 @@ class Refusal : public Error {
   using Error::Error;
 };
 
-// The first `count` bytes of `file`.
-std::string Leading(File& file, std::int64_t count) {
-  std::string bytes(static_cast<std::size_t>(count), '\0');
-  file.Seek(0);
-  file.ReadExact(bytes.data(), bytes.size());
-  return bytes;
-}
-
-// One entry's new version, decided and written inside its turn.
+// One entry's new version, decided and written inside its turn: its edits, or its old header.
 class EntryRewrite final : public ReplacementWriter {
  public:
   EntryRewrite(const BatchEntry& entry, const ProgressSink& progress, bool keepHeaders)
       : entry_(entry), progress_(progress), keepHeaders_(keepHeaders) {}
 
   bool WantsNewVersion(File& source, const FileStatus& opened) override {
+    if (entry_.Restore) return WantsRestore(source, opened, *entry_.Restore);
     edits_ = entry_.Plan ? Planned(source, opened) : entry_.Edits;
     source.Seek(0);
     FileImage image(source);
@@ -44,7 +39,10 @@ class EntryRewrite final : public ReplacementWriter {
     return true;
   }
 
-  void Write(File& source, File& temp) override { RewriteHeader(source, temp, *edits_, progress_); }
+  void Write(File& source, File& temp) override {
+    if (entry_.Restore) return RestoreHeader(source, temp, *entry_.Restore, progress_);
+    RewriteHeader(source, temp, *edits_, progress_);
+  }
 
   // What an undo needs, `replaced` being the replacement that put the new version in place.
   ReplacedFile Replaced(const SafeReplacement& replaced) {
@@ -63,10 +61,24 @@ class EntryRewrite final : public ReplacementWriter {
     return std::move(plan.Edits);
   }
 
+  // The restore's own undo gives back the header it takes away.
+  bool WantsRestore(File& source, const FileStatus& opened, const ReplacedFile& left) {
+    if (!left.HeadersKept) throw std::logic_error("A file is restored without its headers");
+    if (!StillAsLeft(source, opened, left)) throw Refusal(messages::kChangedSinceWrite);
+    if (left.OldHeader == left.NewHeader) return false;
+    if (keepHeaders_) {
+      oldHeader_ = left.NewHeader;
+      newHeader_ = left.OldHeader;
+      headersKept_ = true;
+    }
+    source.Seek(0);
+    return true;
+  }
+
   void KeepHeaders(File& source, FileImage& image, const RewrittenHeader& header) {
     if (header.OldStreamStart > kKeptHeaderLimit || header.NewStreamStart > kKeptHeaderLimit) return;
-    oldHeader_ = Leading(source, header.OldStreamStart);
-    newHeader_ = Leading(image, header.NewStreamStart);
+    oldHeader_ = LeadingBytes(source, header.OldStreamStart);
+    newHeader_ = LeadingBytes(image, header.NewStreamStart);
     headersKept_ = true;
   }
 

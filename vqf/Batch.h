@@ -33,14 +33,6 @@ struct FilePlan {
 // that open found it. Raising fails the file with the error's message.
 using FilePlanner = std::function<FilePlan(File& source, const FileStatus& opened)>;
 
-// One file of a batch and the edits it gets: fixed ones, or a planner's.
-struct BatchEntry {
-  std::string Name;
-  std::shared_ptr<const TagEdits> Edits;
-  // When set, asked instead of taking Edits.
-  FilePlanner Plan;
-};
-
 // What taking a replaced file back needs, taken inside its turn: each version's header (its
 // bytes before the stream), and the new version as it was left.
 struct ReplacedFile {
@@ -56,6 +48,19 @@ struct ReplacedFile {
 
 inline constexpr std::int64_t kKeptHeaderLimit = std::int64_t{16} << 20;
 
+// One file of a batch and the edits it gets: fixed ones, or a planner's; or the header it had
+// before an earlier batch.
+struct BatchEntry {
+  std::string Name;
+  std::shared_ptr<const TagEdits> Edits;
+  // When set, asked instead of taking Edits.
+  FilePlanner Plan;
+  // When set (its headers kept), the file gets back the header it had before the batch that
+  // left it so, before its own stream, instead of any edits; a file that is no longer exactly
+  // what that batch left (HeaderRestore.h) is refused, and left as it is.
+  std::shared_ptr<const ReplacedFile> Restore = nullptr;
+};
+
 // FileStarted and Progress come as each file is worked on. What else is told of a file comes in
 // the files' order, each file's together; with BatchOptions::OneFolderSyncPerRun it may come
 // after later files have started (see there).
@@ -69,11 +74,12 @@ struct BatchCallbacks {
   // The file's new version would be its old one byte for byte: it is left as it is, its
   // inode and modification time with it.
   std::function<void(const std::string& name)> FileUnchanged;
-  // Its planner refused the file, which is left as it is. Where this is empty, FileFailed
-  // is told instead.
+  // Its planner refused the file, or it is no longer what its Restore says; it is left as it
+  // is. Where this is empty, FileFailed is told instead.
   std::function<void(const std::string& name, const std::string& reason)> FileRefused;
   // The file holds its new version (also when a step after the rename failed, before
-  // FileFailed is told).
+  // FileFailed is told). For a restored file, its old header is the one the restore took away,
+  // so restoring that undoes the restore.
   std::function<void(const std::string& name, const ReplacedFile& replaced)> FileReplaced;
   // After each file, whatever became of it, once that has been told.
   std::function<void(const std::string& name)> FileFinished;
