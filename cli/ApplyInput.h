@@ -35,6 +35,9 @@ struct ApplyObject {
   std::optional<std::string> HeaderPtr;
   // The keys compared with the file (ApplyUse::Compared), by their row in kShowKeys.
   std::vector<std::pair<std::size_t, GivenValue>> Compared;
+  // Read from a form that cannot tell an empty tag from a missing one (CSV): an empty text
+  // then asks for either, so a file that lacks the tag keeps lacking it.
+  bool EmptyMayBeMissing = false;
 };
 
 // What a reading finds, told in the input's order.
