@@ -103,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"JsonCutShort",
                   "{\"file\": \"a.vqf\"}\n{\"file\": \"b.vqf\", \"title\": \"x",
                   {"OBJECT 0 a.vqf", "OBJECT 1 b.vqf",
-                   "line 2, column 30: not valid JSON: syntax error while parsing value - invalid string: "
-                   "missing closing quote; last read: '\"x'"}},
+                   "line 2, column 30: not valid JSON: unexpected end of input"}},
         FaultCase{
             "NothingAtAll", " \n\t", {"holds no JSON, where show --json or --jsonl output was expected"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
