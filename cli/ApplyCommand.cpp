@@ -21,9 +21,9 @@
 #include "cli/ShowSchema.h"
 #include "cli/WriteProgress.h"
 #include "cli/WritingOptions.h"
+#include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
-#include "io/DiskWatch.h"
 #include "io/Paths.h"
 #include "vqf/HeaderSummary.h"
 
@@ -81,23 +81,40 @@ void InspectFile(const std::string& path, FileFindings& found, PlanWrite planWri
 
 class Planning final : public ApplyInputSink {
  public:
-  Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit)
-      : options_(options), limit_(limit), progress_(0, options.Writing.Quiet, false) {}
+  Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit, std::string shown)
+      : options_(options),
+        limit_(limit),
+        progress_(0, options.Writing.Quiet, false),
+        shown_(std::move(shown)) {}
 
   void Object(ApplyObject&& object) override {
     if (!interrupted_) Take(std::move(object));
+    TellProblems();
   }
-  void Problem(std::string&& problem) override { problems_.push_back(std::move(problem)); }
+  void Problem(std::string&& problem) override {
+    problems_.push_back(std::move(problem));
+    TellProblems();
+  }
 
-  std::vector<std::string>& Problems() { return problems_; }
+  // Whether a fault of the input was found, and told.
+  bool Refused() const { return refused_; }
   const std::vector<PlannedFile>& Files() const { return files_; }
   bool Interrupted() const { return interrupted_; }
 
  private:
+  // Each fault is told as soon as it is found, in the input's order, so however many an
+  // input holds, none waits in memory for the reading's end.
+  void TellProblems() {
+    if (problems_.empty()) return;
+    refused_ = true;
+    for (const std::string& problem : problems_) ReportAbout(shown_, problem);
+    problems_.clear();
+  }
+
   void Take(ApplyObject&& object) {
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
-    if (!problems_.empty()) return NoteRepeats(object, std::nullopt);
+    if (refused_) return NoteRepeats(object, std::nullopt);
     const DiskSubject subject(object.File);
     ObjectPlan plan;
     PlannedFile file{object.File, PlanKind::Unchanged, nullptr, {}, {}};
@@ -172,8 +189,11 @@ class Planning final : public ApplyInputSink {
   const ApplyOptions& options_;
   const std::optional<std::chrono::milliseconds> limit_;
   WriteProgress progress_;
+  const std::string shown_;
   std::vector<PlannedFile> files_;
+  // Found and not yet told.
   std::vector<std::string> problems_;
+  bool refused_ = false;
   // The first object of each spelling, and of each file by its identity.
   using Spelled = std::pair<const std::string, std::size_t>;
   std::unordered_map<std::string, std::size_t> bySpelling_;
@@ -186,7 +206,7 @@ int RunApply(const ApplyOptions& options) {
   const auto limit = WaitLimit(options.Writing);
   if (!limit) return kUsageError;
   const std::string shown = InputName(options.Input);
-  Planning planning(options, *limit);
+  Planning planning(options, *limit, shown);
   try {
     InputFile input(options.Input);
     ApplyReadAhead(input).HandOver(planning);
@@ -196,8 +216,7 @@ int RunApply(const ApplyOptions& options) {
     return kUsageError;
   }
   if (planning.Interrupted()) return Interrupted();
-  if (!planning.Problems().empty()) {
-    for (const std::string& problem : planning.Problems()) ReportAbout(shown, problem);
+  if (planning.Refused()) {
     ReportAbout(shown, kInputRefused);
     return kUsageError;
   }
