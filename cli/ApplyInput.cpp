@@ -3,11 +3,9 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "cli/ApplyObjectBuilder.h"
-#include "vqf/CodePage.h"
+#include "cli/InputBlocks.h"
 
 namespace belvane::cli {
 namespace {
@@ -19,9 +17,6 @@ constexpr const char* kNotValidJson = "not valid JSON: ";
 constexpr const char* kNotObjects =
     "the input must be arrays of objects, or objects, as show --json and --jsonl print them";
 constexpr const char* kNoJson = "holds no JSON, where show --json or --jsonl output was expected";
-constexpr const char* kEndOfInput = "unexpected end of input";
-constexpr const char* kUnexpected = "unexpected ";
-constexpr const char* kIllFormedUtf8 = "ill-formed UTF-8 byte ";
 constexpr const char* kOutOfRange = "a number is out of range";
 constexpr const char* kTooDeep = "arrays and objects nested more than 1000 deep";
 constexpr const char* kUnpairedSurrogate = "a \\u escape of half a UTF-16 surrogate pair";
@@ -30,112 +25,6 @@ constexpr const char* kHexDigits = "\\u must be followed by four hex digits";
 // The parser goes down a level of its own stack for each array or object it is in, so a
 // value nested without end would take the thread's stack; show's objects go three deep.
 constexpr std::size_t kDeepest = 1000;
-
-// Texts gathered from pieces are let go of once they grew past this, so one long text does
-// not keep its room for the rest of the reading.
-constexpr std::size_t kKeptRoom = 64 * 1024;
-
-void Release(std::string& gathered) {
-  gathered.clear();
-  if (gathered.capacity() > kKeptRoom) std::string().swap(gathered);
-}
-
-// A place in the input: its line and column, from 0.
-struct Spot {
-  std::size_t Line = 0;
-  std::size_t Column = 0;
-};
-
-// "line 3, column 7: ", as a message places what it says.
-std::string Placed(Spot spot) {
-  return "line " + std::to_string(spot.Line + 1) + ", column " + std::to_string(spot.Column + 1) + ": ";
-}
-
-// The input, a block at a time, with the line and column of any byte taken from it. Lines
-// are counted as each block is let go of, and up to a place when it is asked for, so the
-// counting costs one look at each byte in all.
-class InputBlocks {
- public:
-  explicit InputBlocks(ByteSource& input) : input_(input), block_(kBlockSize) {}
-
-  const char* At() const { return block_.data() + at_; }
-  std::size_t Left() const { return length_ - at_; }
-  void Take(std::size_t count) { at_ += count; }
-
-  // Reads the next block once this one is all taken; false at the input's end. Raises what
-  // reading the input raised.
-  bool Refill() {
-    Count(length_);
-    at_ = counted_ = length_ = 0;
-    if (!ended_) length_ = input_.ReadSome(block_.data(), block_.size());
-    ended_ = length_ == 0;
-    return !ended_;
-  }
-
-  // Passes over spaces and line breaks; false at the input's end.
-  bool SkipSpace() {
-    for (;;) {
-      while (at_ < length_ && IsSpace(block_[at_])) ++at_;
-      if (at_ < length_) return true;
-      if (!Refill()) return false;
-    }
-  }
-
-  // Passes over a UTF-8 byte order mark here, as the start of a value may carry one, also
-  // when it comes in more than one read.
-  void SkipByteOrderMark() {
-    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    Gather(kMark.size());
-    if (std::string_view(At(), std::min(Left(), kMark.size())) == kMark) at_ += kMark.size();
-  }
-
-  // Where the next byte is.
-  Spot Here() {
-    Count(at_);
-    return {line_, column_};
-  }
-
- private:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-  // Counts the lines and columns of the bytes up to `to`.
-  void Count(std::size_t to) {
-    const char* from = block_.data() + counted_;
-    const char* const end = block_.data() + to;
-    while (const auto* lineBreak = static_cast<const char*>(std::memchr(from, '\n', end - from))) {
-      ++line_;
-      column_ = 0;
-      from = lineBreak + 1;
-    }
-    column_ += static_cast<std::size_t>(end - from);
-    counted_ = to;
-  }
-
-  // Reads on until `count` bytes are left to take, or the input ends.
-  void Gather(std::size_t count) {
-    if (Left() >= count || ended_) return;
-    Count(at_);
-    std::memmove(block_.data(), At(), Left());
-    length_ = Left();
-    at_ = counted_ = 0;
-    while (length_ < count) {
-      const std::size_t read = input_.ReadSome(block_.data() + length_, block_.size() - length_);
-      if (read == 0) return;
-      length_ += read;
-    }
-  }
-
-  ByteSource& input_;
-  std::vector<char> block_;
-  std::size_t at_ = 0;
-  std::size_t length_ = 0;
-  std::size_t counted_ = 0;
-  bool ended_ = false;
-  std::size_t line_ = 0;
-  std::size_t column_ = 0;
-};
 
 // Why a value stops being read, besides a fault the parser finds.
 enum class Stop { None, NotObjects, OutOfRange };
@@ -323,28 +212,6 @@ bool JsonEvents::Close() {
   return true;
 }
 
-// What the parser did not expect at the start of `from`: "unexpected '}'" for a character
-// that prints, else its code point, or the byte when it is not UTF-8.
-std::string Unexpected(std::string_view from) {
-  const auto first = static_cast<unsigned char>(from.front());
-  char text[40];
-  if (first >= 0x20 && first < 0x7F) {
-    std::snprintf(text, sizeof text, "%s'%c'", kUnexpected, first);
-    return text;
-  }
-  const std::size_t length = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-  const std::string character(from.substr(0, length));
-  if (first >= 0x80 && (first < 0xC2 || character.size() < length || !IsUtf8(character))) {
-    std::snprintf(text, sizeof text, "%s0x%02X", kIllFormedUtf8, first);
-    return text;
-  }
-  char32_t point = length == 1 ? first : first & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i)
-    point = point << 6 | (static_cast<unsigned char>(character[i]) & 0x3F);
-  std::snprintf(text, sizeof text, "%sU+%04X", kUnexpected, static_cast<unsigned>(point));
-  return text;
-}
-
 // Why the parser stopped at `at`, where `left` bytes of the input are still to be read.
 std::string Reason(const json::error_code& error, const char* at, std::size_t left, Stop stop) {
   if (stop == Stop::OutOfRange) return kOutOfRange;
@@ -382,6 +249,8 @@ bool ReadValue(InputBlocks& blocks, json::basic_parser<JsonEvents>& parser, Appl
     return false;
   }
   const std::string where = Placed(blocks.Here());
+  // The character at fault may go on into the next read.
+  blocks.Gather(4);
   if (builder.InObject()) builder.Finish();
   sink.Problem(where + kNotValidJson + Reason(error, blocks.At(), blocks.Left(), stop));
   return false;
