@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ApplyCsvInput.h"
 #include "cli/ApplyInput.h"
 #include "cli/ApplyPlan.h"
 #include "cli/ApplyReadAhead.h"
@@ -41,6 +42,8 @@ int Interrupted() {
 struct ApplyOptions {
   WritingOptions Writing;
   std::string Input = kStandardInput;
+  // The input is the CSV show --csv prints, not JSON.
+  bool Csv = false;
 };
 
 // What inspecting one object's file found; its room is kept from object to object.
@@ -209,7 +212,7 @@ int RunApply(const ApplyOptions& options) {
   Planning planning(options, *limit, shown);
   try {
     InputFile input(options.Input);
-    ApplyReadAhead(input).HandOver(planning);
+    ApplyReadAhead(input, options.Csv ? ReadApplyCsv : ReadApplyInput).HandOver(planning);
   } catch (const Error& error) {
     if (planning.Interrupted()) return Interrupted();
     ReportAbout(shown, error.what());
@@ -227,11 +230,15 @@ int RunApply(const ApplyOptions& options) {
 
 void AddApplyCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ApplyOptions>();
-  CLI::App* apply = app.add_subcommand(
-      "apply", "Make each file's tags equal to its object in JSON shaped as show --json prints it.");
+  CLI::App* apply = app.add_subcommand("apply",
+                                       "Make each file's tags equal to its object in JSON shaped as show "
+                                       "--json prints it, or in CSV as show --csv does.");
   AddWritingOptions(*apply, options->Writing, true);
+  apply->add_flag("--csv", options->Csv,
+                  "Read CSV as show --csv prints it: a header row of keys, then a row per file");
   apply->add_option("JSON-FILE", options->Input,
-                    "The JSON to apply: arrays, or one object a line; - or none reads standard input");
+                    "The JSON to apply: arrays, or one object a line (with --csv, the CSV); - or none reads "
+                    "standard input");
   apply->callback([options, &exitCode] { exitCode = RunApply(*options); });
 }
 

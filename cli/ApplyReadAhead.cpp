@@ -54,7 +54,8 @@ class ApplyReadAhead::Gatherer final : public ApplyInputSink {
   std::size_t bytes_ = 0;
 };
 
-ApplyReadAhead::ApplyReadAhead(ByteSource& input) : input_(input), thread_([this] { Read(); }) {}
+ApplyReadAhead::ApplyReadAhead(ByteSource& input, Reading reading)
+    : input_(input), reading_(reading), thread_([this] { Read(); }) {}
 
 ApplyReadAhead::~ApplyReadAhead() {
   {
@@ -69,7 +70,7 @@ void ApplyReadAhead::Read() {
   std::exception_ptr failure;
   try {
     Gatherer gatherer(*this);
-    ReadApplyInput(input_, gatherer);
+    reading_(input_, gatherer);
     gatherer.Finish();
   } catch (const Stopped&) {
   } catch (...) {
