@@ -165,11 +165,10 @@ std::optional<PlainValue> NumberIn(std::string_view text) {
   std::int64_t integer = 0;
   if (whole && std::from_chars(text.data(), end, integer).ec == std::errc())
     return PlainValue::Integer(integer);
-  double number = 0;
-  // Too small to tell from zero is zero, as in JSON; too large is no number a key takes.
-  const auto read = std::from_chars(text.data(), end, number);
-  if (read.ec == std::errc::result_out_of_range) return std::nullopt;
-  return PlainValue::Float(number);
+  // Too large for a double is no number a key takes.
+  const std::optional<double> number = NearestDouble(text);
+  if (!number) return std::nullopt;
+  return PlainValue::Float(*number);
 }
 
 std::optional<bool> FlagIn(std::string_view text) {

@@ -1,8 +1,6 @@
 #include "cli/ApplyInput.h"
 
 #include <boost/json/basic_parser_impl.hpp>
-#include <charconv>
-#include <cmath>
 
 #include "cli/ApplyObjectBuilder.h"
 #include "cli/InputBlocks.h"
@@ -143,18 +141,12 @@ class JsonEvents {
 
 // The parser's own double is not always the nearest to the text, which show's durations must
 // read back as, so the text is read again.
-bool JsonEvents::on_double(double rough, json::string_view last, json::error_code& ec) {
+bool JsonEvents::on_double(double, json::string_view last, json::error_code& ec) {
   numberParts_.append(last.data(), last.size());
-  double value = 0;
-  const char* const end = numberParts_.data() + numberParts_.size();
-  const auto [stop, error] = std::from_chars(numberParts_.data(), end, value);
-  if (error == std::errc::result_out_of_range) {
-    // Too small to tell from zero reads as zero; too large for a double is refused.
-    if (std::abs(rough) > 1) return Fail(Stop::OutOfRange, ec);
-    value = numberParts_.front() == '-' ? -0.0 : 0.0;
-  }
+  const std::optional<double> value = NearestDouble(numberParts_);
   numberParts_.clear();
-  return Take(PlainValue::Float(value), ec);
+  if (!value) return Fail(Stop::OutOfRange, ec);
+  return Take(PlainValue::Float(*value), ec);
 }
 
 bool JsonEvents::Take(const PlainValue& value, json::error_code& ec) {

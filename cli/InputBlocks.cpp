@@ -1,6 +1,7 @@
 #include "cli/InputBlocks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,33 @@ std::string Unexpected(std::string_view from) {
     point = point << 6 | (static_cast<unsigned char>(character[i]) & 0x3F);
   std::snprintf(text, sizeof text, "%sU+%04X", kUnexpected, static_cast<unsigned>(point));
   return text;
+}
+
+std::optional<double> NearestDouble(std::string_view text) {
+  double value = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc()) return value;
+  // Out of range: too large where the point, with the exponent, lies right of the first
+  // significant digit, too small where it lies left of it.
+  const bool negative = text.starts_with('-');
+  text.remove_prefix(negative ? 1 : 0);
+  const std::size_t exponentAt = std::min(text.find_first_of("eE"), text.size());
+  const std::string_view mantissa = text.substr(0, exponentAt);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_not_of("0.");
+  long long scale = first == std::string_view::npos ? 0
+                    : first < point                 ? static_cast<long long>(point - first)
+                                                    : -static_cast<long long>(first - point - 1);
+  if (exponentAt < text.size()) {
+    std::string_view exponent = text.substr(exponentAt + 1);
+    const bool down = exponent.starts_with('-');
+    exponent.remove_prefix(exponent.starts_with('-') || exponent.starts_with('+') ? 1 : 0);
+    long long written = 0;
+    // Saturated: any exponent past a billion decides alone.
+    for (const char digit : exponent) written = std::min(written * 10 + (digit - '0'), 1'000'000'000'000LL);
+    scale += down ? -written : written;
+  }
+  if (scale > 0) return std::nullopt;
+  return negative ? -0.0 : 0.0;
 }
 
 void Release(std::string& gathered) {

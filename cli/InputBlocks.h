@@ -2,6 +2,7 @@
 // apply's input as its readings (JSON, CSV) take it: a block at a time, with the line and
 // column of any byte taken from it, and how a message names a byte it did not expect.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,10 @@ class InputBlocks {
 // that prints, else its code point ("unexpected U+0001"), or the byte when it is not UTF-8
 // ("ill-formed UTF-8 byte 0xFF"); the input's end when `from` is empty.
 std::string Unexpected(std::string_view from);
+
+// The double nearest to a number written as JSON writes one (`text` being one): ±0 for one
+// too small to tell from zero, nothing for one too large for a double.
+std::optional<double> NearestDouble(std::string_view text);
 
 // Empties a text gathered from pieces, letting go of its room once it grew large, so one
 // long text does not keep it for the rest of the reading.
