@@ -100,7 +100,7 @@ const ShowKey* ApplyObjectBuilder::Key(std::string_view name) {
 std::optional<std::string> ApplyObjectBuilder::Encoded(const ShowKey& key, std::string_view text) {
   std::string refusal;
   std::optional<std::string> bytes = ToCodePage(std::string(text), refusal);
-  if (!bytes) Problem(key.Name, std::move(refusal));
+  if (!bytes) Problem(key.Name, refusal);
   return bytes;
 }
 
@@ -186,8 +186,7 @@ void ApplyObjectBuilder::Finish() {
   if (file) object.File = *file;
   if (faults_.empty()) return sink_.Object(std::move(object));
   const std::string label = ObjectLabel(object.Index, file ? &object.File : nullptr);
-  for (const auto& [key, message] : faults_)
-    sink_.Problem(key.empty() ? label + ": " + message : label + ": " + key + ": " + message);
+  for (const std::string& fault : faults_) sink_.Problem(label + ": " + fault);
   // The room of an object with many faults is not kept for the next.
   constexpr std::size_t kKeptFaults = 64;
   if (faults_.capacity() > kKeptFaults) decltype(faults_)().swap(faults_);

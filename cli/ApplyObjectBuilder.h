@@ -57,7 +57,7 @@ class ApplyObjectBuilder {
   static bool Reads(const ShowKey& key) { return key.Use != ApplyUse::Ignored; }
   void Value(const ShowKey& key, const PlainValue& value);
   // A fault of the object as a whole, told after its label.
-  void Fault(std::string message) { faults_.emplace_back(std::string(), std::move(message)); }
+  void Fault(std::string message) { faults_.push_back(std::move(message)); }
   // Tells the object, or its faults.
   void Finish();
 
@@ -65,7 +65,9 @@ class ApplyObjectBuilder {
   void NotAnObject();
 
  private:
-  void Problem(std::string_view key, std::string message) { faults_.emplace_back(key, std::move(message)); }
+  void Problem(std::string_view key, const std::string& message) {
+    faults_.push_back(std::string(key) + ": " + message);
+  }
   void FileName(const ShowKey& key, const PlainValue& value);
   void Compared(const ShowKey& key, const PlainValue& value);
   // A text for a tag or the header pointer, in the code page; nothing, after saying so, when
@@ -84,8 +86,8 @@ class ApplyObjectBuilder {
   std::size_t lastKey_ = 0;
   std::optional<std::string> fileText_;
   std::optional<std::string> fileBytes_;
-  // Its faults: the key (empty for the object as a whole) and the message.
-  std::vector<std::pair<std::string, std::string>> faults_;
+  // Its faults, each as told after the object's label: "title: must be a string or null".
+  std::vector<std::string> faults_;
 };
 
 }  // namespace belvane::cli

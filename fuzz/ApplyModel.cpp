@@ -115,8 +115,11 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// apply reads arrays and objects nested this deep at most.
+constexpr int kDeepest = 1000;
+
 // Where the array or object at `at` ends, counting brackets outside strings; npos when the
-// input ends first.
+// input ends first, or when it nests deeper than apply reads.
 std::size_t StructureEnd(const std::string& input, std::size_t at) {
   int depth = 0;
   for (; at < input.size(); ++at) {
@@ -126,7 +129,7 @@ std::size_t StructureEnd(const std::string& input, std::size_t at) {
         if (input[at] == '\\') ++at;
       if (at >= input.size()) return std::string::npos;
     } else if (c == '{' || c == '[') {
-      ++depth;
+      if (++depth > kDeepest) return std::string::npos;
     } else if (c == '}' || c == ']') {
       if (--depth == 0) return at + 1;
     }

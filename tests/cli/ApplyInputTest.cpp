@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"file\": \"a.vqf\", \"title\": \"\xe6\x97\xa5\"}",
                   {"object 0 (\"a.vqf\"): title: the text has a character that Windows-1252 cannot hold: "
                    "\"\xe6\x97\xa5\" (U+65E5)"}},
+        FaultCase{"AnEmptyKey", R"({"file": "a.vqf", "": 1})", {"object 0 (\"a.vqf\"): : unknown key"}},
+        FaultCase{"NestedDeeperThanRead",
+                  "[{\"file\": \"a.vqf\"}, {\"file\": \"b.vqf\", \"chunks\": " + std::string(998, '[') +
+                      std::string(998, ']') + "}, {\"chunks\": " + std::string(999, '['),
+                  {"OBJECT 0 a.vqf", "OBJECT 1 b.vqf", "object 2: file: missing",
+                   "line 1, column 3057: not valid JSON: arrays and objects nested more than 1000 deep"}},
+        FaultCase{"ANumberTooLarge",
+                  R"({"file": "a.vqf", "duration": 1e-400} {"file": "b.vqf", "chunks": [1.8e308]})",
+                  {"OBJECT 0 a.vqf", "OBJECT 1 b.vqf",
+                   "line 1, column 75: not valid JSON: a number is out of range"}},
         FaultCase{"ControlsInAnUnknownKeyAreSpelledOut",
                   R"({"file": "a.vqf", "t\u001b[2J": 1})",
                   {"object 0 (\"a.vqf\"): t\\x1B[2J: unknown key"}},
