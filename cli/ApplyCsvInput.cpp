@@ -139,7 +139,8 @@ bool IsEmptyLine(const Field& field, std::size_t column) {
   return column == 0 && field.EndsRow && !field.Quoted && field.Text.empty();
 }
 
-// A number as JSON writes one: -?digits, then .digits and an exponent, each if any.
+// A number as JSON writes one: -?digits, the first not 0 unless alone, then .digits and an
+// exponent, each if any.
 std::optional<PlainValue> NumberIn(std::string_view text) {
   std::size_t at = text.starts_with('-') ? 1 : 0;
   const auto digits = [&] {
@@ -147,7 +148,8 @@ std::optional<PlainValue> NumberIn(std::string_view text) {
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
     return at > from;
   };
-  if (!digits()) return std::nullopt;
+  const std::size_t first = at;
+  if (!digits() || (text[first] == '0' && at - first > 1)) return std::nullopt;
   bool whole = true;
   if (at < text.size() && text[at] == '.') {
     ++at;
