@@ -1,6 +1,7 @@
-// apply's reading in bounded memory: an input streamed to it, far larger than the address
-// space it is given, holding millions of faults or one huge text, ends with its messages, not
-// out of memory. The input is made by a shell pipe as it is read, never held by the test.
+// apply's readings, JSON and CSV, in bounded memory: an input streamed to it, far larger
+// than the address space it is given, holding millions of faults or one huge text, ends with
+// its messages, not out of memory. The input is made by a shell pipe as it is read, never
+// held by the test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +80,31 @@ TEST_F(ApplyMemoryTest, OneHugeTextIsHeldOnce) {
                                       "head -c 67108864 /dev/zero | tr '\\0' x; "
                                       "printf '\", \"channels\": \"2\"}\\n'; }",
                                       kRoom + 3 * (64LL << 20));
+  EXPECT_EQ(capped.exitCode, 2);
+  EXPECT_EQ(capped.lastLines,
+            "belvane-cli: standard input: object 0 (\"a.vqf\"): channels: must be a whole number or null\n"
+            "belvane-cli: standard input: refused; nothing was written\n");
+}
+
+TEST_F(ApplyMemoryTest, AMillionFaultyRowsAreToldWithoutPilingUp) {
+  const Capped capped = ApplyStreamed(
+      dir_,
+      R"(awk 'BEGIN { print "file,channels"; for (i = 0; i < 1000000; i++) printf "f%d.vqf,two\n", i }')",
+      kRoom, {"--csv"});
+  EXPECT_EQ(capped.exitCode, 2);
+  EXPECT_EQ(
+      capped.lastLines,
+      "belvane-cli: standard input: object 999999 (\"f999999.vqf\"): channels: must be a whole number or "
+      "null\nbelvane-cli: standard input: refused; nothing was written\n");
+  EXPECT_EQ(capped.lines, "1000001 " + dir_.File("errors.txt") + "\n");
+}
+
+TEST_F(ApplyMemoryTest, OneHugeCellIsHeldOnce) {
+  const Capped capped = ApplyStreamed(dir_,
+                                      "{ printf 'file,comment,channels\\na.vqf,\"'; "
+                                      "head -c 67108864 /dev/zero | tr '\\0' x; "
+                                      "printf '\",two\\n'; }",
+                                      kRoom + 3 * (64LL << 20), {"--csv"});
   EXPECT_EQ(capped.exitCode, 2);
   EXPECT_EQ(capped.lastLines,
             "belvane-cli: standard input: object 0 (\"a.vqf\"): channels: must be a whole number or null\n"
