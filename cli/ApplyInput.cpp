@@ -72,7 +72,9 @@ class JsonEvents {
     if (Gathers()) textParts_.append(part.data(), part.size());
     return true;
   }
+  // Most values lie in what is passed over (the chunk lists), so that is told first.
   bool on_string(json::string_view last, std::size_t, json::error_code& ec) {
+    if (skipping_) return true;
     if (textParts_.empty()) return Take(PlainValue::String(std::string_view(last.data(), last.size())), ec);
     textParts_.append(last.data(), last.size());
     const bool going = Take(PlainValue::String(textParts_), ec);
@@ -85,15 +87,17 @@ class JsonEvents {
   }
   bool on_int64(std::int64_t value, json::string_view, json::error_code& ec) {
     numberParts_.clear();
+    if (skipping_) return true;
     return Take(PlainValue::Integer(value), ec);
   }
   bool on_uint64(std::uint64_t value, json::string_view, json::error_code& ec) {
     numberParts_.clear();
+    if (skipping_) return true;
     return Take(PlainValue::Unsigned(value), ec);
   }
   bool on_double(double rough, json::string_view last, json::error_code& ec);
-  bool on_bool(bool flag, json::error_code& ec) { return Take(PlainValue::Boolean(flag), ec); }
-  bool on_null(json::error_code& ec) { return Take(PlainValue::Null(), ec); }
+  bool on_bool(bool flag, json::error_code& ec) { return skipping_ || Take(PlainValue::Boolean(flag), ec); }
+  bool on_null(json::error_code& ec) { return skipping_ || Take(PlainValue::Null(), ec); }
   bool on_comment_part(json::string_view, json::error_code&) { return true; }
   bool on_comment(json::string_view, json::error_code&) { return true; }
 
