@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -367,6 +368,53 @@ bool Sound(const cli::ApplyObject& object) {
 bool SameObject(const cli::ApplyObject& a, const cli::ApplyObject& b) {
   return a.Index == b.Index && a.File == b.File && a.Tags == b.Tags && a.HasFileChunk == b.HasFileChunk &&
          a.HeaderPtr == b.HeaderPtr && a.Compared == b.Compared && a.EmptyMayBeMissing == b.EmptyMayBeMissing;
+}
+
+namespace {
+
+bool Same(const ApplyEvent& a, const ApplyEvent& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* text = std::get_if<std::string>(&a)) return *text == std::get<std::string>(b);
+  return SameObject(std::get<cli::ApplyObject>(a), std::get<cli::ApplyObject>(b));
+}
+
+std::string Described(const ApplyEvent& event) {
+  if (const auto* text = std::get_if<std::string>(&event)) return "problem: " + *text;
+  const auto& object = std::get<cli::ApplyObject>(event);
+  return "object " + std::to_string(object.Index) + " for " + object.File + " with " +
+         std::to_string(object.Tags.size()) + " tags and " + std::to_string(object.Compared.size()) +
+         " compared keys";
+}
+
+}  // namespace
+
+const std::string& RequireAsModel(const std::vector<ApplyEvent>& told, const ModelReading& model,
+                                  std::size_t inputSize, std::size_t beyondInput) {
+  Require(told.size() <= inputSize + beyondInput, "the reading tells no more than its input holds");
+  std::optional<std::size_t> lastIndex;
+  for (const ApplyEvent& event : told) {
+    const auto* object = std::get_if<cli::ApplyObject>(&event);
+    if (!object) continue;
+    Require(Sound(*object), "every object handed out is sound");
+    Require(!lastIndex || object->Index > *lastIndex, "the objects come in the input's order");
+    lastIndex = object->Index;
+  }
+  Require(told.size() >= model.Events.size(), "the reading tells all the model tells");
+  for (std::size_t i = 0; i < model.Events.size(); ++i) {
+    if (Same(told[i], model.Events[i])) continue;
+    std::fprintf(stderr, "told %s\nmodel %s\n", Described(told[i]).c_str(),
+                 Described(model.Events[i]).c_str());
+    Require(false, "the reading tells what the model tells, in its order");
+  }
+  static const std::string kNone;
+  if (!model.Stops) {
+    Require(told.size() == model.Events.size(), "a reading the model does not stop tells nothing more");
+    return kNone;
+  }
+  Require(told.size() > model.Events.size(), "where the model stops, the reading tells why");
+  const auto* last = std::get_if<std::string>(&told.back());
+  Require(last != nullptr, "the reading ends with why it stopped");
+  return *last;
 }
 
 }  // namespace belvane::fuzz

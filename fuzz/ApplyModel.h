@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "fuzz/Require.h"
+
 #include "cli/ApplyInput.h"
 
 namespace belvane::fuzz {
@@ -60,5 +62,21 @@ ModelReading ModelApplyInput(const std::string& input);
 bool Sound(const cli::ApplyObject& object);
 
 bool SameObject(const cli::ApplyObject& a, const cli::ApplyObject& b);
+
+// What a reading told, in its order.
+class ToldEvents final : public cli::ApplyInputSink {
+ public:
+  void Object(cli::ApplyObject&& object) override { Told.emplace_back(std::move(object)); }
+  void Problem(std::string&& problem) override { Told.emplace_back(std::move(problem)); }
+
+  std::vector<ApplyEvent> Told;
+};
+
+// Holds what a reading of `inputSize` bytes told to the model's reading of them: no more
+// than `beyondInput` things beyond a byte each, every object sound and in order, first all
+// the model tells, in its order, then nothing more where the model does not stop. Where it
+// stops, the reading told more, and the last is returned: the fault it ended with.
+const std::string& RequireAsModel(const std::vector<ApplyEvent>& told, const ModelReading& model,
+                                  std::size_t inputSize, std::size_t beyondInput);
 
 }  // namespace belvane::fuzz
