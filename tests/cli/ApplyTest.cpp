@@ -246,9 +246,8 @@ TEST_P(ApplyRefusalTest, WritesNothingAndExitsWithTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyRefusalTest,
     ::testing::Values(
-        RefusalCase{
-            "MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
-            "line 1, column 54: not valid JSON: unexpected '}'"},
+        RefusalCase{"MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
+                    "line 1, column 54: not valid JSON: unexpected '}'"},
         RefusalCase{"NotUtf8", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"\xff\"}]",
                     "line 1, column 65: not valid JSON: ill-formed UTF-8 byte 0xFF"},
         RefusalCase{"MalformedSecondArray", "[" GOOD "]\n[{\"file\": \"a.vqf\",}]",
