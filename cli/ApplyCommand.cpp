@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ApplyCsvInput.h"
 #include "cli/ApplyInput.h"
 #include "cli/ApplyPlan.h"
 #include "cli/ApplyReadAhead.h"
@@ -41,6 +42,8 @@ int Interrupted() {
 struct ApplyOptions {
   WritingOptions Writing;
   std::string Input = kStandardInput;
+  // The input is the CSV show --csv prints, not JSON.
+  bool Csv = false;
 };
 
 // What inspecting one object's file found; its room is kept from object to object.
@@ -81,23 +84,40 @@ void InspectFile(const std::string& path, FileFindings& found, PlanWrite planWri
 
 class Planning final : public ApplyInputSink {
  public:
-  Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit)
-      : options_(options), limit_(limit), progress_(0, options.Writing.Quiet, false) {}
+  Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit, std::string shown)
+      : options_(options),
+        limit_(limit),
+        progress_(0, options.Writing.Quiet, false),
+        shown_(std::move(shown)) {}
 
   void Object(ApplyObject&& object) override {
     if (!interrupted_) Take(std::move(object));
+    TellProblems();
   }
-  void Problem(std::string&& problem) override { problems_.push_back(std::move(problem)); }
+  void Problem(std::string&& problem) override {
+    problems_.push_back(std::move(problem));
+    TellProblems();
+  }
 
-  std::vector<std::string>& Problems() { return problems_; }
+  // Whether a fault of the input was found, and told.
+  bool Refused() const { return refused_; }
   const std::vector<PlannedFile>& Files() const { return files_; }
   bool Interrupted() const { return interrupted_; }
 
  private:
+  // Each fault is told as soon as it is found, in the input's order, so however many an
+  // input holds, none waits in memory for the reading's end.
+  void TellProblems() {
+    if (problems_.empty()) return;
+    refused_ = true;
+    for (const std::string& problem : problems_) ReportAbout(shown_, problem);
+    problems_.clear();
+  }
+
   void Take(ApplyObject&& object) {
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
-    if (!problems_.empty()) return NoteRepeats(object, std::nullopt);
+    if (refused_) return NoteRepeats(object, std::nullopt);
     const DiskSubject subject(object.File);
     ObjectPlan plan;
     PlannedFile file{object.File, PlanKind::Unchanged, nullptr, {}, {}};
@@ -172,8 +192,11 @@ class Planning final : public ApplyInputSink {
   const ApplyOptions& options_;
   const std::optional<std::chrono::milliseconds> limit_;
   WriteProgress progress_;
+  const std::string shown_;
   std::vector<PlannedFile> files_;
+  // Found and not yet told.
   std::vector<std::string> problems_;
+  bool refused_ = false;
   // The first object of each spelling, and of each file by its identity.
   using Spelled = std::pair<const std::string, std::size_t>;
   std::unordered_map<std::string, std::size_t> bySpelling_;
@@ -186,18 +209,17 @@ int RunApply(const ApplyOptions& options) {
   const auto limit = WaitLimit(options.Writing);
   if (!limit) return kUsageError;
   const std::string shown = InputName(options.Input);
-  Planning planning(options, *limit);
+  Planning planning(options, *limit, shown);
   try {
     InputFile input(options.Input);
-    ApplyReadAhead(input).HandOver(planning);
+    ApplyReadAhead(input, options.Csv ? ReadApplyCsv : ReadApplyInput).HandOver(planning);
   } catch (const Error& error) {
     if (planning.Interrupted()) return Interrupted();
     ReportAbout(shown, error.what());
     return kUsageError;
   }
   if (planning.Interrupted()) return Interrupted();
-  if (!planning.Problems().empty()) {
-    for (const std::string& problem : planning.Problems()) ReportAbout(shown, problem);
+  if (planning.Refused()) {
     ReportAbout(shown, kInputRefused);
     return kUsageError;
   }
@@ -208,11 +230,15 @@ int RunApply(const ApplyOptions& options) {
 
 void AddApplyCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ApplyOptions>();
-  CLI::App* apply = app.add_subcommand(
-      "apply", "Make each file's tags equal to its object in JSON shaped as show --json prints it.");
+  CLI::App* apply = app.add_subcommand("apply",
+                                       "Make each file's tags equal to its object in JSON shaped as show "
+                                       "--json prints it, or in CSV as show --csv does.");
   AddWritingOptions(*apply, options->Writing, true);
+  apply->add_flag("--csv", options->Csv,
+                  "Read CSV as show --csv prints it: a header row of keys, then a row per file");
   apply->add_option("JSON-FILE", options->Input,
-                    "The JSON to apply: arrays, or one object a line; - or none reads standard input");
+                    "The JSON to apply: arrays, or one object a line (with --csv, the CSV); - or none reads "
+                    "standard input");
   apply->callback([options, &exitCode] { exitCode = RunApply(*options); });
 }
 

@@ -118,6 +118,8 @@ class Planner {
     const bool shown = PrintsTag(held_, tag);
     const std::string& held = held_.Text(tag);
     if (shown && wanted == held) return;
+    // Where the input cannot tell an empty tag from a missing one, a missing one stays so.
+    if (!shown && wanted.empty() && object_.EmptyMayBeMissing) return;
     if (kTagTable[tag].Kind != TagKind::Comment) return edits.Write(tag, wanted);
     std::string stored = WithLineBreaks(wanted, "\r\n");
     if (!shown || stored != held) edits.Write(tag, std::move(stored));

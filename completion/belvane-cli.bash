@@ -73,7 +73,7 @@ _belvane_cli()
             options+=" -h --help --drop= --drop-filename --header-ptr= --from-name= --keep-mtime $writing $naming"
             ;;
         apply)
-            options="-h --help --keep-mtime $writing"
+            options="-h --help --keep-mtime --csv $writing"
             ;;
         rename)
             options="-h --help --to= $writing $naming"
@@ -97,7 +97,7 @@ _belvane_cli()
         return
     fi
     if [[ $subcommand == apply ]]; then
-        _filedir json
+        _filedir 'json|csv'
     else
         _filedir '[vV][qQ][fF]'
     fi

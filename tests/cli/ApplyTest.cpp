@@ -246,16 +246,12 @@ TEST_P(ApplyRefusalTest, WritesNothingAndExitsWithTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyRefusalTest,
     ::testing::Values(
-        RefusalCase{
-            "MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
-            "line 1, column 54: not valid JSON: syntax error while parsing object key - unexpected '}'; "
-            "expected string literal"},
+        RefusalCase{"MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
+                    "line 1, column 54: not valid JSON: unexpected '}'"},
         RefusalCase{"NotUtf8", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"\xff\"}]",
-                    "line 1, column 65: not valid JSON: syntax error while parsing value - invalid string: "
-                    "ill-formed UTF-8 byte; last read: '\"\xff'"},
+                    "line 1, column 65: not valid JSON: ill-formed UTF-8 byte 0xFF"},
         RefusalCase{"MalformedSecondArray", "[" GOOD "]\n[{\"file\": \"a.vqf\",}]",
-                    "line 2, column 19: not valid JSON: syntax error while parsing object key - unexpected "
-                    "'}'; expected string literal"},
+                    "line 2, column 19: not valid JSON: unexpected '}'"},
         RefusalCase{"NeitherAnArrayNorAnObject", GOOD "\n 7",
                     "line 2, column 2: the input must be arrays of objects, or objects, as show --json and "
                     "--jsonl print them"},
