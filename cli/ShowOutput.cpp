@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <span>
 #include <vector>
 
 #include "cli/Base64.h"
 #include "cli/JsonText.h"
-#include "cli/TextDisplay.h"
-#include "io/Paths.h"
 #include "vqf/CodePage.h"
 #include "vqf/Template.h"
 
@@ -165,15 +164,22 @@ class JsonPrinter : public ShowPrinter {
   JsonOut object_;
 };
 
-// Each value as one cell's text, nothing for null. As data (CSV) a text is what JSON holds,
-// decoded; as a template shows it, it is spelled as show's dry runs spell one, with its
-// controls as \xNN, so a tag cannot drive the terminal and each file stays on its line.
+// How a form gives each value as text.
+enum class CellForm {
+  // As data: a text as JSON holds it, decoded; the name as text, its odd bytes U+FFFD.
+  Csv,
+  // What a template formats and a condition compares: as for CSV, but the name's own bytes,
+  // as a person gave them on the command line.
+  Value,
+};
+
+// Each value as one cell's text, nothing for null.
 class CellTexts {
  public:
-  CellTexts(std::vector<std::string>& cells, bool shown) : cells_(cells), shown_(shown) {}
+  CellTexts(std::vector<std::string>& cells, CellForm form) : cells_(cells), form_(form) {}
 
   void operator()(const ShowKey&, const PathValue& value) {
-    Next() = shown_ ? ShownPath(value.Bytes) : LossyText(value.Bytes);
+    Next() = form_ == CellForm::Value ? value.Bytes : LossyText(value.Bytes);
   }
   void operator()(const ShowKey&, const PathBytesValue& value) {
     std::string& cell = Next();
@@ -201,14 +207,11 @@ class CellTexts {
   void operator()(const ShowKey&, const ChunksValue& value) { AppendChunkList(Next(), value.Chunks); }
   void operator()(const ShowKey&, const MessageValue& value) {
     std::string& cell = Next();
-    if (value.Message) cell = shown_ ? ShownPath(*value.Message) : *value.Message;
+    if (value.Message) cell = *value.Message;
   }
 
  private:
-  void Text(std::string_view bytes) {
-    const std::string text(bytes);
-    Next() = shown_ ? ShownWhole(text) : DecodeCodePage(text);
-  }
+  void Text(std::string_view bytes) { Next() = DecodeCodePage(std::string(bytes)); }
   // The next cell, emptied; the cells' room is kept from file to file.
   std::string& Next() {
     if (index_ == cells_.size()) cells_.emplace_back();
@@ -218,9 +221,30 @@ class CellTexts {
   }
 
   std::vector<std::string>& cells_;
-  bool shown_;
+  CellForm form_;
   std::size_t index_ = 0;
 };
+
+// `text` with each control, C0, DEL and C1 (U+0080 to U+009F, which a code page's unassigned
+// bytes decode to), as \\xNN, so a tag or a name cannot drive the terminal and each file
+// stays on its line: a tag's text as show's dry runs spell it, a name as a message does.
+void AppendSpelledForTerminal(std::string_view text, std::string& out) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
+    unsigned control = 0x100;
+    if (byte < 0x20 || byte == 0x7F) control = byte;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) control = next;
+    if (control == 0x100) {
+      out += text[at];
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", control);
+    out += escaped;
+    if (byte == 0xC2) ++at;
+  }
+}
 
 // RFC 4180: a cell holding a quote, a comma or a line break is quoted, its quotes doubled.
 void AppendCsvCell(std::string& out, std::string_view cell) {
@@ -253,7 +277,7 @@ class CsvPrinter : public ShowPrinter {
     out.Write(row_);
   }
   void File(Output& out, const FileReading& reading) override {
-    CellTexts texts(cells_, false);
+    CellTexts texts(cells_, CellForm::Csv);
     VisitFields(reading.Shown(), texts);
     row_.clear();
     AppendCsvRow(row_, cells_);
@@ -272,11 +296,12 @@ class ShowTemplateKeys final : public TemplateKeys {
   std::string Listed() const override { return ShowKeyList(); }
 };
 
-// A placeholder becomes its key's cell.
+// A placeholder becomes its key's value, formatted, then spelled for a terminal.
 class CellReplacer final : public Replacer {
  public:
   explicit CellReplacer(const std::vector<std::string>& cells) : cells_(cells) {}
   void Append(std::size_t index, std::string& out) override { out += cells_[index]; }
+  void Place(std::string_view value, std::string& out) override { AppendSpelledForTerminal(value, out); }
 
  private:
   const std::vector<std::string>& cells_;
@@ -287,7 +312,7 @@ class TemplatePrinter : public ShowPrinter {
   explicit TemplatePrinter(Template format) : format_(std::move(format)) {}
 
   void File(Output& out, const FileReading& reading) override {
-    CellTexts texts(cells_, true);
+    CellTexts texts(cells_, CellForm::Value);
     VisitFields(reading.Shown(), texts);
     CellReplacer replacer(cells_);
     FillTemplate(format_, replacer, text_);
