@@ -213,6 +213,7 @@ TEST(NamePatternTest, RefusesPatternsThatCannotNameOrReadAFile) {
       {"title", "the pattern has no %{key}", "the pattern has no %{key}"},
       {"%{title} (%{title})", "%{title} is given twice", "%{title} is given twice"},
       {"%{track}%{title}", "%{title} follows another placeholder with nothing between them", ""},
+      {"%{track:02} - %{title}", "%{track:02}: a pattern that reads names takes no modifiers", ""},
       {"%{track} - %{title}", "", ""},
   };
   for (const Case& refusal : cases) {
@@ -269,6 +270,9 @@ TEST(NamePatternTest, ANameOfTagsKeepsTheFilesFolderOutAndItsEnding) {
   tags.Title = std::string("Caf\xe9\0x", 6);
   EXPECT_EQ(NameFromTags(pattern, tags, "music/old.VQF"), "AC_DC - Caf\xc3\xa9_x.VQF");
   EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{album}"), tags, "old.vqf"), "");
+  // What a modifier makes is kept out of another folder too.
+  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{author} %{title/a/\\/:upper}"), tags, "old.vqf"),
+            "AC_DC C_F\xc3\x89_X.vqf");
 }
 
 TEST(NamePatternTest, TheStemIsTheNameWithoutItsFolderAndItsEndingInAnyCase) {
