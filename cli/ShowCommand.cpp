@@ -57,8 +57,7 @@ void PrintTag(std::string& out, const HeaderSummary& summary, TagIndex tag) {
   PrintField(out, row.Label, ShownText(text));
 }
 
-// What the window shows, a block per file with a blank line between; a failure goes to
-// standard error after what was found.
+// What the window shows, a block per file with a blank line between.
 class TextPrinter : public ShowPrinter {
  public:
   void File(Output& out, const FileReading& reading) override {
@@ -73,7 +72,6 @@ class TextPrinter : public ShowPrinter {
       if (PrintsTag(summary, tag)) PrintTag(text, summary, tag);
     PrintField(text, "HeaderPtr:", ShownText(summary.HeaderPtr));
     out.Write(text);
-    if (reading.Error) ReportAbout(reading.File, *reading.Error);
   }
 
  private:
@@ -101,6 +99,8 @@ int RunShow(const ShowOptions& options) {
     ReadForShow(path, reading);
     anyFailed = anyFailed || reading.Error.has_value();
     printer->File(out, reading);
+    // Said in every form, after what was found, which the data keeps too.
+    if (reading.Error) ReportAbout(reading.File, *reading.Error);
   });
   if (named.ListRefused) return kUsageError;
   if (!begun) printer->Begin(out);
