@@ -33,6 +33,7 @@ class EntryRewrite final : public ReplacementWriter {
 
   bool WantsNewVersion(File& source, const FileStatus& opened) override {
     edits_ = entry_.Plan ? Planned(source, opened) : entry_.Edits;
+    if (!edits_) return false;
     source.Seek(0);
     FileImage image(source);
     const RewrittenHeader header = RewriteHeader(source, image, *edits_, {});
@@ -43,6 +44,9 @@ class EntryRewrite final : public ReplacementWriter {
   }
 
   void Write(File& source, File& temp) override { RewriteHeader(source, temp, *edits_, progress_); }
+
+  // Its planner passed the file over, which is then left as it is.
+  bool PassedOver() const { return entry_.Plan && !edits_; }
 
   // What an undo needs, `replaced` being the replacement that put the new version in place.
   ReplacedFile Replaced(const SafeReplacement& replaced) {
@@ -57,6 +61,7 @@ class EntryRewrite final : public ReplacementWriter {
  private:
   std::shared_ptr<const TagEdits> Planned(File& source, const FileStatus& opened) {
     FilePlan plan = entry_.Plan(source, opened);
+    if (plan.PassOver) return nullptr;
     if (!plan.Edits) throw Refusal(plan.Refusal);
     return std::move(plan.Edits);
   }
@@ -78,7 +83,7 @@ class EntryRewrite final : public ReplacementWriter {
 };
 
 // What became of one file.
-enum class Outcome { Replaced, Unchanged };
+enum class Outcome { Replaced, Unchanged, PassedOver };
 
 // One file through its own replacement, each step of it open to the caller's cancellation.
 class EntryWriter {
@@ -100,7 +105,8 @@ class EntryWriter {
     EntryRewrite rewrite(entry, progress, static_cast<bool>(callbacks_.FileReplaced));
     SafeReplacement replacement(fileSystem_, target, &files_, std::move(replacementOptions));
     try {
-      if (!replacement.Replace(rewrite)) return Outcome::Unchanged;
+      if (!replacement.Replace(rewrite))
+        return rewrite.PassedOver() ? Outcome::PassedOver : Outcome::Unchanged;
     } catch (const TurnTimedOut&) {
       timedOut_.insert(directory);
       throw;
@@ -147,8 +153,12 @@ int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& cal
     const std::string& name = entries[i].Name;
     if (callbacks.FileStarted) callbacks.FileStarted(name);
     try {
-      if (writer.Write(paths[i], entries[i]) == Outcome::Unchanged && callbacks.FileUnchanged)
+      const Outcome outcome = writer.Write(paths[i], entries[i]);
+      if (outcome == Outcome::PassedOver && callbacks.FilePassedOver) {
+        callbacks.FilePassedOver(name);
+      } else if (outcome != Outcome::Replaced && callbacks.FileUnchanged) {
         callbacks.FileUnchanged(name);
+      }
     } catch (const Cancelled&) {
       if (callbacks.FileFinished) callbacks.FileFinished(name);
       throw;
