@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Conditions.h"
 #include "cli/FileNaming.h"
 #include "cli/FileReading.h"
 #include "cli/Messages.h"
@@ -26,6 +27,7 @@ struct ShowOptions {
   bool JsonLines = false;
   bool Csv = false;
   std::optional<std::string> Format;
+  Conditions If;
 };
 
 void PrintField(std::string& out, const std::string& label, const std::string& value) {
@@ -85,8 +87,9 @@ std::unique_ptr<ShowPrinter> MakePrinter(const ShowOptions& options) {
   return std::make_unique<TextPrinter>();
 }
 
-int RunShow(const ShowOptions& options) {
+int RunShow(ShowOptions& options) {
   RequireSomeFile(options.Naming);
+  if (!options.If.Read()) return kUsageError;
   const std::unique_ptr<ShowPrinter> printer = MakePrinter(options);
   Output& out = StandardOutput();
   bool begun = false;
@@ -94,9 +97,12 @@ int RunShow(const ShowOptions& options) {
   // One reading serves every file, so its texts' room is made once.
   FileReading reading;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
+    ReadForShow(path, reading);
+    // A file that could not be read whole is never passed over: what a condition needs may
+    // lie in the part that could not be read.
+    if (!reading.Error && !options.If.HoldFor(reading.Shown())) return;
     if (!begun) printer->Begin(out);
     begun = true;
-    ReadForShow(path, reading);
     anyFailed = anyFailed || reading.Error.has_value();
     printer->File(out, reading);
     // Said in every form, after what was found, which the data keeps too.
@@ -126,6 +132,7 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
               "--format", options->Format,
               "Print TEMPLATE for each file, each %{key} replaced; \\t and \\n as tab and line break.")
           ->type_name("TEMPLATE");
+  options->If.AddOption(*show);
   const std::vector<CLI::Option*> forms{json, jsonLines, csv, format};
   for (CLI::Option* form : forms)
     for (CLI::Option* other : forms)

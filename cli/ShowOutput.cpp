@@ -312,8 +312,7 @@ class TemplatePrinter : public ShowPrinter {
   explicit TemplatePrinter(Template format) : format_(std::move(format)) {}
 
   void File(Output& out, const FileReading& reading) override {
-    CellTexts texts(cells_, CellForm::Value);
-    VisitFields(reading.Shown(), texts);
+    ValueTexts(reading.Shown(), cells_);
     CellReplacer replacer(cells_);
     FillTemplate(format_, replacer, text_);
     out.Write(text_);
@@ -326,6 +325,11 @@ class TemplatePrinter : public ShowPrinter {
 };
 
 }  // namespace
+
+void ValueTexts(const ShownFile& file, std::vector<std::string>& cells) {
+  CellTexts texts(cells, CellForm::Value);
+  VisitFields(file, texts);
+}
 
 std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines) { return std::make_unique<JsonPrinter>(lines); }
 

@@ -3,6 +3,7 @@
 // and a template of the user's. Each is one printer, given the files one at a time.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/FileReading.h"
 #include "cli/Output.h"
@@ -17,6 +18,12 @@ class ShowPrinter {
   virtual void File(Output& out, const FileReading& reading) = 0;
   virtual void End(Output&) {}
 };
+
+// Every key's value as a text, in the order of kShowKeys: what a template formats and a
+// condition compares. A text decoded from the code page, the name its bytes as named, a number
+// in its digits, a flag true or false, the chunk list its JSON, null empty. `cells` keeps its
+// room from file to file.
+void ValueTexts(const ShownFile& file, std::vector<std::string>& cells);
 
 // One array, one object a line; with `lines`, the objects alone, one a line.
 std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines);
