@@ -76,7 +76,7 @@ bool Conditions::Read() {
   return valid;
 }
 
-bool Conditions::HoldFor(const ShownFile& file) {
+bool Conditions::HoldFor(const ShownFile& file) const {
   if (conditions_.empty()) return true;
   ValueTexts(file, cells_);
   return std::all_of(conditions_.begin(), conditions_.end(),

@@ -36,13 +36,13 @@ class Conditions {
   bool Read();
   bool Any() const { return !conditions_.empty(); }
   // Whether every condition holds for `file` as show reads it.
-  bool HoldFor(const ShownFile& file);
+  bool HoldFor(const ShownFile& file) const;
 
  private:
   std::vector<std::string> given_;
   std::vector<Condition> conditions_;
   // Kept from file to file, so their room is made once.
-  std::vector<std::string> cells_;
+  mutable std::vector<std::string> cells_;
 };
 
 }  // namespace belvane::cli

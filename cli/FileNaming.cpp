@@ -22,7 +22,6 @@
 namespace belvane::cli {
 namespace {
 
-
 std::vector<std::string> SplitList(const std::string& list, char separator) {
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -41,9 +40,6 @@ bool LookedAt(const std::string& path, struct stat& info) {
   const DiskCall call("stat");
   return ::stat(path.c_str(), &info) == 0;
 }
-
-// The walk's listing: linked folders passed over, the writers' files left out.
-constexpr ListingChoices kWalkListing{false, IsWritersTemporaryName};
 
 class FolderWalk {
  public:

@@ -8,10 +8,14 @@
 
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
+#include "cli/Conditions.h"
+#include "cli/Expansion.h"
 #include "cli/FileNaming.h"
+#include "cli/FolderPositions.h"
 #include "cli/GivenText.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/WritePlanner.h"
 #include "cli/WritingOptions.h"
 #include "io/FileSystem.h"
 #include "vqf/HeaderPtrChoice.h"
@@ -28,6 +32,7 @@ constexpr const char* kDropOption = "--drop";
 constexpr const char* kDropFileNameOption = "--drop-filename";
 constexpr const char* kHeaderPtrOption = "--header-ptr";
 constexpr const char* kFromNameOption = "--from-name";
+constexpr const char* kExpandOption = "--expand";
 constexpr const char* kIsNotOneOf = " is not one of ";
 constexpr const char* kIsNoTagsKey = " is no tag's key; the keys are ";
 constexpr const char* kNameDoesNotMatch = "the name does not match ";
@@ -51,6 +56,8 @@ struct WriteOptions {
   std::string HeaderPtr = kHeaderPtrEntries.front().OptionName;
   CLI::Option* FromNameOption = nullptr;
   std::string FromName;
+  bool Expand = false;
+  Conditions If;
   WritingOptions Writing;
   FileNaming Naming;
 };
@@ -73,11 +80,16 @@ class EditsGathered {
  public:
   explicit EditsGathered(const WriteOptions& options) : options_(options) {}
 
-  std::optional<TagEdits> Gather() {
+  // The edits the options give; with --expand the tags' templates go to `expansion` instead.
+  std::optional<TagEdits> Gather(Expansion& expansion) {
     TagEdits edits;
     for (TagIndex tag = 0; tag < kTagCount; ++tag) {
       const TagOption& given = options_.Tags[tag];
       if (!given.Given()) continue;
+      if (options_.Expand) {
+        AddTemplate(expansion, tag, given);
+        continue;
+      }
       std::string refusal;
       if (const auto stored = StoredText(tag, given.Text, refusal)) {
         edits.Write(tag, *stored);
@@ -107,7 +119,7 @@ class EditsGathered {
       return std::nullopt;
     }
     for (const TagIndex tag : pattern->Tags()) {
-      if (!edits.Of(tag).Change) continue;
+      if (!edits.Of(tag).Change && !options_.Tags[tag].Given()) continue;
       const std::string by = options_.Tags[tag].Given() ? options_.Tags[tag].Name : kDropOption;
       Refuse(kFromNameOption, std::string("%{") + kTagTable[tag].Key + "} sets the tag " + by + " sets too");
       return std::nullopt;
@@ -116,6 +128,14 @@ class EditsGathered {
   }
 
  private:
+  void AddTemplate(Expansion& expansion, TagIndex tag, const TagOption& given) {
+    try {
+      expansion.Add(tag, given.Text);
+    } catch (const TemplateError& error) {
+      Refuse(given.Name, error.what());
+    }
+  }
+
   void GatherDrops(TagEdits& edits) {
     // Each with the option as it was given.
     std::vector<std::pair<std::string, std::string>> drops;
@@ -165,13 +185,22 @@ std::optional<std::string> AddTagsFromName(const NamePattern& pattern, const std
 }
 
 // A real run hands every file to the batch, which finds in each file's turn whether it would
-// change, and says why a file cannot be written in the words the window uses too. A dry run
-// looks at each file here, and refuses one that cannot be looked at.
-PlannedFile Plan(const std::string& path, std::shared_ptr<const TagEdits> edits, bool dryRun) {
-  PlannedFile file{path, PlanKind::Write, std::move(edits), {}, {}};
+// change (and, with a planner, what it gets), and says why a file cannot be written in the
+// words the window uses too. A dry run looks at each file here, planner and all, and refuses
+// one that cannot be looked at.
+PlannedFile Plan(const std::string& path, std::shared_ptr<const TagEdits> edits, FilePlanner planner,
+                 bool dryRun) {
+  PlannedFile file{path, PlanKind::Write, std::move(edits), {}, {}, std::move(planner)};
   if (!dryRun) return file;
   try {
-    const FilePtr source = RealFileSystem().OpenReadOnly(path);
+    const DiskFilePtr source = RealFileSystem().OpenReadOnly(path);
+    if (file.Plan) {
+      FilePlan plan = file.Plan(*source, source->Status());
+      if (plan.PassOver) return {path, PlanKind::PassedOver, nullptr, {}, {}};
+      if (!plan.Edits) return {path, PlanKind::Refused, nullptr, std::move(plan.Refusal), {}};
+      file.Edits = std::move(plan.Edits);
+      source->Seek(0);
+    }
     HeaderSummary before;
     InspectHeader(*source, before);
     FindWhatWriteChanges(file, *source, &before);
@@ -183,26 +212,40 @@ PlannedFile Plan(const std::string& path, std::shared_ptr<const TagEdits> edits,
   return file;
 }
 
-int RunWrite(const WriteOptions& options) {
+int RunWrite(WriteOptions& options) {
   const auto limit = WaitLimit(options.Writing);
   EditsGathered gathered(options);
-  const std::optional<TagEdits> edits = gathered.Gather();
-  if (!limit || !edits) return kUsageError;
+  Expansion expansion;
+  const std::optional<TagEdits> given = gathered.Gather(expansion);
+  const bool conditionsRead = options.If.Read();
+  if (!limit || !given || !conditionsRead) return kUsageError;
   std::optional<NamePattern> pattern;
-  if (options.FromNameOption->count() > 0 && !(pattern = gathered.Pattern(*edits))) return kUsageError;
+  if (options.FromNameOption->count() > 0 && !(pattern = gathered.Pattern(*given))) return kUsageError;
   if (!AnythingToWrite(options)) return RefuseUsage({kWriteCommand, kNothingToWrite});
   if (!NamesSomeFile(options.Naming)) return RefuseUsage({kWriteCommand, kNoFileNamed});
+  const std::optional<TagEdits>& edits = given;
 
+  const FileChoices choices{options.If, expansion};
+  FolderPositions positions;
   const auto shared = std::make_shared<const TagEdits>(*edits);
+  const bool dryRun = options.Writing.DryRun;
   std::vector<PlannedFile> files;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
-    if (!pattern) return files.push_back(Plan(path, shared, options.Writing.DryRun));
-    auto fileEdits = std::make_shared<TagEdits>(*edits);
-    if (auto refusal = AddTagsFromName(*pattern, options.FromName, path, *fileEdits)) {
-      files.push_back({path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
-    } else {
-      files.push_back(Plan(path, std::move(fileEdits), options.Writing.DryRun));
+    std::shared_ptr<const TagEdits> fileEdits = shared;
+    if (pattern) {
+      auto fromName = std::make_shared<TagEdits>(*edits);
+      if (auto refusal = AddTagsFromName(*pattern, options.FromName, path, *fromName))
+        return files.push_back({path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
+      fileEdits = std::move(fromName);
     }
+    if (!choices.Any()) return files.push_back(Plan(path, std::move(fileEdits), {}, dryRun));
+    std::optional<std::size_t> position;
+    try {
+      if (expansion.NeedsPosition()) position = positions.Of(path);
+    } catch (const std::exception& error) {
+      return files.push_back({path, PlanKind::Refused, nullptr, error.what(), {}});
+    }
+    files.push_back(Plan(path, fileEdits, PlannerFor(choices, path, fileEdits, position), dryRun));
   });
   if (named.ListRefused) return kUsageError;
   const int status = RunPlanned(files, options.Writing, *limit, false);
@@ -238,7 +281,11 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
       write
           ->add_option(kFromNameOption, options->FromName,
                        "Set tags from each file's name, read through PATTERN, e.g. '%{track} - %{title}'")
+          ->type_name("PATTERN")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  write->add_flag(kExpandOption, options->Expand,
+                  "Read each tag's TEXT as a template of the file's keys and n, its place in its folder");
+  options->If.AddOption(*write);
   AddWritingOptions(*write, options->Writing, true);
   AddFileNaming(*write, options->Naming, "VQF files to write, in this order");
   write->callback([options, &exitCode] { exitCode = RunWrite(*options); });
