@@ -15,6 +15,7 @@
 #include "cli/GivenText.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/TagsFrom.h"
 #include "cli/WritePlanner.h"
 #include "cli/WritingOptions.h"
 #include "io/FileSystem.h"
@@ -33,12 +34,14 @@ constexpr const char* kDropFileNameOption = "--drop-filename";
 constexpr const char* kHeaderPtrOption = "--header-ptr";
 constexpr const char* kFromNameOption = "--from-name";
 constexpr const char* kExpandOption = "--expand";
+constexpr const char* kTagsFromOption = "--tags-from";
+constexpr const char* kKeysOption = "--keys";
 constexpr const char* kIsNotOneOf = " is not one of ";
 constexpr const char* kIsNoTagsKey = " is no tag's key; the keys are ";
 constexpr const char* kNameDoesNotMatch = "the name does not match ";
 constexpr const char* kNothingToWrite =
-    "nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr or --from-name (belvane-cli help "
-    "write lists them)";
+    "nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr, --from-name or --tags-from "
+    "(belvane-cli help write lists them)";
 
 // One tag's --KEY=TEXT.
 struct TagOption {
@@ -57,6 +60,9 @@ struct WriteOptions {
   CLI::Option* FromNameOption = nullptr;
   std::string FromName;
   bool Expand = false;
+  CLI::Option* TagsFromOption = nullptr;
+  std::string TagsFrom;
+  std::optional<std::string> Keys;
   Conditions If;
   WritingOptions Writing;
   FileNaming Naming;
@@ -167,7 +173,42 @@ bool AnythingToWrite(const WriteOptions& options) {
   for (const TagOption& given : options.Tags)
     if (given.Given()) return true;
   return !options.Drops.empty() || options.DropFileName || options.HeaderPtrOption->count() > 0 ||
-         options.FromNameOption->count() > 0;
+         options.FromNameOption->count() > 0 || options.TagsFromOption->count() > 0;
+}
+
+// `over` laid over `base`: each tag it changes, and its header pointer where it chooses one.
+void Overlay(TagEdits& base, const TagEdits& over) {
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const TagEditView edit = over.Of(tag);
+    if (edit.Change) base.Set(tag, true, *edit.Text, edit.WritesChunk);
+  }
+  if (over.HeaderPtr != kPtrDefault) base.HeaderPtr = over.HeaderPtr;
+}
+
+// What --tags-from copies, under what the other options give; nothing, after saying why, when
+// its file or --keys cannot be read.
+std::optional<TagEdits> WithCopiedTags(const WriteOptions& options, const TagEdits& given) {
+  if (options.TagsFromOption->count() == 0) return given;
+  std::string refusal;
+  const std::optional<CopiedKeys> keys = ReadCopiedKeys(options.Keys, refusal);
+  if (!keys) {
+    ReportAbout(kKeysOption, refusal);
+    return std::nullopt;
+  }
+  HeaderSummary source;
+  try {
+    InspectHeader(options.TagsFrom, source);
+  } catch (const std::exception& error) {
+    ReportAbout(options.TagsFrom, error.what());
+    return std::nullopt;
+  }
+  TagEdits edits;
+  if (std::optional<std::string> fault = CopyTags(source, *keys, edits)) {
+    ReportAbout(kTagsFromOption, *fault);
+    return std::nullopt;
+  }
+  Overlay(edits, given);
+  return edits;
 }
 
 // The tags a file's name gives, added to `edits`; why not, when it gives none.
@@ -223,7 +264,8 @@ int RunWrite(WriteOptions& options) {
   if (options.FromNameOption->count() > 0 && !(pattern = gathered.Pattern(*given))) return kUsageError;
   if (!AnythingToWrite(options)) return RefuseUsage({kWriteCommand, kNothingToWrite});
   if (!NamesSomeFile(options.Naming)) return RefuseUsage({kWriteCommand, kNoFileNamed});
-  const std::optional<TagEdits>& edits = given;
+  const std::optional<TagEdits> edits = WithCopiedTags(options, *given);
+  if (!edits) return kUsageError;
 
   const FileChoices choices{options.If, expansion};
   FolderPositions positions;
@@ -285,6 +327,17 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   write->add_flag(kExpandOption, options->Expand,
                   "Read each tag's TEXT as a template of the file's keys and n, its place in its folder");
+  options->TagsFromOption =
+      write
+          ->add_option(kTagsFromOption, options->TagsFrom,
+                       "Copy the tags FILE holds, all but the stored file name unless --keys names them")
+          ->type_name("FILE")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  write
+      ->add_option(kKeysOption, options->Keys,
+                   "The keys --tags-from copies, e.g. album,author; filename and header_ptr too")
+      ->type_name("LIST")
+      ->needs(options->TagsFromOption);
   options->If.AddOption(*write);
   AddWritingOptions(*write, options->Writing, true);
   AddFileNaming(*write, options->Naming, "VQF files to write, in this order");
