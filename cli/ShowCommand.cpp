@@ -1,5 +1,8 @@
 #include "cli/ShowCommand.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +12,7 @@
 #include "cli/Conditions.h"
 #include "cli/FileNaming.h"
 #include "cli/FileReading.h"
+#include "cli/KeyList.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/ShowOutput.h"
@@ -17,18 +21,49 @@
 #include "io/Paths.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagTable.h"
+#include "vqf/Template.h"
 
 namespace belvane::cli {
 namespace {
+
+constexpr const char* kKeysOption = "--keys";
+constexpr const char* kKeysForColumns = "is for use with --csv or --table";
+// What a table shows without --keys.
+constexpr const char* kTableKeys = "file,track,title,author,album";
 
 struct ShowOptions {
   FileNaming Naming;
   bool Json = false;
   bool JsonLines = false;
   bool Csv = false;
+  bool Table = false;
   std::optional<std::string> Format;
+  std::optional<std::string> Keys;
   Conditions If;
 };
+
+// The rows of the keys in `list`; nothing, after saying which is none, when one is not a key.
+std::optional<ChosenKeys> KeysListed(const std::string& list) {
+  ChosenKeys keys;
+  for (const std::string& name : KeyNames(list)) {
+    const std::optional<std::size_t> row = ShowKeyRow(name);
+    if (!row) {
+      ReportAbout(kKeysOption, ShownPath(name) + messages::kNamesNoKey + ShowKeyList());
+      return std::nullopt;
+    }
+    keys.push_back(*row);
+  }
+  return keys;
+}
+
+// The columns of the terminal standard output is, if it is one.
+std::optional<std::size_t> TerminalColumns() {
+  if (::isatty(STDOUT_FILENO) != 1) return std::nullopt;
+  struct winsize size {};
+  constexpr std::size_t kUsual = 80;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return kUsual;
+  return size.ws_col;
+}
 
 void PrintField(std::string& out, const std::string& label, const std::string& value) {
   out += "  ";
@@ -80,9 +115,10 @@ class TextPrinter : public ShowPrinter {
   std::size_t files_ = 0;
 };
 
-std::unique_ptr<ShowPrinter> MakePrinter(const ShowOptions& options) {
+std::unique_ptr<ShowPrinter> MakePrinter(const ShowOptions& options, ChosenKeys keys) {
   if (options.Json || options.JsonLines) return MakeJsonPrinter(options.JsonLines);
-  if (options.Csv) return MakeCsvPrinter();
+  if (options.Csv) return MakeCsvPrinter(std::move(keys));
+  if (options.Table) return MakeTablePrinter(std::move(keys), TerminalColumns());
   if (options.Format) return MakeTemplatePrinter(*options.Format);
   return std::make_unique<TextPrinter>();
 }
@@ -90,7 +126,12 @@ std::unique_ptr<ShowPrinter> MakePrinter(const ShowOptions& options) {
 int RunShow(ShowOptions& options) {
   RequireSomeFile(options.Naming);
   if (!options.If.Read()) return kUsageError;
-  const std::unique_ptr<ShowPrinter> printer = MakePrinter(options);
+  if (options.Keys && !options.Csv && !options.Table) return RefuseUsage({kKeysOption, kKeysForColumns});
+  const std::optional<ChosenKeys> keys = options.Keys    ? KeysListed(*options.Keys)
+                                         : options.Table ? KeysListed(kTableKeys)
+                                                         : EveryKey();
+  if (!keys) return kUsageError;
+  const std::unique_ptr<ShowPrinter> printer = MakePrinter(options, *keys);
   Output& out = StandardOutput();
   bool begun = false;
   bool anyFailed = false;
@@ -127,13 +168,21 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
       show->add_flag("--jsonl", options->JsonLines, "Print the JSON objects alone, one a line.");
   CLI::Option* csv =
       show->add_flag("--csv", options->Csv, "Print a CSV table: a header row of every key, a row per file.");
+  CLI::Option* table = show->add_flag(
+      "--table", options->Table,
+      "Print a table aligned in columns to fit the terminal: a header row of its keys, a row per file.");
+  show->add_option(
+          kKeysOption, options->Keys,
+          std::string("The keys of --csv's or --table's columns, e.g. file,author,title; a table's are ") +
+              kTableKeys)
+      ->type_name("LIST");
   CLI::Option* format =
       show->add_option(
               "--format", options->Format,
               "Print TEMPLATE for each file, each %{key} replaced; \\t and \\n as tab and line break.")
           ->type_name("TEMPLATE");
   options->If.AddOption(*show);
-  const std::vector<CLI::Option*> forms{json, jsonLines, csv, format};
+  const std::vector<CLI::Option*> forms{json, jsonLines, csv, table, format};
   for (CLI::Option* form : forms)
     for (CLI::Option* other : forms)
       if (other != form) form->excludes(other);

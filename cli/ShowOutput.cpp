@@ -11,6 +11,7 @@
 
 #include "cli/Base64.h"
 #include "cli/JsonText.h"
+#include "cli/TableLayout.h"
 #include "vqf/CodePage.h"
 #include "vqf/Template.h"
 
@@ -269,24 +270,77 @@ void AppendCsvRow(std::string& out, const Cells& cells) {
   out += '\n';
 }
 
+// The chosen keys' cells of a file, out of every key's.
+class ChosenCells {
+ public:
+  explicit ChosenCells(ChosenKeys keys) : keys_(std::move(keys)) {}
+
+  std::vector<std::string_view> Names() const {
+    std::vector<std::string_view> names;
+    for (const std::size_t row : keys_) names.push_back(kShowKeys[row].Name);
+    return names;
+  }
+  // The file's cells in `form`, the chosen ones in their order.
+  const std::vector<std::string>& Of(const FileReading& reading, CellForm form) {
+    CellTexts texts(all_, form);
+    VisitFields(reading.Shown(), texts);
+    chosen_.resize(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i) chosen_[i] = all_[keys_[i]];
+    return chosen_;
+  }
+
+ private:
+  ChosenKeys keys_;
+  std::vector<std::string> all_;
+  std::vector<std::string> chosen_;
+};
+
 class CsvPrinter : public ShowPrinter {
  public:
+  explicit CsvPrinter(ChosenKeys keys) : cells_(std::move(keys)) {}
+
   void Begin(Output& out) override {
     row_.clear();
-    AppendCsvRow(row_, ShowKeyNames());
+    AppendCsvRow(row_, cells_.Names());
     out.Write(row_);
   }
   void File(Output& out, const FileReading& reading) override {
-    CellTexts texts(cells_, CellForm::Csv);
-    VisitFields(reading.Shown(), texts);
     row_.clear();
-    AppendCsvRow(row_, cells_);
+    AppendCsvRow(row_, cells_.Of(reading, CellForm::Csv));
     out.Write(row_);
   }
 
  private:
-  std::vector<std::string> cells_;
+  ChosenCells cells_;
   std::string row_;
+};
+
+class TablePrinter : public ShowPrinter {
+ public:
+  TablePrinter(ChosenKeys keys, std::optional<std::size_t> room) : cells_(std::move(keys)), room_(room) {
+    std::vector<std::string>& header = rows_.emplace_back();
+    for (const std::string_view name : cells_.Names()) header.emplace_back(name);
+  }
+
+  void File(Output&, const FileReading& reading) override {
+    std::vector<std::string>& row = rows_.emplace_back();
+    for (const std::string& cell : cells_.Of(reading, CellForm::Value))
+      AppendSpelledForTerminal(cell, row.emplace_back());
+  }
+  void End(Output& out) override {
+    const std::vector<std::size_t> widths = ColumnWidths(rows_, room_);
+    std::string line;
+    for (const std::vector<std::string>& row : rows_) {
+      line.clear();
+      AppendTableRow(line, row, widths);
+      out.Write(line);
+    }
+  }
+
+ private:
+  ChosenCells cells_;
+  std::optional<std::size_t> room_;
+  std::vector<std::vector<std::string>> rows_;
 };
 
 // A template's keys: every key show prints, a placeholder's index its row.
@@ -333,7 +387,19 @@ void ValueTexts(const ShownFile& file, std::vector<std::string>& cells) {
 
 std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines) { return std::make_unique<JsonPrinter>(lines); }
 
-std::unique_ptr<ShowPrinter> MakeCsvPrinter() { return std::make_unique<CsvPrinter>(); }
+ChosenKeys EveryKey() {
+  ChosenKeys keys(kShowKeyCount);
+  for (std::size_t row = 0; row < kShowKeyCount; ++row) keys[row] = row;
+  return keys;
+}
+
+std::unique_ptr<ShowPrinter> MakeCsvPrinter(ChosenKeys keys) {
+  return std::make_unique<CsvPrinter>(std::move(keys));
+}
+
+std::unique_ptr<ShowPrinter> MakeTablePrinter(ChosenKeys keys, std::optional<std::size_t> room) {
+  return std::make_unique<TablePrinter>(std::move(keys), room);
+}
 
 std::unique_ptr<ShowPrinter> MakeTemplatePrinter(const std::string& format) {
   try {

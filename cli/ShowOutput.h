@@ -1,7 +1,9 @@
 #pragma once
 // The forms `show` prints its files in besides its text: JSON (one array), JSON Lines, CSV
 // and a template of the user's. Each is one printer, given the files one at a time.
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,17 @@ void ValueTexts(const ShownFile& file, std::vector<std::string>& cells);
 
 // One array, one object a line; with `lines`, the objects alone, one a line.
 std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines);
-// A header row of every key, then a row per file, quoted as RFC 4180 quotes; lines end in LF.
-std::unique_ptr<ShowPrinter> MakeCsvPrinter();
+// The keys a form prints, as rows of kShowKeys, in the order given (--keys).
+using ChosenKeys = std::vector<std::size_t>;
+// Every key, in order: what --csv prints without --keys.
+ChosenKeys EveryKey();
+
+// A header row of the keys, then a row per file, quoted as RFC 4180 quotes; lines end in LF.
+std::unique_ptr<ShowPrinter> MakeCsvPrinter(ChosenKeys keys);
+// A header row of the keys, then a row per file, in columns as wide as their widest cell
+// (cli/TableLayout.h), each value as a template shows it; within `room` columns, for a
+// terminal, and whole without it. The rows are all gathered first, to know the widths.
+std::unique_ptr<ShowPrinter> MakeTablePrinter(ChosenKeys keys, std::optional<std::size_t> room);
 // The template (vqf/Template.h) once per file, each %{key} replaced by what the CSV's cell
 // holds, controls spelled out. Raises CLI::ValidationError, a usage error, for what the
 // template language refuses, a key that show does not print among it.
