@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{
             "NothingToWrite",
             {"write", "--dry-run", "a.vqf"},
-            "belvane-cli: write: nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr or "
-            "--from-name (belvane-cli help write lists them)"},
+            "belvane-cli: write: nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr, --from-name "
+            "or --tags-from (belvane-cli help write lists them)"},
         UsageCase{"NoFile", {"write", "--title=x"}, "belvane-cli: write: no FILE given, nor --files-from"},
         UsageCase{"CharacterOutsideTheCodePage",
                   {"write", "--title=caf\xc3\xa9 \xe6\x97\xa5", "a.vqf"},
