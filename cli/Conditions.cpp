@@ -52,9 +52,7 @@ bool Holds(const Condition& condition, const std::vector<std::string>& cells) {
 
 void Conditions::AddOption(CLI::App& command) {
   command
-      .add_option(
-          kIfOption, given_,
-          "Take only the files where EXPR holds: KEY=TEXT, KEY!=TEXT or KEY~GLOB; each --if must hold")
+      .add_option(kIfOption, given_, "Take only the files where EXPR holds: KEY=TEXT, KEY!=TEXT or KEY~GLOB")
       ->type_name("EXPR")
       ->expected(1)
       ->allow_extra_args(false)

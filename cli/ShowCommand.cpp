@@ -12,6 +12,7 @@
 #include "cli/Conditions.h"
 #include "cli/FileNaming.h"
 #include "cli/FileReading.h"
+#include "cli/HelpFormat.h"
 #include "cli/KeyList.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
@@ -169,12 +170,8 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
   CLI::Option* csv =
       show->add_flag("--csv", options->Csv, "Print a CSV table: a header row of every key, a row per file.");
   CLI::Option* table = show->add_flag(
-      "--table", options->Table,
-      "Print a table aligned in columns to fit the terminal: a header row of its keys, a row per file.");
-  show->add_option(
-          kKeysOption, options->Keys,
-          std::string("The keys of --csv's or --table's columns, e.g. file,author,title; a table's are ") +
-              kTableKeys)
+      "--table", options->Table, "Print a table aligned in columns that fit the terminal, a row per file.");
+  show->add_option(kKeysOption, options->Keys, "The columns of --csv or --table, e.g. file,author,title.")
       ->type_name("LIST");
   CLI::Option* format =
       show->add_option(
@@ -186,6 +183,8 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
   for (CLI::Option* form : forms)
     for (CLI::Option* other : forms)
       if (other != form) form->excludes(other);
+  show->footer(ListedForHelp("The keys of --format, --keys and --if:", ShowKeyNames()) +
+               "\nA placeholder formats its value with :0N, :upper, :lower, :title, |FALLBACK or /FROM/TO.");
   show->callback([options, &exitCode] { exitCode = RunShow(*options); });
 }
 

@@ -13,6 +13,7 @@
 #include "cli/FileNaming.h"
 #include "cli/FolderPositions.h"
 #include "cli/GivenText.h"
+#include "cli/HelpFormat.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/TagsFrom.h"
@@ -310,6 +311,7 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
   write
       ->add_option(kDropOption, options->Drops,
                    "Remove every chunk of the tag KEY; may be given more than once")
+      ->type_name("KEY")
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -318,6 +320,7 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
       write
           ->add_option(kHeaderPtrOption, options->HeaderPtr,
                        "The chunk the header size designates: " + HeaderPtrOptionNames())
+          ->type_name("CHUNK")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   options->FromNameOption =
       write
@@ -341,6 +344,8 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
   options->If.AddOption(*write);
   AddWritingOptions(*write, options->Writing, true);
   AddFileNaming(*write, options->Naming, "VQF files to write, in this order");
+  write->footer(ListedForHelp("The keys of --if and --expand:", ShowKeyNames()) + "\n  and " +
+                std::string(kPositionKey) + " in --expand, the file's place in its folder.");
   write->callback([options, &exitCode] { exitCode = RunWrite(*options); });
 }
 
