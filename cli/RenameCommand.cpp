@@ -9,6 +9,7 @@
 #include "cli/Arguments.h"
 #include "cli/Conditions.h"
 #include "cli/FileNaming.h"
+#include "cli/HelpFormat.h"
 #include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
@@ -169,12 +170,16 @@ void AddRenameCommand(CLI::App& app, int& exitCode) {
   options->ToOption =
       rename
           ->add_option(kToOption, options->To,
-                       "The new name's PATTERN of %{key} placeholders, e.g. '%{track} - %{title}'; "
-                       "the folder and .vqf stay")
+                       "The new name's PATTERN, e.g. '%{track} - %{title}'; the folder and .vqf stay")
+          ->type_name("PATTERN")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   options->If.AddOption(*rename);
   AddWritingOptions(*rename, options->Writing, false);
   AddFileNaming(*rename, options->Naming, "VQF files to rename, in this order");
+  std::vector<std::string_view> tags;
+  for (const TagRow& row : kTagTable) tags.emplace_back(row.Key);
+  rename->footer(ListedForHelp("The keys of --to:", tags) +
+                 "\nThose of --if are show's (belvane-cli help show).");
   rename->callback([options, &exitCode] { exitCode = RunRename(*options); });
 }
 
