@@ -228,6 +228,7 @@ void AddApplyCommand(CLI::App& app, int& exitCode) {
   AddWritingOptions(*apply, options->Writing, true);
   apply->add_option("JSON-FILE", options->Input,
                     "The JSON to apply: arrays, or one object a line; - or none reads standard input");
+  apply->footer("The keys of --if are show's (belvane-cli help show).");
   apply->callback([options, &exitCode] { exitCode = RunApply(*options); });
 }
 
