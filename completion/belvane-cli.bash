@@ -49,28 +49,32 @@ _belvane_cli_files()
     compopt -o filenames
 }
 
+# Each of the words $2 with $1 before it and $3 after it, where that begins with the word
+# being completed.
+_belvane_cli_offer()
+{
+    local word
+    COMPREPLY=()
+    for word in $2; do
+        [[ "$1$word$3" == "$cur"* ]] && COMPREPLY+=("$1$word$3")
+    done
+    compopt -o nospace
+}
+
 # `%{key}` for each of the keys $1, after what the template before the last `%{` holds.
 _belvane_cli_placeholders()
 {
-    local before=$cur key
+    local before=$cur
     [[ $cur == *'%{'* ]] && before=${cur%'%{'*}
-    COMPREPLY=()
-    for key in $1; do
-        [[ "$before%{$key}" == "$cur"* ]] && COMPREPLY+=("$before%{$key}")
-    done
-    compopt -o nospace
+    _belvane_cli_offer "$before%{" "$1" "}"
 }
 
 # Each of the keys $1 after the list's last comma.
 _belvane_cli_key_list()
 {
-    local before="" key
+    local before=""
     [[ $cur == *,* ]] && before=${cur%,*},
-    COMPREPLY=()
-    for key in $1; do
-        [[ "$before$key" == "$cur"* ]] && COMPREPLY+=("$before$key")
-    done
-    compopt -o nospace
+    _belvane_cli_offer "$before" "$1" ""
 }
 
 _belvane_cli()

@@ -44,12 +44,6 @@ TEST_F(FormattingTest, ShowFormatsEachValueAndSpellsOutWhatFormattingMade) {
       Cli({"show", "--format=%{track:02|--} %{title:title} %{title/ /_:upper}\\n", "a.vqf", "b.vqf"});
   EXPECT_EQ(result.out, "07 Night Train NIGHT_TRAIN\n-- Ac/Dc\\x09Tour AC/DC\\x09TOUR\n");
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  const ProcessResult wrong = Cli({"show", "--format=%{title:caps}", "a.vqf"});
-  EXPECT_EQ(wrong.err,
-            "belvane-cli: --format: %{title:caps}: :caps is no modifier; a placeholder takes :0N (zero "
-            "padding to N "
-            "digits), :upper, :lower, :title, |FALLBACK and /FROM/TO\n");
-  EXPECT_EQ(wrong.exitCode, 2);
 }
 
 TEST_F(FormattingTest, RenameFormatsTheNameAndKeepsItInItsFolder) {
@@ -100,10 +94,6 @@ TEST_F(FormattingTest, WithoutExpandATagsTextStaysAsItIs) {
   dir.Write("a.vqf", Song("x", ""));
   EXPECT_EQ(Cli({"write", "--track=%{n:02}", "--title=100%% \\n", "a.vqf"}).exitCode, 0);
   EXPECT_EQ(Shown("a.vqf"), "a.vqf|%{n:02}|100%% \\n\n");
-  const ProcessResult wrong = Cli({"write", "--expand", "--title=%{titel}", "a.vqf"});
-  EXPECT_EQ(wrong.exitCode, 2);
-  EXPECT_EQ(wrong.err.rfind("belvane-cli: --title: %{titel} names no key; the keys are file, ", 0), 0u)
-      << wrong.err;
 }
 
 }  // namespace

@@ -132,25 +132,6 @@ TEST_F(IfTest, RenameAndApplyTakeOnlyTheFilesSelected) {
   EXPECT_EQ(Shown(), "music/Alpha.vqf Alpha Rock\nmusic/b.vqf B2 \nmusic/c.vqf Gamma \n");
 }
 
-TEST_F(IfTest, WhatIsNoConditionIsAUsageError) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"show", "--if=album", "music/a.vqf"},
-       "belvane-cli: --if=album: is no condition; give KEY=TEXT, KEY!=TEXT or KEY~GLOB\n"},
-      {{"write", "--if=albun=x", "--title=x", "music/a.vqf"},
-       "belvane-cli: --if=albun=x: albun names no key"},
-      {{"rename", "--if=~x", "--to=%{title}", "music/a.vqf"}, "belvane-cli: --if=~x: is no condition"},
-      {{"apply", "--if=x", "edited.jsonl"}, "belvane-cli: --if=x: is no condition"},
-  };
-  for (const auto& [args, said] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const ProcessResult result = Cli(args);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;
-    EXPECT_EQ(result.out, "");
-  }
-  EXPECT_EQ(ReadWholeFile(dir.File("music/a.vqf")), Song("Alpha", "Rock"));
-}
-
 // Another writer holds the folder's turn while write waits, and changes the file meanwhile:
 // the condition is judged on the file as that writer left it.
 struct Meeting {

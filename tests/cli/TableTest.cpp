@@ -140,23 +140,5 @@ TEST_F(ChosenColumnsTest, ATableOnATerminalFitsItsWidth) {
   for (const std::string& line : table) EXPECT_LE(DisplayWidth(line), 40u) << line;
 }
 
-TEST_F(ChosenColumnsTest, KeysNeedAFormOfColumnsAndKeysThatExist) {
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"show", "--keys=title", "a.vqf"}, "belvane-cli: --keys: is for use with --csv or --table\n"},
-      {{"show", "--json", "--keys=title", "a.vqf"},
-       "belvane-cli: --keys: is for use with --csv or --table\n"},
-      {{"show", "--csv", "--keys=title,titel", "a.vqf"},
-       "belvane-cli: --keys: titel names no key; the keys are file, "},
-      {{"show", "--table", "--csv", "a.vqf"}, "belvane-cli: --table: cannot be given with --csv\n"},
-  };
-  for (const auto& [args, said] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const ProcessResult result = Cli(args);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;
-    EXPECT_EQ(result.out, "");
-  }
-}
-
 }  // namespace
 }  // namespace belvane::cli

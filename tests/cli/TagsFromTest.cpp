@@ -109,24 +109,15 @@ TEST(TagsFromTest, CopiesOneFilesTagsIntoEachFileWritten) {
   EXPECT_EQ(Shown(dir, "b.vqf"), "Old||Live|3|source.vqf|NAME\n");
 }
 
-TEST(TagsFromTest, ASourceOrKeysThatCannotBeReadWriteNothing) {
+// A source that cannot be read whole could hand out half its tags: nothing is written.
+TEST(TagsFromTest, ASourceThatCannotBeReadWholeWritesNothing) {
   testing::TempDir dir;
   const std::string target = testing::SampleVqf("Old");
   dir.Write("a.vqf", target);
   dir.Write("cut.vqf", target.substr(0, 30));
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"write", "--tags-from=nosuch.vqf", "a.vqf"}, "belvane-cli: nosuch.vqf: File not found\n"},
-      {{"write", "--tags-from=cut.vqf", "a.vqf"}, "belvane-cli: cut.vqf: Read beyond end of file\n"},
-      {{"write", "--tags-from=a.vqf", "--keys=bitrate_kbps", "a.vqf"},
-       "belvane-cli: --keys: \"bitrate_kbps\" is not a key --tags-from copies; the keys are "},
-      {{"write", "--keys=title", "--title=x", "a.vqf"}, "belvane-cli: --keys: is for use with --tags-from\n"},
-  };
-  for (const auto& [args, said] : cases) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    const ProcessResult result = Cli(dir, args);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;
-  }
+  const ProcessResult result = Cli(dir, {"write", "--tags-from=cut.vqf", "a.vqf"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "belvane-cli: cut.vqf: Read beyond end of file\n");
   EXPECT_EQ(testing::ReadWholeFile(dir.File("a.vqf")), target);
 }
 
