@@ -177,13 +177,12 @@ bool AnythingToWrite(const WriteOptions& options) {
          options.FromNameOption->count() > 0 || options.TagsFromOption->count() > 0;
 }
 
-// `over` laid over `base`: each tag it changes, and its header pointer where it chooses one.
-void Overlay(TagEdits& base, const TagEdits& over) {
+// `over`'s tag edits laid over `base`'s: each tag it changes.
+void OverlayTags(TagEdits& base, const TagEdits& over) {
   for (TagIndex tag = 0; tag < kTagCount; ++tag) {
     const TagEditView edit = over.Of(tag);
     if (edit.Change) base.Set(tag, true, *edit.Text, edit.WritesChunk);
   }
-  if (over.HeaderPtr != kPtrDefault) base.HeaderPtr = over.HeaderPtr;
 }
 
 // What --tags-from copies, under what the other options give; nothing, after saying why, when
@@ -208,7 +207,9 @@ std::optional<TagEdits> WithCopiedTags(const WriteOptions& options, const TagEdi
     ReportAbout(kTagsFromOption, *fault);
     return std::nullopt;
   }
-  Overlay(edits, given);
+  OverlayTags(edits, given);
+  // --header-ptr=default too keeps each file's own.
+  if (options.HeaderPtrOption->count() > 0) edits.HeaderPtr = given.HeaderPtr;
   return edits;
 }
 

@@ -93,6 +93,7 @@ TEST(TagsFromTest, CopiesOneFilesTagsIntoEachFileWritten) {
       VqfBuilder().Comm(1, 96, 44).Add("NAME", "Old").Add("FILE", "a.vqf").Add("TRCK", "3").Data("s").Build();
   dir.Write("a.vqf", target);
   dir.Write("b.vqf", target);
+  dir.Write("c.vqf", target);
 
   const ProcessResult dry = Cli(dir, {"write", "--tags-from=source.vqf", "--dry-run", "a.vqf"});
   EXPECT_EQ(dry.out,
@@ -107,6 +108,10 @@ TEST(TagsFromTest, CopiesOneFilesTagsIntoEachFileWritten) {
       Cli(dir, {"write", "--tags-from=source.vqf", "--keys=album,filename,header_ptr", "b.vqf"});
   EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
   EXPECT_EQ(Shown(dir, "b.vqf"), "Old||Live|3|source.vqf|NAME\n");
+  // A tag option wins over the copy, and so does --header-ptr=default.
+  const ProcessResult kept = Cli(dir, {"write", "--tags-from=source.vqf", "--keys=title,header_ptr",
+                                       "--title=Old", "--header-ptr=default", "c.vqf"});
+  EXPECT_EQ(kept.out, "unchanged c.vqf\n");
 }
 
 // A source that cannot be read whole could hand out half its tags: nothing is written.
