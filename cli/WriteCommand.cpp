@@ -276,12 +276,14 @@ int RunWrite(WriteOptions& options) {
   std::vector<PlannedFile> files;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
     std::shared_ptr<const TagEdits> fileEdits = shared;
+    std::optional<std::string> refusal;
     if (pattern) {
       auto fromName = std::make_shared<TagEdits>(*edits);
-      if (auto refusal = AddTagsFromName(*pattern, options.FromName, path, *fromName))
-        return files.push_back({path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
+      refusal = AddTagsFromName(*pattern, options.FromName, path, *fromName);
       fileEdits = std::move(fromName);
     }
+    if (!choices.Any() && refusal)
+      return files.push_back({path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
     if (!choices.Any()) return files.push_back(Plan(path, std::move(fileEdits), {}, dryRun));
     std::optional<std::size_t> position;
     try {
@@ -289,7 +291,7 @@ int RunWrite(WriteOptions& options) {
     } catch (const std::exception& error) {
       return files.push_back({path, PlanKind::Refused, nullptr, error.what(), {}});
     }
-    files.push_back(Plan(path, fileEdits, PlannerFor(choices, path, fileEdits, position), dryRun));
+    files.push_back(Plan(path, fileEdits, PlannerFor(choices, path, fileEdits, position, refusal), dryRun));
   });
   if (named.ListRefused) return kUsageError;
   const int status = RunPlanned(files, options.Writing, *limit, false);

@@ -24,8 +24,10 @@ struct FileChoices {
 // The planner of the file at `path`, which gets `edits` and what `choices` add; a file that
 // fails a condition is passed over, one whose header cannot be read whole fails with the
 // reading's message, and one whose templates give a text the code page cannot hold is refused.
-// `position` is the file's %{n}.
+// `position` is the file's %{n}; `refusal`, when given, refuses a file that meets the
+// conditions (its name does not match --from-name), so one that does not is passed over.
 FilePlanner PlannerFor(FileChoices choices, const std::string& path, std::shared_ptr<const TagEdits> edits,
-                       std::optional<std::size_t> position);
+                       std::optional<std::size_t> position,
+                       std::optional<std::string> refusal = std::nullopt);
 
 }  // namespace belvane::cli

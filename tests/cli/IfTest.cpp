@@ -103,6 +103,15 @@ TEST_F(IfTest, WriteFillsInOnlyTheMissingAlbumsAndItsDryRunSaysSo) {
   EXPECT_EQ(Cli({"write", "--if=album=", "--album=Unknown", "-r", "music"}).out, "");
 }
 
+// A name --from-name cannot read refuses only a file the conditions take.
+TEST_F(IfTest, AFilePassedOverIsNotRefusedForItsName) {
+  const ProcessResult result =
+      Cli({"write", "--if=album!=", "--from-name=%{track} - %{title}", "--dry-run", "-r", "music"});
+  EXPECT_EQ(result.err, "belvane-cli: music/a.vqf: the name does not match %{track} - %{title}\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+}
+
 TEST_F(IfTest, AWriterStillRefusesAFileItCannotJudge) {
   const std::string cut = Song("Delta", nullptr).substr(0, 30);
   dir.Write("music/d.vqf", cut);
