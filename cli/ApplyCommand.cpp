@@ -15,17 +15,20 @@
 #include "cli/ApplyReadAhead.h"
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
+#include "cli/Conditions.h"
 #include "cli/InputFile.h"
 #include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/ShowSchema.h"
+#include "cli/WritePlanner.h"
 #include "cli/WriteProgress.h"
 #include "cli/WritingOptions.h"
 #include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
+#include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 
 namespace belvane::cli {
@@ -40,6 +43,7 @@ int Interrupted() {
 }
 
 struct ApplyOptions {
+  Conditions If;
   WritingOptions Writing;
   std::string Input = kStandardInput;
   // The input is the CSV show --csv prints, not JSON.
@@ -122,7 +126,11 @@ class Planning final : public ApplyInputSink {
     ObjectPlan plan;
     PlannedFile file{object.File, PlanKind::Unchanged, nullptr, {}, {}};
     const bool dryRun = options_.Writing.DryRun;
+    bool passedOver = false;
     const auto planWrite = [&](FileFindings& found, File& source) {
+      passedOver = !found.ReadError &&
+                   !options_.If.HoldFor({object.File, IsUtf8(object.File), found.Held, found.ReadError});
+      if (passedOver) return;
       plan = PlanObject(object, found.Held, found.ReadError, problems_);
       if (plan.Kind != PlanKind::Write) return;
       file.Kind = PlanKind::Write;
@@ -146,6 +154,10 @@ class Planning final : public ApplyInputSink {
       file.Refusal = plan.Refusal;
       file.Edits.reset();
     }
+    if (passedOver) file.Kind = PlanKind::PassedOver;
+    // The conditions are judged again on the file as it is in its turn.
+    if (file.Kind == PlanKind::Write && options_.If.Any())
+      file.Plan = PlannerFor({options_.If, noExpansion_}, object.File, file.Edits, std::nullopt);
     NoteRepeats(object, found.Identity);
     files_.push_back(std::move(file));
   }
@@ -203,11 +215,13 @@ class Planning final : public ApplyInputSink {
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
   FileFindings found_;
+  Expansion noExpansion_;
 };
 
-int RunApply(const ApplyOptions& options) {
+int RunApply(ApplyOptions& options) {
   const auto limit = WaitLimit(options.Writing);
-  if (!limit) return kUsageError;
+  const bool conditionsRead = options.If.Read();
+  if (!limit || !conditionsRead) return kUsageError;
   const std::string shown = InputName(options.Input);
   Planning planning(options, *limit, shown);
   try {
@@ -233,12 +247,14 @@ void AddApplyCommand(CLI::App& app, int& exitCode) {
   CLI::App* apply = app.add_subcommand("apply",
                                        "Make each file's tags equal to its object in JSON shaped as show "
                                        "--json prints it, or in CSV as show --csv does.");
+  options->If.AddOption(*apply);
   AddWritingOptions(*apply, options->Writing, true);
   apply->add_flag("--csv", options->Csv,
                   "Read CSV as show --csv prints it: a header row of keys, then a row per file");
   apply->add_option("JSON-FILE", options->Input,
                     "The JSON to apply: arrays, or one object a line (with --csv, the CSV); - or none reads "
                     "standard input");
+  apply->footer("The keys of --if are show's (belvane-cli help show).");
   apply->callback([options, &exitCode] { exitCode = RunApply(*options); });
 }
 

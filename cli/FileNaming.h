@@ -14,8 +14,12 @@
 #include "io/FileSystem.h"
 #include "io/TemporaryFileGuard.h"
 #include "io/TemporaryName.h"
+#include "vqf/FolderListing.h"
 
 namespace belvane::cli {
+
+// The walk's listing: linked folders passed over, the writers' files left out.
+inline constexpr ListingChoices kWalkListing{false, IsWritersTemporaryName};
 
 struct FileNaming {
   std::vector<std::string> Arguments;

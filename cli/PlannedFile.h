@@ -6,13 +6,15 @@
 
 #include "cli/EditPreview.h"
 #include "io/File.h"
+#include "vqf/Batch.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagEdits.h"
 
 namespace belvane::cli {
 
-// What a writing command does with a file.
-enum class PlanKind { Unchanged, Write, Refused };
+// What a writing command does with a file; PassedOver: it is not one the user means (it fails
+// an --if), and nothing is said of it.
+enum class PlanKind { Unchanged, Write, Refused, PassedOver };
 
 struct PlannedFile {
   std::string Path;
@@ -23,6 +25,8 @@ struct PlannedFile {
   std::string Refusal;
   // In a dry run, the keys show would print otherwise once it is written.
   std::vector<TagChange> Changes;
+  // When set, what the file gets is decided by it in the file's turn, instead of by Edits.
+  FilePlanner Plan = {};
 };
 
 // Whether `file` (planned to be written, its edits set) would change at all, worked out by

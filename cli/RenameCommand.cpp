@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Conditions.h"
 #include "cli/FileNaming.h"
+#include "cli/HelpFormat.h"
 #include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
@@ -17,6 +19,7 @@
 #include "io/FileSystem.h"
 #include "io/Paths.h"
 #include "io/RenameWithoutReplacing.h"
+#include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/NamePattern.h"
 
@@ -31,6 +34,7 @@ constexpr const char* kEmptyName = "its tags give an empty name";
 struct RenameOptions {
   CLI::Option* ToOption = nullptr;
   std::string To;
+  Conditions If;
   WritingOptions Writing;
   FileNaming Naming;
 };
@@ -59,6 +63,8 @@ class Renamer {
     } catch (const std::exception& error) {
       return Fail(path, error.what());
     }
+    static const std::optional<std::string> kNoError;
+    if (!options_.If.HoldFor({path, IsUtf8(path), held, kNoError})) return true;
     const std::string name = NameFromTags(pattern_, held, path);
     if (name.empty()) return Fail(path, kEmptyName);
     const std::string renamed = WithName(path, name);
@@ -127,9 +133,10 @@ class Renamer {
   bool anyFailed_ = false;
 };
 
-int RunRename(const RenameOptions& options) {
+int RunRename(RenameOptions& options) {
   const auto limit = WaitLimit(options.Writing);
-  if (!limit) return kUsageError;
+  const bool conditionsRead = options.If.Read();
+  if (!limit || !conditionsRead) return kUsageError;
   if (options.ToOption->count() == 0) return RefuseUsage({kRenameCommand, kNeedsPattern});
   std::optional<NamePattern> pattern;
   try {
@@ -163,11 +170,16 @@ void AddRenameCommand(CLI::App& app, int& exitCode) {
   options->ToOption =
       rename
           ->add_option(kToOption, options->To,
-                       "The new name's PATTERN of %{key} placeholders, e.g. '%{track} - %{title}'; "
-                       "the folder and .vqf stay")
+                       "The new name's PATTERN, e.g. '%{track} - %{title}'; the folder and .vqf stay")
+          ->type_name("PATTERN")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  options->If.AddOption(*rename);
   AddWritingOptions(*rename, options->Writing, false);
   AddFileNaming(*rename, options->Naming, "VQF files to rename, in this order");
+  std::vector<std::string_view> tags;
+  for (const TagRow& row : kTagTable) tags.emplace_back(row.Key);
+  rename->footer(ListedForHelp("The keys of --to:", tags) +
+                 "\nThose of --if are show's (belvane-cli help show).");
   rename->callback([options, &exitCode] { exitCode = RunRename(*options); });
 }
 

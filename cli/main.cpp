@@ -8,6 +8,7 @@
 #include "cli/ApplyCommand.h"
 #include "cli/Arguments.h"
 #include "cli/DiskNotice.h"
+#include "cli/HelpFormat.h"
 #include "cli/Output.h"
 #include "cli/RenameCommand.h"
 #include "cli/ShowCommand.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
   belvane::cli::StartDiskNotice();
   belvane::SetNumberedErrorWording(belvane::NumberedErrorWording::Described);
   CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
+  // Set first, as each subcommand takes the program's when it is added.
+  app.formatter(std::make_shared<belvane::cli::HelpFormatter>());
   app.set_version_flag("--version", "belvane-cli " BELVANE_VERSION);
   app.require_subcommand(1);
   int exitCode = 0;

@@ -30,6 +30,7 @@ class EntryRewrite final : public ReplacementWriter {
   bool WantsNewVersion(File& source, const FileStatus& opened) override {
     if (entry_.Restore) return WantsRestore(source, opened, *entry_.Restore);
     edits_ = entry_.Plan ? Planned(source, opened) : entry_.Edits;
+    if (!edits_) return false;
     source.Seek(0);
     FileImage image(source);
     const RewrittenHeader header = RewriteHeader(source, image, *edits_, {});
@@ -44,6 +45,9 @@ class EntryRewrite final : public ReplacementWriter {
     RewriteHeader(source, temp, *edits_, progress_);
   }
 
+  // Its planner passed the file over, which is then left as it is.
+  bool PassedOver() const { return entry_.Plan && !edits_; }
+
   // What an undo needs, `replaced` being the replacement that put the new version in place.
   ReplacedFile Replaced(const SafeReplacement& replaced) {
     ReplacedFile file{headersKept_, std::move(oldHeader_), std::move(newHeader_), {}, 0, {}};
@@ -57,6 +61,7 @@ class EntryRewrite final : public ReplacementWriter {
  private:
   std::shared_ptr<const TagEdits> Planned(File& source, const FileStatus& opened) {
     FilePlan plan = entry_.Plan(source, opened);
+    if (plan.PassOver) return nullptr;
     if (!plan.Edits) throw Refusal(plan.Refusal);
     return std::move(plan.Edits);
   }
@@ -92,7 +97,7 @@ class EntryRewrite final : public ReplacementWriter {
 };
 
 // What became of one file.
-enum class Outcome { Replaced, Unchanged };
+enum class Outcome { Replaced, Unchanged, PassedOver };
 
 // What the batch tells of its files, in their order: at once, or, from a file whose new version
 // waits for its folder's sync on, held with everything told of the files after it until the
@@ -189,7 +194,8 @@ class EntryWriter {
     EntryRewrite rewrite(entry, progress, static_cast<bool>(callbacks_.FileReplaced));
     SafeReplacement replacement(fileSystem_, target, &files_, std::move(replacementOptions));
     try {
-      if (!replacement.Replace(rewrite)) return Outcome::Unchanged;
+      if (!replacement.Replace(rewrite))
+        return rewrite.PassedOver() ? Outcome::PassedOver : Outcome::Unchanged;
     } catch (const TurnTimedOut&) {
       timedOut_.insert(directory);
       throw;
@@ -237,8 +243,12 @@ int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& cal
     if (i > 0 && DirectoryOf(paths[i]) != DirectoryOf(paths[i - 1])) notWritten += teller.Release();
     if (callbacks.FileStarted) callbacks.FileStarted(name);
     try {
-      if (writer.Write(paths[i], entries[i]) == Outcome::Unchanged && callbacks.FileUnchanged)
+      const Outcome outcome = writer.Write(paths[i], entries[i]);
+      if (outcome == Outcome::PassedOver && callbacks.FilePassedOver) {
+        teller.Tell([&callbacks, name] { callbacks.FilePassedOver(name); });
+      } else if (outcome == Outcome::Unchanged && callbacks.FileUnchanged) {
         teller.Tell([&callbacks, name] { callbacks.FileUnchanged(name); });
+      }
     } catch (const Cancelled&) {
       teller.Release();
       if (callbacks.FileFinished) callbacks.FileFinished(name);

@@ -23,10 +23,13 @@ enum class FileAfterFailure {
 };
 
 // What a planner decides for one file inside its turn: the edits it gets, or, with none, why
-// it is refused.
+// it is refused, or that it is passed over.
 struct FilePlan {
   std::shared_ptr<const TagEdits> Edits;
   std::string Refusal;
+  // Neither written nor refused: not one of the files the caller means (one that fails a
+  // condition of the user's). It is left as it is.
+  bool PassOver = false;
 };
 
 // Called inside the file's turn with the file open (position 0, only read) and its status as
@@ -77,6 +80,9 @@ struct BatchCallbacks {
   // Its planner refused the file, or it is no longer what its Restore says; it is left as it
   // is. Where this is empty, FileFailed is told instead.
   std::function<void(const std::string& name, const std::string& reason)> FileRefused;
+  // Its planner passed the file over, which is left as it is. Where this is empty,
+  // FileUnchanged is told instead.
+  std::function<void(const std::string& name)> FilePassedOver;
   // The file holds its new version (also when a step after the rename failed, before
   // FileFailed is told). For a restored file, its old header is the one the restore took away,
   // so restoring that undoes the restore.
@@ -111,7 +117,8 @@ struct BatchOptions {
 // (FilesToWrite). Each file waits for its directory's writer turn while another writer has
 // it, as `options` says (by default as long as it takes), and everything about it is decided
 // inside that turn, on the file as then opened: its plan, and whether it would change at all.
-// Returns how many failed or were refused; a file that timed out has failed. Raises Cancelled
+// Returns how many failed or were refused (not those passed over); a file that timed out has
+// failed. Raises Cancelled
 // when options.Waiting.Cancelled said so: the file it was on is as it was (FileFinished has
 // been called for it), and the files after it are not taken up. Every callback may be empty.
 int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& callbacks,

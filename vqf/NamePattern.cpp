@@ -17,15 +17,18 @@ class TagKeys final : public TemplateKeys {
   std::string Listed() const override { return TagKeyList(); }
 };
 
-// A placeholder becomes its tag's text as part of a name.
+// A placeholder becomes its tag's text as part of a name, a '/' and a zero byte made '_' once
+// it is formatted, so no modifier can lead the name into another folder.
 class NamePartReplacer final : public Replacer {
  public:
   explicit NamePartReplacer(const HeaderSummary& tags) : tags_(tags) {}
-  void Append(std::size_t tag, std::string& out) override {
-    std::string text = DecodeCodePage(tags_.Text(tag));
+  void Append(std::size_t tag, std::string& out) override { out += DecodeCodePage(tags_.Text(tag)); }
+  void Place(std::string_view value, std::string& out) override {
+    const std::size_t start = out.size();
+    out += value;
     std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '/' || c == '\0'; }, '_');
-    out += text;
+        out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+        [](char c) { return c == '/' || c == '\0'; }, '_');
   }
 
  private:
@@ -52,6 +55,8 @@ NamePattern::NamePattern(const std::string& text, bool forReading)
         throw TemplateError(written + messages::kPlaceholderTwice);
     if (forReading && i > 0 && literals[i].empty())
       throw TemplateError(written + messages::kPlaceholdersTogether);
+    if (forReading && !placeholders[i].Modifiers.empty())
+      throw TemplateError(written + messages::kReadingFormats);
   }
   if (placeholders.empty()) throw TemplateError(messages::kPatternWithoutPlaceholder);
 }

@@ -20,13 +20,14 @@ inline constexpr const char* kPatternWithoutPlaceholder = "the pattern has no %{
 // After "%{KEY}".
 inline constexpr const char* kPlaceholderTwice = " is given twice";
 inline constexpr const char* kPlaceholdersTogether = " follows another placeholder with nothing between them";
+inline constexpr const char* kReadingFormats = ": a pattern that reads names takes no modifiers";
 }  // namespace messages
 
 class NamePattern {
  public:
   // Raise TemplateError for what the language refuses, and for a pattern without a
   // placeholder, with one key twice or with a '/'. To read names, two placeholders must have
-  // text between them, or where one ends could not be told.
+  // text between them, or where one ends could not be told, and none may format its value.
   static NamePattern ForReading(const std::string& text);
   static NamePattern ForNaming(const std::string& text);
 
@@ -49,8 +50,8 @@ class NamePattern {
 };
 
 // The name `pattern` makes of a file's tags, for the file at `path`: each placeholder its
-// tag's text, decoded, with a '/' (which would lead into another folder) and a zero byte
-// (which would end the name) made '_', then the ".vqf" ending as the file spells it. Empty
+// tag's text, decoded and formatted, with a '/' (which would lead into another folder) and a
+// zero byte (which would end the name) made '_', then the ".vqf" ending as the file spells it. Empty
 // when the tags give an empty name.
 std::string NameFromTags(const NamePattern& pattern, const HeaderSummary& tags, const std::string& path);
 
