@@ -246,7 +246,7 @@ int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& cal
       const Outcome outcome = writer.Write(paths[i], entries[i]);
       if (outcome == Outcome::PassedOver && callbacks.FilePassedOver) {
         teller.Tell([&callbacks, name] { callbacks.FilePassedOver(name); });
-      } else if (outcome == Outcome::Unchanged && callbacks.FileUnchanged) {
+      } else if (outcome != Outcome::Replaced && callbacks.FileUnchanged) {
         teller.Tell([&callbacks, name] { callbacks.FileUnchanged(name); });
       }
     } catch (const Cancelled&) {
