@@ -594,7 +594,7 @@ TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
   EXPECT_EQ(Cli(dir, {"apply", "no-folder/a.json"}).err, "belvane-cli: no-folder/a.json: Invalid filename\n");
   const ProcessResult folder = Cli(dir, {"apply", "."});
   EXPECT_EQ(folder.exitCode, 2);
-  EXPECT_EQ(folder.err, "belvane-cli: .: I/O error 21 (Is a directory)\n");
+  EXPECT_EQ(folder.err, "belvane-cli: .: Not a regular file\n");
   EXPECT_EQ(Cli(dir, {"apply"}, " \n").err,
             "belvane-cli: standard input: holds no JSON, where show --json or --jsonl output was expected\n"
             "belvane-cli: standard input: refused; nothing was written\n");

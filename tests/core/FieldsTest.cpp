@@ -129,10 +129,20 @@ TEST(IoErrorMessages, FollowTheErrno) {
       {EROFS, "File access denied"},
       {ENOSPC, "Disk full"},
       {ENOTDIR, "Invalid filename"},
+      {EISDIR, "Not a regular file"},
       {EIO, "I/O error 5"},
       {ENAMETOOLONG, "I/O error " + std::to_string(ENAMETOOLONG)},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageForErrno(c.error), c.message) << c.error;
+}
+
+// The companion names the cause where the window keeps the words it has always had.
+TEST(IoErrorMessages, TheCompanionSaysAFileSystemIsReadOnly) {
+  SetNumberedErrorWording(NumberedErrorWording::Described);
+  EXPECT_EQ(MessageForErrno(EROFS), "Read-only file system");
+  EXPECT_EQ(MessageForErrno(EIO), "I/O error 5 (Input/output error)");
+  SetNumberedErrorWording(NumberedErrorWording::Plain);
+  EXPECT_EQ(MessageForErrno(EROFS), "File access denied");
 }
 
 class PosixFiles : public ::testing::Test {
