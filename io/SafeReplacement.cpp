@@ -20,11 +20,6 @@ constexpr int kNameAttempts = 1000;
 
 using Names = std::optional<std::vector<std::string>>;
 
-void RequireReplaceableSource(const FileStatus& status) {
-  if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
-  if (status.Links > 1) throw IoError(messages::kHardLinked);
-}
-
 void CloseQuietly(DiskFilePtr& file) {
   if (!file) return;
   try {
@@ -116,20 +111,15 @@ bool NeedsNewOwner(const FileStatus& shown, const FileStatus& like) {
   return shown.Owner != like.Owner || shown.Group != like.Group;
 }
 
-// A new version that belonged to its writer would lock the owner out of their own file, the
-// more so as its ACL's owner entry would then mean the writer. Asked before anything is
-// written, so a refusal costs no copy, and without giving the file away yet: it stays its
-// creator's alone until it holds the new version. Where every file shows the mount's owner
-// (vfat, exfat), the new one shows it too, and nothing has to change.
-void RequireOwnerKeepable(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
-  if (NeedsNewOwner(shown, like) && !temp.MaySetOwner(like.Owner, like.Group))
-    throw IoError(messages::kCannotKeepOwner);
+// What a refusal names: the owner, unless it stays and the group alone is to change.
+const char* OwnerRefusal(const FileStatus& shown, const FileStatus& like) {
+  return shown.Owner == like.Owner ? messages::kCannotKeepGroup : messages::kCannotKeepOwner;
 }
 
 // The file system may still refuse what the system's rule allowed.
 void KeepOwner(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
   if (!NeedsNewOwner(shown, like)) return;
-  KeepOrRefuse(messages::kCannotKeepOwner, [&] { temp.SetOwner(like.Owner, like.Group); });
+  KeepOrRefuse(OwnerRefusal(shown, like), [&] { temp.SetOwner(like.Owner, like.Group); });
 }
 
 // A folder's default ACL gives a new file an access ACL; created 0600, its entries are masked
@@ -168,6 +158,19 @@ void KeepPermissions(DiskFile& temp, const FileStatus& like) {
 }
 
 }  // namespace
+
+void RequireReplaceableSource(const FileStatus& opened) {
+  if (opened.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
+  if (opened.Links > 1) throw IoError(messages::kHardLinked);
+}
+
+// A new version that belonged to its writer would lock the owner out of their own file, the
+// more so as its ACL's owner entry would then mean the writer. Where every file shows the
+// mount's owner (vfat, exfat), the new one shows it too, and nothing has to change.
+void RequireOwnerKeepable(const FileStatus& shown, const FileStatus& like,
+                          const std::function<bool()>& mayGive) {
+  if (NeedsNewOwner(shown, like) && !mayGive()) throw IoError(OwnerRefusal(shown, like));
+}
 
 FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<std::string>& paths)
     : fileSystem_(fileSystem) {
@@ -242,7 +245,9 @@ bool SafeReplacement::Replace(ReplacementWriter& writer) {
       return false;
     }
     ChooseTemporary();
-    RequireOwnerKeepable(*temp_, created_, opened_);
+    // Asked before anything is written, so a refusal costs no copy, and without giving the
+    // file away yet: it stays its creator's alone until it holds the new version.
+    RequireOwnerKeepable(created_, opened_, [&] { return temp_->MaySetOwner(opened_.Owner, opened_.Group); });
     WriteTemporary(writer);
     if (options_.Waiting.Cancelled && options_.Waiting.Cancelled()) throw Cancelled();
     newVersion_ = temp_->Status();

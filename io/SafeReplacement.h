@@ -21,6 +21,8 @@ inline constexpr const char* kHardLinked = "File has more than one hard link";
 inline constexpr const char* kNoTemporaryName = "No free name for a temporary file";
 inline constexpr const char* kCannotKeepAccessList = "Cannot keep the file's access list";
 inline constexpr const char* kCannotKeepOwner = "Cannot keep the file's owner";
+// Where the owner stays and only the group cannot be given.
+inline constexpr const char* kCannotKeepGroup = "Cannot keep the file's group";
 inline constexpr const char* kCannotKeepModificationTime = "Cannot keep the file's modification time";
 // Follows the error's own message when it came after the rename.
 inline constexpr const char* kAfterReplacement = " after the new version took the file's place";
@@ -71,6 +73,19 @@ struct ReplacementOptions {
   // set it, the file is refused with "Cannot keep the file's modification time".
   bool KeepModificationTime = false;
 };
+
+// The replacement's refusals of a file that a caller who writes nothing (a dry run) can ask
+// for too, so that it refuses what a write would. The file is to be opened as the
+// replacement opens it, read-write (FileSystem::OpenReadWrite, which refuses a file with no
+// write bit), and `opened` is its status then: "Not a regular file", "File has more than
+// one hard link".
+void RequireReplaceableSource(const FileStatus& opened);
+// Whether the new version, which shows `shown`, can be given `like`'s owner and group
+// (`mayGive` is asked only where it needs another): else kCannotKeepOwner, or
+// kCannotKeepGroup where the owner stays. A replacement asks it of the file it created; a
+// dry run of the one it would create (NewFileOwnership).
+void RequireOwnerKeepable(const FileStatus& shown, const FileStatus& like,
+                          const std::function<bool()>& mayGive);
 
 // What a replacement writes, decided inside the folder's turn with the file open.
 class ReplacementWriter {
