@@ -12,6 +12,7 @@
 #include "cli/GivenText.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/PlannedFile.h"
 #include "cli/WritingOptions.h"
 #include "io/FileSystem.h"
 #include "vqf/HeaderPtrChoice.h"
@@ -164,25 +165,6 @@ std::optional<std::string> AddTagsFromName(const NamePattern& pattern, const std
   return std::nullopt;
 }
 
-// A real run hands every file to the batch, which finds in each file's turn whether it would
-// change, and says why a file cannot be written in the words the window uses too. A dry run
-// looks at each file here, and refuses one that cannot be looked at.
-PlannedFile Plan(const std::string& path, std::shared_ptr<const TagEdits> edits, bool dryRun) {
-  PlannedFile file{path, PlanKind::Write, std::move(edits), {}, {}};
-  if (!dryRun) return file;
-  try {
-    const FilePtr source = RealFileSystem().OpenReadOnly(path);
-    HeaderSummary before;
-    InspectHeader(*source, before);
-    FindWhatWriteChanges(file, *source, &before);
-    source->Close();
-  } catch (const std::exception& error) {
-    file.Kind = PlanKind::Refused;
-    file.Refusal = error.what();
-  }
-  return file;
-}
-
 int RunWrite(const WriteOptions& options) {
   const auto limit = WaitLimit(options.Writing);
   EditsGathered gathered(options);
@@ -196,12 +178,12 @@ int RunWrite(const WriteOptions& options) {
   const auto shared = std::make_shared<const TagEdits>(*edits);
   std::vector<PlannedFile> files;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
-    if (!pattern) return files.push_back(Plan(path, shared, options.Writing.DryRun));
+    if (!pattern) return files.push_back(PlanFixedEdits(path, shared, options.Writing.DryRun));
     auto fileEdits = std::make_shared<TagEdits>(*edits);
     if (auto refusal = AddTagsFromName(*pattern, options.FromName, path, *fileEdits)) {
-      files.push_back({path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
+      files.push_back({path, PlanKind::Refused, nullptr, {}, std::move(*refusal), {}});
     } else {
-      files.push_back(Plan(path, std::move(fileEdits), options.Writing.DryRun));
+      files.push_back(PlanFixedEdits(path, std::move(fileEdits), options.Writing.DryRun));
     }
   });
   if (named.ListRefused) return kUsageError;
