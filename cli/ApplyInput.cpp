@@ -479,6 +479,7 @@ void ObjectBuilder::FinishObject() {
   const std::optional<std::string>& file = fileBytes_ ? fileBytes_ : fileText_;
   if (!file && faults_.empty()) Problem(KeyOfUse(ApplyUse::NamesFile).Name, kMissing);
   if (file) object.File = *file;
+  if (fileBytes_ && fileText_) object.FileText = std::move(fileText_);
   const std::string label = ObjectLabel(object.Index, file ? &object.File : nullptr);
   for (const auto& [key, message] : faults_) sink_.Problem(label + ": " + key + ": " + message);
   if (faults_.empty()) sink_.Object(std::move(object));

@@ -68,7 +68,7 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   if (options.DryRun) return Preview(files, options, everyFile);
   std::vector<BatchEntry> entries;
   for (const PlannedFile& file : files)
-    if (file.Kind == PlanKind::Write) entries.push_back({file.Path, file.Edits, {}});
+    if (file.Kind == PlanKind::Write) entries.push_back({file.Path, file.Edits, file.Plan});
 
   WriteProgress progress(entries.size(), options.Quiet, true);
   Reporter reporter(files, progress, everyFile);
@@ -99,6 +99,11 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure kind) {
     outcome = kind == FileAfterFailure::Replaced ? Outcome::WrittenMaybe : Outcome::Failed;
     failed(name, reason, kind);
+  };
+  // A plan made in the file's turn refuses it as the look before the turn would have.
+  callbacks.FileRefused = [&](const std::string& name, const std::string& reason) {
+    outcome = Outcome::Refused;
+    progress.ReportFailure(name, reason);
   };
   callbacks.FileUnchanged = [&](const std::string&) { outcome = Outcome::Unchanged; };
   callbacks.FileFinished = [&](const std::string& name) {
