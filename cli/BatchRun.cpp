@@ -34,7 +34,8 @@ class Reporter {
   void Report(const PlannedFile& file) {
     if (file.Kind == PlanKind::Unchanged) return progress_.ReportStatus(Outcome::Unchanged, file.Path);
     progress_.ReportFailure(file.Path, file.Refusal);
-    if (everyFile_) progress_.ReportStatus(Outcome::Refused, file.Path);
+    if (everyFile_)
+      progress_.ReportStatus(file.Kind == PlanKind::Failed ? Outcome::Failed : Outcome::Refused, file.Path);
     anyRefused_ = true;
   }
 

@@ -14,12 +14,18 @@
 namespace belvane::cli {
 namespace {
 
-// The edits a file gets: its plan's, asked of the file as opened, or the fixed ones.
-std::shared_ptr<const TagEdits> EditsFor(const PlannedFile& file, File& source, const FileStatus& opened) {
-  if (!file.Plan) return file.Edits;
+// The edits a file gets: its plan's, asked of the file as opened, or the fixed ones. False
+// when its plan refuses it, as the batch then does.
+bool TakeEdits(PlannedFile& file, File& source, const FileStatus& opened) {
+  if (!file.Plan) return true;
   FilePlan plan = file.Plan(source, opened);
-  if (!plan.Edits) throw Error(plan.Refusal);
-  return std::move(plan.Edits);
+  if (!plan.Edits) {
+    file.Kind = PlanKind::Refused;
+    file.Refusal = std::move(plan.Refusal);
+    return false;
+  }
+  file.Edits = std::move(plan.Edits);
+  return true;
 }
 
 // The dry run shows what it can of a file that reads with an error, as the write, which only
@@ -41,7 +47,7 @@ void Look(PlannedFile& file) {
   const DiskFilePtr source = fileSystem.OpenReadWrite(target);
   const FileStatus opened = source->Status();
   RequireReplaceableSource(opened);
-  file.Edits = EditsFor(file, *source, opened);
+  if (!TakeEdits(file, *source, opened)) return source->Close();
   const HeaderSummary before = AsShown(*source);
   HeaderSummary after;
   if (!WouldChange(*source, *file.Edits, &after)) {
@@ -77,7 +83,7 @@ void LookAsTheWriteWould(PlannedFile& file) {
   try {
     Look(file);
   } catch (const std::exception& error) {
-    file.Kind = PlanKind::Refused;
+    file.Kind = PlanKind::Failed;
     file.Refusal = error.what();
     file.Changes.clear();
   }

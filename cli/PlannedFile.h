@@ -10,8 +10,9 @@
 
 namespace belvane::cli {
 
-// What a writing command does with a file.
-enum class PlanKind { Unchanged, Write, Refused };
+// What a writing command does with a file. Failed is a dry run's alone: the write would fail
+// on it, which its status line says as the write's does.
+enum class PlanKind { Unchanged, Write, Refused, Failed };
 
 struct PlannedFile {
   std::string Path;
@@ -20,7 +21,7 @@ struct PlannedFile {
   std::shared_ptr<const TagEdits> Edits;
   // When set, asked for the edits instead, with the file as it is in its turn.
   FilePlanner Plan;
-  // Why not, when refused.
+  // Why not, when refused or failed.
   std::string Refusal;
   // In a dry run, the keys show would print otherwise once it is written.
   std::vector<TagChange> Changes;
@@ -41,7 +42,7 @@ bool WrittenByAnotherWriterNow(const std::string& path);
 // system, a folder), a regular file of one name, in a folder this process may create a file
 // in; the plan, asked of the file so opened; the rewrite into memory, Unchanged when no byte
 // would change; and whether the new version could be given the file's owner and group. The
-// file is then Refused with the message, made Unchanged, or keeps Write with its Changes.
+// file is then Failed with the message, made Unchanged, or keeps Write with its Changes.
 void LookAsTheWriteWould(PlannedFile& file);
 
 }  // namespace belvane::cli

@@ -557,5 +557,86 @@ TEST(ApplyModelTest, DryRunsSayWhatTheWriteThenGives) {
   }
 }
 
+// A random file, now and then one that reads with an error its rewrite never meets: a channel
+// mode that leaves no channel to divide by, or one whose quotient does not fit.
+std::string RandomFileReadOrNot(Random& random) {
+  ModelFile file = RandomFile(random);
+  for (ModelChunk& chunk : file.chunks) {
+    if (chunk.id != "COMM" || !random.Chance(30)) continue;
+    chunk.payload = random.Chance(50) ? CommPayload(-1, 96, 44) : CommPayload(-2, INT32_MIN, 44);
+  }
+  return file.Bytes();
+}
+
+// What the real run printed of the file `name` on standard output, a line or nothing.
+std::string LineOf(const std::string& out, const std::string& name) {
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    const std::string line = out.substr(start, end - start);
+    if (line.size() > name.size() &&
+        line.compare(line.size() - name.size() - 1, std::string::npos, " " + name) == 0)
+      return line + "\n";
+    start = end + 1;
+  }
+  return "";
+}
+
+// A dry run's verdict for each file is the real run's, in the same words: written (with
+// every change show then prints), unchanged, or refused or failed with its message, also
+// for files that read with an error, hard-linked files and files without a write bit.
+TEST(ApplyModelTest, DryRunsGiveTheRealRunsVerdictForEveryFile) {
+  Random random(20261224);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    std::vector<std::string> names;
+    const int count = 1 + random.Below(4);
+    for (int i = 0; i < count; ++i) {
+      names.push_back("f" + std::to_string(i) + ".vqf");
+      const std::string path = dir.Write(names.back(), RandomFileReadOrNot(random));
+      if (random.Chance(10)) {
+        ASSERT_EQ(::link(path.c_str(), dir.File("linked" + std::to_string(i)).c_str()), 0);
+      }
+      if (random.Chance(10)) {
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+      }
+    }
+    std::vector<std::string> show{"show", "--json"};
+    show.insert(show.end(), names.begin(), names.end());
+    const bool byApply = round % 2 == 0;
+    Json before = Json::parse(Cli(dir, show).out);
+    std::vector<std::string> bytes;
+    for (const auto& name : names) bytes.push_back(ReadWholeFile(dir.File(name)));
+    std::vector<std::string> command;
+    std::string input;
+    if (byApply) {
+      Json edited = before;
+      for (auto& object : edited) RandomEdit(random, object);
+      command = {"apply"};
+      input = edited.dump();
+    } else {
+      command = RandomOptions(random);
+      command.insert(command.begin(), "write");
+      command.insert(command.end(), names.begin(), names.end());
+    }
+    std::vector<std::string> dryRun = command;
+    dryRun.insert(dryRun.begin() + 1, "--dry-run");
+    const ProcessResult preview = Cli(dir, dryRun, input);
+    const ProcessResult result = Cli(dir, command, input);
+
+    const Json after = Json::parse(Cli(dir, show).out);
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const bool written = ReadWholeFile(dir.File(names[i])) != bytes[i];
+      expected += written ? Preview(names[i], before[i], after[i], true) : LineOf(result.out, names[i]);
+    }
+    const std::string what = ::testing::PrintToString(command) + input;
+    EXPECT_EQ(preview.out, expected) << what;
+    EXPECT_EQ(preview.err, result.err) << what;
+    EXPECT_EQ(preview.exitCode, result.exitCode) << what;
+  }
+}
+
 }  // namespace
 }  // namespace belvane::testing
