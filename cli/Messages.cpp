@@ -9,7 +9,7 @@ std::string MessageAbout(std::string_view subject, std::string_view message) {
   std::string text = "belvane-cli: ";
   text += ShownPath(subject);
   text += ": ";
-  text += message;
+  text += WithControlsSpelled(message);
   return text;
 }
 

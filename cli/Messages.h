@@ -8,8 +8,9 @@
 
 namespace belvane::cli {
 
-// "belvane-cli: SUBJECT: MESSAGE", without a line break. The subject's control bytes are
-// spelled out as \xNN.
+// "belvane-cli: SUBJECT: MESSAGE", without a line break. The subject is shown as a name is
+// (ShownPath), and the message's controls are spelled out too (WithControlsSpelled), so no
+// text of a file, a tag or an argument within it can drive the terminal.
 std::string MessageAbout(std::string_view subject, std::string_view message);
 
 // MessageAbout and a line break, on standard error.

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "io/Paths.h"
+
 namespace belvane::cli {
 namespace {
 
@@ -52,7 +54,7 @@ void DrawOnTerminal(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 void ReportProblem(std::string_view problem) {
   std::string line = "belvane-cli: ";
-  line += problem;
+  line += WithControlsSpelled(problem);
   line += '\n';
   WriteError(line);
 }

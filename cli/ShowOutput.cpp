@@ -201,7 +201,7 @@ class CellTexts {
   void operator()(const ShowKey&, const ChunksValue& value) { AppendChunkList(Next(), value.Chunks); }
   void operator()(const ShowKey&, const MessageValue& value) {
     std::string& cell = Next();
-    if (value.Message) cell = shown_ ? ShownPath(*value.Message) : *value.Message;
+    if (value.Message) cell = shown_ ? WithControlsSpelled(*value.Message) : *value.Message;
   }
 
  private:
