@@ -278,6 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "object 1 (\"a.vqf\"): duration: must be a number or null"},
         RefusalCase{"FileInBase64NotBase64", "[" GOOD ", {\"file\": \"a.vqf\", \"file_base64\": \"YS52cW\"}]",
                     "object 1 (\"a.vqf\"): file_base64: must be Base64 (RFC 4648, with = padding)"},
+        // "YS52cWY=" is "a.vqf": the object names two files.
+        RefusalCase{"TwoNamesOfTwoFiles", "[" GOOD ", {\"file\": \"b.vqf\", \"file_base64\": \"YS52cWY=\"}]",
+                    "object 1 (\"a.vqf\"): file: names another file than file_base64"},
         RefusalCase{"UnknownKey", "[" GOOD ", {\"file\": \"a.vqf\", \"rating\": \"x\"}]",
                     "object 1 (\"a.vqf\"): rating: unknown key"},
         RefusalCase{"KeyGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"x\", \"title\": \"y\"}]",
