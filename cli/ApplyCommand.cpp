@@ -68,14 +68,14 @@ void InspectFile(const std::string& path, FileFindings& found) {
     try {
       InspectHeader(*file, found.Held);
     } catch (const std::exception& error) {
-      found.ReadError = error.what();
+      found.ReadError = ReasonOf(error);
     }
     file->Close();
   } catch (const SystemError& error) {
     found.Missing = !found.Identity && error.Number() == ENOENT;
     if (!found.ReadError) found.ReadError = error.what();
   } catch (const std::exception& error) {
-    if (!found.ReadError) found.ReadError = error.what();
+    if (!found.ReadError) found.ReadError = ReasonOf(error);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/JsonText.h"
+#include "cli/Messages.h"
 #include "cli/ShowSchema.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
@@ -216,7 +217,7 @@ FilePlanner PlanInTheTurn(std::shared_ptr<const ApplyObject> object) {
     try {
       InspectHeader(source, held);
     } catch (const std::exception& error) {
-      readError = error.what();
+      readError = ReasonOf(error);
     }
     std::vector<std::string> problems;
     ObjectPlan plan = PlanObject(*object, held, readError, problems);

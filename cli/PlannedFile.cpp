@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "cli/FileNaming.h"
+#include "cli/Messages.h"
 #include "io/FileSystem.h"
 #include "io/NewFileRules.h"
 #include "io/Paths.h"
@@ -84,7 +85,7 @@ void LookAsTheWriteWould(PlannedFile& file) {
     Look(file);
   } catch (const std::exception& error) {
     file.Kind = PlanKind::Failed;
-    file.Refusal = error.what();
+    file.Refusal = ReasonOf(error);
     file.Changes.clear();
   }
 }

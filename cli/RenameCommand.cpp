@@ -83,7 +83,7 @@ class Renamer {
       Fail(path, error.what());
       return Tell(Outcome::RenamedMaybe, path, WithName(path, *chosen_));
     } catch (const std::exception& error) {
-      return Fail(path, error.what());
+      return Fail(path, ReasonOf(error));
     }
     if (!name) return Tell(Outcome::Unchanged, path);
     return Tell(Outcome::Renamed, path, WithName(path, *name));
@@ -120,7 +120,7 @@ class Renamer {
       taken_.erase(path);
       return Tell(Outcome::WouldRename, path, renamed);
     } catch (const std::exception& error) {
-      return Fail(path, error.what());
+      return Fail(path, ReasonOf(error));
     }
   }
 
