@@ -146,6 +146,7 @@ class JsonPrinter : public ShowPrinter {
   }
   void File(Output& out, const FileReading& reading) override {
     object_.Clear();
+    object_.SpillTo(&out);
     if (!lines_) object_.Put(files_ == 0 ? "\n  {"sv : ",\n  {"sv);
     if (lines_) object_.Put("{"sv);
     JsonMembers members(object_);
@@ -205,10 +206,7 @@ class CellTexts {
   }
 
  private:
-  void Text(std::string_view bytes) {
-    const std::string text(bytes);
-    Next() = shown_ ? ShownWhole(text) : DecodeCodePage(text);
-  }
+  void Text(std::string_view bytes) { Next() = shown_ ? ShownWhole(bytes) : DecodeCodePage(bytes); }
   // The next cell, emptied; the cells' room is kept from file to file.
   std::string& Next() {
     if (index_ == cells_.size()) cells_.emplace_back();
