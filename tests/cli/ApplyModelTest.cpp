@@ -509,6 +509,49 @@ std::vector<std::string> RandomOptions(Random& random) {
   return options;
 }
 
+// A dry run and then the real run of one command over the files `names` of `dir`: random
+// apply edits of what show printed, or random write options.
+struct BothRuns {
+  Json before;
+  Json after;
+  // Whose bytes the real run changed.
+  std::vector<bool> written;
+  ProcessResult preview;
+  ProcessResult result;
+  // The command and its input, as a failure shows them.
+  std::string what;
+};
+
+BothRuns RunBoth(const TempDir& dir, const std::vector<std::string>& names, bool byApply, Random& random) {
+  std::vector<std::string> show{"show", "--json"};
+  show.insert(show.end(), names.begin(), names.end());
+  BothRuns runs;
+  runs.before = Json::parse(Cli(dir, show).out);
+  std::vector<std::string> bytes;
+  for (const auto& name : names) bytes.push_back(ReadWholeFile(dir.File(name)));
+  std::vector<std::string> command;
+  std::string input;
+  if (byApply) {
+    Json edited = runs.before;
+    for (auto& object : edited) RandomEdit(random, object);
+    command = {"apply"};
+    input = edited.dump();
+  } else {
+    command = RandomOptions(random);
+    command.insert(command.begin(), "write");
+    command.insert(command.end(), names.begin(), names.end());
+  }
+  std::vector<std::string> dryRun = command;
+  dryRun.insert(dryRun.begin() + 1, "--dry-run");
+  runs.preview = Cli(dir, dryRun, input);
+  runs.result = Cli(dir, command, input);
+  runs.after = Json::parse(Cli(dir, show).out);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    runs.written.push_back(ReadWholeFile(dir.File(names[i])) != bytes[i]);
+  runs.what = ::testing::PrintToString(command) + input;
+  return runs;
+}
+
 // The dry runs of write and apply say, file by file, exactly what show prints once the real
 // command has run: every key whose printed value changes, and "unchanged" for each file whose
 // bytes stay as they were.
@@ -523,37 +566,14 @@ TEST(ApplyModelTest, DryRunsSayWhatTheWriteThenGives) {
       names.push_back("f" + std::to_string(i) + ".vqf");
       dir.Write(names.back(), RandomFile(random).Bytes());
     }
-    std::vector<std::string> show{"show", "--json"};
-    show.insert(show.end(), names.begin(), names.end());
-    const bool byApply = round % 2 == 0;
-    Json before = Json::parse(Cli(dir, show).out);
-    std::vector<std::string> bytes;
-    for (const auto& name : names) bytes.push_back(ReadWholeFile(dir.File(name)));
+    const BothRuns runs = RunBoth(dir, names, round % 2 == 0, random);
 
-    std::vector<std::string> command;
-    std::string input;
-    if (byApply) {
-      Json edited = before;
-      for (auto& object : edited) RandomEdit(random, object);
-      command = {"apply"};
-      input = edited.dump();
-    } else {
-      command = RandomOptions(random);
-      command.insert(command.begin(), "write");
-      command.insert(command.end(), names.begin(), names.end());
-    }
-    std::vector<std::string> dryRun = command;
-    dryRun.insert(dryRun.begin() + 1, "--dry-run");
-    const ProcessResult preview = Cli(dir, dryRun, input);
-    const ProcessResult result = Cli(dir, command, input);
-
-    ASSERT_EQ(result.exitCode, 0) << result.err << ::testing::PrintToString(command) << input;
-    const Json after = Json::parse(Cli(dir, show).out);
+    ASSERT_EQ(runs.result.exitCode, 0) << runs.result.err << runs.what;
     std::string expected;
     for (std::size_t i = 0; i < names.size(); ++i)
-      expected += Preview(names[i], before[i], after[i], ReadWholeFile(dir.File(names[i])) != bytes[i]);
-    EXPECT_EQ(preview.exitCode, 0) << preview.err;
-    EXPECT_EQ(preview.out, expected) << ::testing::PrintToString(command) << input;
+      expected += Preview(names[i], runs.before[i], runs.after[i], runs.written[i]);
+    EXPECT_EQ(runs.preview.exitCode, 0) << runs.preview.err;
+    EXPECT_EQ(runs.preview.out, expected) << runs.what;
   }
 }
 
@@ -602,39 +622,15 @@ TEST(ApplyModelTest, DryRunsGiveTheRealRunsVerdictForEveryFile) {
         ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
       }
     }
-    std::vector<std::string> show{"show", "--json"};
-    show.insert(show.end(), names.begin(), names.end());
-    const bool byApply = round % 2 == 0;
-    Json before = Json::parse(Cli(dir, show).out);
-    std::vector<std::string> bytes;
-    for (const auto& name : names) bytes.push_back(ReadWholeFile(dir.File(name)));
-    std::vector<std::string> command;
-    std::string input;
-    if (byApply) {
-      Json edited = before;
-      for (auto& object : edited) RandomEdit(random, object);
-      command = {"apply"};
-      input = edited.dump();
-    } else {
-      command = RandomOptions(random);
-      command.insert(command.begin(), "write");
-      command.insert(command.end(), names.begin(), names.end());
-    }
-    std::vector<std::string> dryRun = command;
-    dryRun.insert(dryRun.begin() + 1, "--dry-run");
-    const ProcessResult preview = Cli(dir, dryRun, input);
-    const ProcessResult result = Cli(dir, command, input);
+    const BothRuns runs = RunBoth(dir, names, round % 2 == 0, random);
 
-    const Json after = Json::parse(Cli(dir, show).out);
     std::string expected;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const bool written = ReadWholeFile(dir.File(names[i])) != bytes[i];
-      expected += written ? Preview(names[i], before[i], after[i], true) : LineOf(result.out, names[i]);
-    }
-    const std::string what = ::testing::PrintToString(command) + input;
-    EXPECT_EQ(preview.out, expected) << what;
-    EXPECT_EQ(preview.err, result.err) << what;
-    EXPECT_EQ(preview.exitCode, result.exitCode) << what;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      expected += runs.written[i] ? Preview(names[i], runs.before[i], runs.after[i], true)
+                                  : LineOf(runs.result.out, names[i]);
+    EXPECT_EQ(runs.preview.out, expected) << runs.what;
+    EXPECT_EQ(runs.preview.err, runs.result.err) << runs.what;
+    EXPECT_EQ(runs.preview.exitCode, runs.result.exitCode) << runs.what;
   }
 }
 

@@ -62,20 +62,27 @@ struct Track {
   std::string title() const { return "New " + name; }
 };
 
-// A writer that waits more than a second for its turn says so, which a busy machine may
-// make any writer do; anything else on stderr is a fault.
-std::string WithoutWaitingNotices(const std::string& err) {
+// `err` without the lines that hold any of `kinds`.
+std::string Without(const std::string& err, const std::vector<std::string>& kinds) {
   std::string kept;
   std::size_t start = 0;
   while (start < err.size()) {
     std::size_t end = err.find('\n', start);
     end = end == std::string::npos ? err.size() : end + 1;
     const std::string line = err.substr(start, end - start);
-    if (line.find(": waiting for another writer of this folder") == std::string::npos) kept += line;
+    if (std::none_of(kinds.begin(), kinds.end(),
+                     [&](const std::string& kind) { return line.find(kind) != std::string::npos; }))
+      kept += line;
     start = end;
   }
   return kept;
 }
+
+// A writer that waits more than a second for its turn says so, which a busy machine may
+// make any writer do; anything else on stderr is a fault.
+constexpr const char* kWaitingNotice = ": waiting for another writer of this folder";
+
+std::string WithoutWaitingNotices(const std::string& err) { return Without(err, {kWaitingNotice}); }
 
 TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind) {
   TempDir dir;
@@ -153,20 +160,7 @@ std::string Numbered(const std::string& title, const std::string& author, int nu
 }
 
 // The lines of `err` that are not about waiting for a turn or a file another job renamed away.
-std::string Unforeseen(const std::string& err) {
-  std::string kept;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    end = end == std::string::npos ? err.size() : end + 1;
-    const std::string line = err.substr(start, end - start);
-    if (line.find(": waiting for another writer of this folder") == std::string::npos &&
-        line.find(": File not found") == std::string::npos)
-      kept += line;
-    start = end;
-  }
-  return kept;
-}
+std::string Unforeseen(const std::string& err) { return Without(err, {kWaitingNotice, ": File not found"}); }
 
 // 64 jobs at once over one folder, each over every file: `write -r` of a title and an author
 // of its own, `apply` of what `show --json` printed with a title of its own (the author as it
