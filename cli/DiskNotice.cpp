@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
-#include "cli/Interruption.h"
 #include "io/DiskWatch.h"
 
 namespace belvane::cli {

@@ -22,7 +22,6 @@
 namespace belvane::cli {
 namespace {
 
-
 std::vector<std::string> SplitList(const std::string& list, char separator) {
   std::vector<std::string> names;
   std::size_t start = 0;
