@@ -16,12 +16,13 @@
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
 #include "cli/Conditions.h"
+#include "cli/FileNaming.h"
 #include "cli/InputFile.h"
 #include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/PlannedFile.h"
 #include "cli/ShowSchema.h"
-#include "cli/WritePlanner.h"
 #include "cli/WriteProgress.h"
 #include "cli/WritingOptions.h"
 #include "io/DiskWatch.h"
@@ -59,11 +60,10 @@ struct FileFindings {
   bool Missing = false;
 };
 
-// Opens the file once, as show opens it, and reads its header into `found`; the
-// identity comes from the open's own look at the file, so a file costs apply no more system
-// calls than show. `planWrite` runs with the file open, before it is closed.
-template <class PlanWrite>
-void InspectFile(const std::string& path, FileFindings& found, PlanWrite planWrite) {
+// Opens the file once, as show opens it, and reads its header into `found`; the identity
+// comes from the open's own look at the file, so a file costs apply no more system calls
+// than show.
+void InspectFile(const std::string& path, FileFindings& found) {
   found.Held.Clear();
   found.ReadError.reset();
   found.Identity.reset();
@@ -74,16 +74,36 @@ void InspectFile(const std::string& path, FileFindings& found, PlanWrite planWri
     try {
       InspectHeader(*file, found.Held);
     } catch (const std::exception& error) {
-      found.ReadError = error.what();
+      found.ReadError = ReasonOf(error);
     }
-    planWrite(found, *file);
     file->Close();
   } catch (const SystemError& error) {
     found.Missing = !found.Identity && error.Number() == ENOENT;
     if (!found.ReadError) found.ReadError = error.what();
   } catch (const std::exception& error) {
-    if (!found.ReadError) found.ReadError = error.what();
+    if (!found.ReadError) found.ReadError = ReasonOf(error);
   }
+}
+
+// Which file `path` leads to now; nothing when it leads to none that can be opened.
+std::optional<FileIdentity> IdentityNow(const std::string& path) {
+  try {
+    const DiskFilePtr file = RealFileSystem().OpenReadOnly(path);
+    const FileIdentity identity = file->Identity();
+    file->Close();
+    return identity;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Whether `a` and `b` lead to one file at one moment: `a` is looked at again after `b`, so an
+// identity that a replacement freed and another file took between two looks is not taken
+// for one file.
+bool OneFileNow(const std::string& a, const std::string& b) {
+  const std::optional<FileIdentity> first = IdentityNow(a);
+  const std::optional<FileIdentity> second = IdentityNow(b);
+  return first && first == second && IdentityNow(a) == first;
 }
 
 class Planning final : public ApplyInputSink {
@@ -118,60 +138,48 @@ class Planning final : public ApplyInputSink {
     problems_.clear();
   }
 
-  void Take(ApplyObject&& object) {
+  void Take(ApplyObject&& given) {
+    if (const std::optional<std::string> problem = NamesDisagree(given)) problems_.push_back(*problem);
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
-    if (refused_) return NoteRepeats(object, std::nullopt);
-    const DiskSubject subject(object.File);
-    ObjectPlan plan;
-    PlannedFile file{object.File, PlanKind::Unchanged, nullptr, {}, {}};
-    const bool dryRun = options_.Writing.DryRun;
-    bool passedOver = false;
-    const auto planWrite = [&](FileFindings& found, File& source) {
-      passedOver = !found.ReadError &&
-                   !options_.If.HoldFor({object.File, IsUtf8(object.File), found.Held, found.ReadError});
-      if (passedOver) return;
-      plan = PlanObject(object, found.Held, found.ReadError, problems_);
-      if (plan.Kind != PlanKind::Write) return;
-      file.Kind = PlanKind::Write;
-      file.Edits = std::make_shared<const TagEdits>(std::move(plan.Edits));
-      // A real run is left to the batch, which finds in the file's turn whether it would
-      // change, and says why it cannot be written in the words the window uses too.
-      if (!dryRun) return;
-      try {
-        FindWhatWriteChanges(file, source, &found.Held);
-      } catch (const std::exception& error) {
-        plan = {PlanKind::Refused, {}, error.what()};
-      }
-    };
+    if (refused_ || !problems_.empty()) return NoteRepeats(given, std::nullopt);
+    const DiskSubject subject(given.File);
+    const auto object = std::make_shared<const ApplyObject>(std::move(given));
+    PlannedFile file{object->File, PlanKind::Unchanged, nullptr, {}, {}, {}};
     FileFindings& found = found_;
-    InspectFile(object.File, found, planWrite);
-    if (found.Missing) InspectAgainInTurn(object.File, found, planWrite);
-    // A file never opened is planned with only why not.
-    if (!found.Identity) plan = PlanObject(object, found.Held, found.ReadError, problems_);
-    if (plan.Kind == PlanKind::Refused) {
+    if (WrittenByAnotherWriterNow(object->File)) {
+      found = FileFindings();
       file.Kind = PlanKind::Refused;
-      file.Refusal = plan.Refusal;
-      file.Edits.reset();
+      file.Refusal = kWrittenByAnotherWriter;
+    } else {
+      // The look before the turn orders and validates; the plan that is written is made again
+      // in the file's turn (PlanInTheTurn), on the file as it is then, its conditions too.
+      InspectFile(object->File, found);
+      if (found.Missing) InspectAgainInTurn(object->File, found);
+      if (!found.ReadError &&
+          !options_.If.HoldFor({object->File, IsUtf8(object->File), found.Held, found.ReadError})) {
+        file.Kind = PlanKind::PassedOver;
+      } else {
+        const ObjectPlan plan = PlanObject(*object, found.Held, found.ReadError, problems_);
+        file.Kind = plan.Kind;
+        file.Refusal = plan.Refusal;
+        if (plan.Kind == PlanKind::Write) file.Plan = PlanInTheTurn(object, options_.If);
+        if (plan.Kind == PlanKind::Write && options_.Writing.DryRun) LookAsTheWriteWould(file);
+      }
     }
-    if (passedOver) file.Kind = PlanKind::PassedOver;
-    // The conditions are judged again on the file as it is in its turn.
-    if (file.Kind == PlanKind::Write && options_.If.Any())
-      file.Plan = PlannerFor({options_.If, noExpansion_}, object.File, file.Edits, std::nullopt);
-    NoteRepeats(object, found.Identity);
+    NoteRepeats(*object, found.Identity);
     files_.push_back(std::move(file));
   }
 
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
   // one found missing is inspected once more in its folder's turn, when no writer is in the
   // middle of it.
-  template <class PlanWrite>
-  void InspectAgainInTurn(const std::string& path, FileFindings& found, PlanWrite planWrite) {
+  void InspectAgainInTurn(const std::string& path, FileFindings& found) {
     Interruption interruption;
     std::optional<std::string> firstFound = std::move(found.ReadError);
     try {
       WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
-      return InspectFile(path, found, planWrite);
+      return InspectFile(path, found);
     } catch (const Cancelled&) {
       interrupted_ = true;
     } catch (const TurnTimedOut& error) {
@@ -186,14 +194,20 @@ class Planning final : public ApplyInputSink {
   }
 
   // Two objects for one file, however spelled (links, "./"), would write it twice from
-  // different texts; a file that cannot be found is compared by its spelling alone.
+  // different texts; a file that cannot be found is compared by its spelling alone. Two
+  // identities taken at different moments name one file only if both names still lead to it
+  // together: other writers' replacements free identities, which other files then take.
   void NoteRepeats(const ApplyObject& object, const std::optional<FileIdentity>& identity) {
     const auto [spelled, newSpelling] = bySpelling_.try_emplace(object.File, object.Index);
     const Spelled* earlier = newSpelling ? nullptr : &*spelled;
     if (identity) {
       const auto [found, newFile] =
           byIdentity_.emplace(std::make_pair(identity->Device, identity->Inode), &*spelled);
-      if (!newFile) earlier = found->second;
+      if (!newFile && OneFileNow(found->second->first, object.File)) {
+        earlier = found->second;
+      } else if (!newFile) {
+        found->second = &*spelled;
+      }
     }
     if (!earlier) return;
     problems_.push_back(ObjectLabel(object.Index, &object.File) + ": " +
@@ -215,7 +229,6 @@ class Planning final : public ApplyInputSink {
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
   FileFindings found_;
-  Expansion noExpansion_;
 };
 
 int RunApply(ApplyOptions& options) {

@@ -30,6 +30,8 @@ struct ApplyObject {
   std::size_t Index = 0;
   // The file's name as bytes: those of file_base64 when it is given, else file's text.
   std::string File;
+  // file's text, where file_base64 gave the name too: the two must agree (NamesDisagree).
+  std::optional<std::string> FileText;
   // The tags the object gives, in its order.
   std::vector<std::pair<TagIndex, TagValue>> Tags;
   std::optional<bool> HasFileChunk;

@@ -184,6 +184,8 @@ void ApplyObjectBuilder::Finish() {
   const std::optional<std::string>& file = fileBytes_ ? fileBytes_ : fileText_;
   if (!file && faults_.empty()) Problem(KeyOfUse(ApplyUse::NamesFile).Name, kMissing);
   if (file) object.File = *file;
+  // Kept beside the bytes, so the object can be judged for naming two files (NamesDisagree).
+  if (fileBytes_ && fileText_) object.FileText = std::move(fileText_);
   if (faults_.empty()) return sink_.Object(std::move(object));
   const std::string label = ObjectLabel(object.Index, file ? &object.File : nullptr);
   for (const std::string& fault : faults_) sink_.Problem(label + ": " + fault);

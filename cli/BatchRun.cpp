@@ -34,7 +34,8 @@ class Reporter {
     if (file.Kind == PlanKind::PassedOver) return;
     if (file.Kind == PlanKind::Unchanged) return progress_.ReportStatus(Outcome::Unchanged, file.Path);
     progress_.ReportFailure(file.Path, file.Refusal);
-    if (everyFile_) progress_.ReportStatus(Outcome::Refused, file.Path);
+    if (everyFile_)
+      progress_.ReportStatus(file.Kind == PlanKind::Failed ? Outcome::Failed : Outcome::Refused, file.Path);
     anyRefused_ = true;
   }
 
@@ -107,6 +108,12 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
     catchUp();
     outcome = kind == FileAfterFailure::Replaced ? Outcome::WrittenMaybe : Outcome::Failed;
     failed(name, reason, kind);
+  };
+  // A plan made in the file's turn refuses it as the look before the turn would have.
+  callbacks.FileRefused = [&](const std::string& name, const std::string& reason) {
+    catchUp();
+    outcome = Outcome::Refused;
+    progress.ReportFailure(name, reason);
   };
   callbacks.FileUnchanged = [&](const std::string&) {
     catchUp();

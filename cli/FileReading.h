@@ -20,4 +20,8 @@ struct FileReading {
 // Reads the file's header; a failure is kept in Error with what was read before it.
 void ReadForShow(const std::string& path, FileReading& reading);
 
+// What is left of a reading whose tags there is no room to show: its name and why, its
+// tags' memory given back.
+void KeepOnlyWhyNotShown(FileReading& reading);
+
 }  // namespace belvane::cli

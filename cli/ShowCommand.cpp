@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,24 +67,31 @@ std::optional<std::size_t> TerminalColumns() {
   return size.ws_col;
 }
 
-void PrintField(std::string& out, const std::string& label, const std::string& value) {
-  out += "  ";
-  out += label;
-  if (!value.empty()) {
-    out.append(kLabelWidth - label.size(), ' ');
-    out += value;
-  }
-  out += '\n';
+// "  LABEL", then the value shown from `bytes` at the value's column; nothing after a label
+// whose value is empty.
+void PrintField(Output& out, std::string_view label, std::string_view bytes) {
+  std::string head = "  ";
+  head += label;
+  if (!bytes.empty()) head.append(kLabelWidth - label.size(), ' ');
+  out.Write(head);
+  WriteShown(out, bytes);
+  out.Write("\n");
 }
 
-void PrintTag(std::string& out, const HeaderSummary& summary, TagIndex tag) {
+// A text as the window shows it: up to its first zero byte.
+std::string_view UpToZero(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+void PrintTag(Output& out, const HeaderSummary& summary, TagIndex tag) {
   const TagRow& row = kTagTable[tag];
   const std::string& text = summary.Text(tag);
   switch (row.Kind) {
     case TagKind::Comment: {
-      const std::vector<std::string> lines = ShownLines(text);
-      PrintField(out, row.Label, lines.empty() ? std::string() : lines.front());
-      for (std::size_t i = 1; i < lines.size(); ++i) PrintField(out, "", lines[i]);
+      bool first = true;
+      ForEachLine(text, [&](std::string_view line) {
+        PrintField(out, first ? row.Label : "", line);
+        first = false;
+      });
+      if (first) PrintField(out, row.Label, {});
       return;
     }
     case TagKind::FileName:
@@ -92,24 +100,27 @@ void PrintTag(std::string& out, const HeaderSummary& summary, TagIndex tag) {
     case TagKind::Text:
       break;
   }
-  PrintField(out, row.Label, ShownText(text));
+  PrintField(out, row.Label, UpToZero(text));
 }
 
-// What the window shows, a block per file with a blank line between.
+// What the window shows, a block per file with a blank line between; a failure goes to
+// standard error after what was found. Each value goes out as it is shown, so a tag of any
+// length costs no more room than it takes to hold.
 class TextPrinter : public ShowPrinter {
  public:
   void File(Output& out, const FileReading& reading) override {
     const HeaderSummary& summary = reading.Summary;
-    std::string text = files_++ > 0 ? "\n" : "";
-    text += ShownPath(reading.File);
-    text += '\n';
-    PrintField(text, "ch:", ShownText(summary.Channels));
-    PrintField(text, "kbps/ch:", ShownText(summary.KbpsPerChannel));
-    PrintField(text, "kHz:", ShownText(summary.SampleRate));
+    std::string name = files_ > 0 ? "\n" : "";
+    name += ShownPath(reading.File);
+    name += '\n';
+    out.Write(name);
+    ++files_;
+    PrintField(out, "ch:", UpToZero(summary.Channels));
+    PrintField(out, "kbps/ch:", UpToZero(summary.KbpsPerChannel));
+    PrintField(out, "kHz:", UpToZero(summary.SampleRate));
     for (TagIndex tag = 0; tag < kTagCount; ++tag)
-      if (PrintsTag(summary, tag)) PrintTag(text, summary, tag);
-    PrintField(text, "HeaderPtr:", ShownText(summary.HeaderPtr));
-    out.Write(text);
+      if (PrintsTag(summary, tag)) PrintTag(out, summary, tag);
+    PrintField(out, "HeaderPtr:", UpToZero(summary.HeaderPtr));
   }
 
  private:
@@ -145,8 +156,14 @@ int RunShow(ShowOptions& options) {
     if (!reading.Error && !options.If.HoldFor(reading.Shown())) return;
     if (!begun) printer->Begin(out);
     begun = true;
+    try {
+      printer->File(out, reading);
+    } catch (const std::bad_alloc&) {
+      // Printed without its tags, and said why; the other files are still shown.
+      KeepOnlyWhyNotShown(reading);
+      printer->File(out, reading);
+    }
     anyFailed = anyFailed || reading.Error.has_value();
-    printer->File(out, reading);
     // Said in every form, after what was found, which the data keeps too.
     if (reading.Error) ReportAbout(reading.File, *reading.Error);
   });

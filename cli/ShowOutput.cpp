@@ -12,6 +12,7 @@
 #include "cli/Base64.h"
 #include "cli/JsonText.h"
 #include "cli/TableLayout.h"
+#include "io/Paths.h"
 #include "vqf/CodePage.h"
 #include "vqf/Template.h"
 
@@ -146,6 +147,7 @@ class JsonPrinter : public ShowPrinter {
   }
   void File(Output& out, const FileReading& reading) override {
     object_.Clear();
+    object_.SpillTo(&out);
     if (!lines_) object_.Put(files_ == 0 ? "\n  {"sv : ",\n  {"sv);
     if (lines_) object_.Put("{"sv);
     JsonMembers members(object_);
@@ -172,6 +174,9 @@ enum class CellForm {
   // What a template formats and a condition compares: as for CSV, but the name's own bytes,
   // as a person gave them on the command line.
   Value,
+  // What a terminal is shown: as a value, but the name as a message shows it (ShownPath), so
+  // its lone bytes are spelled as well and a backslash in it cannot be taken for a spelling.
+  Shown,
 };
 
 // Each value as one cell's text, nothing for null.
@@ -180,7 +185,11 @@ class CellTexts {
   CellTexts(std::vector<std::string>& cells, CellForm form) : cells_(cells), form_(form) {}
 
   void operator()(const ShowKey&, const PathValue& value) {
-    Next() = form_ == CellForm::Value ? value.Bytes : LossyText(value.Bytes);
+    if (form_ == CellForm::Shown) {
+      Next() = ShownPath(value.Bytes);
+    } else {
+      Next() = form_ == CellForm::Value ? value.Bytes : LossyText(value.Bytes);
+    }
   }
   void operator()(const ShowKey&, const PathBytesValue& value) {
     std::string& cell = Next();
@@ -228,7 +237,8 @@ class CellTexts {
 
 // `text` with each control, C0, DEL and C1 (U+0080 to U+009F, which a code page's unassigned
 // bytes decode to), as \\xNN, so a tag or a name cannot drive the terminal and each file
-// stays on its line: a tag's text as show's dry runs spell it, a name as a message does.
+// stays on its line: a tag's text as show's dry runs spell it. The cells of a name are given
+// as ShownPath spells it, which leaves no byte of a control to find here.
 void AppendSpelledForTerminal(std::string_view text, std::string& out) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<unsigned char>(text[at]);
@@ -324,7 +334,7 @@ class TablePrinter : public ShowPrinter {
 
   void File(Output&, const FileReading& reading) override {
     std::vector<std::string>& row = rows_.emplace_back();
-    for (const std::string& cell : cells_.Of(reading, CellForm::Value))
+    for (const std::string& cell : cells_.Of(reading, CellForm::Shown))
       AppendSpelledForTerminal(cell, row.emplace_back());
   }
   void End(Output& out) override {
@@ -366,7 +376,8 @@ class TemplatePrinter : public ShowPrinter {
   explicit TemplatePrinter(Template format) : format_(std::move(format)) {}
 
   void File(Output& out, const FileReading& reading) override {
-    ValueTexts(reading.Shown(), cells_);
+    CellTexts texts(cells_, CellForm::Shown);
+    VisitFields(reading.Shown(), texts);
     CellReplacer replacer(cells_);
     FillTemplate(format_, replacer, text_);
     out.Write(text_);

@@ -16,6 +16,7 @@
 #include "cli/HelpFormat.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/PlannedFile.h"
 #include "cli/TagsFrom.h"
 #include "cli/WritePlanner.h"
 #include "cli/WritingOptions.h"
@@ -227,34 +228,6 @@ std::optional<std::string> AddTagsFromName(const NamePattern& pattern, const std
   return std::nullopt;
 }
 
-// A real run hands every file to the batch, which finds in each file's turn whether it would
-// change (and, with a planner, what it gets), and says why a file cannot be written in the
-// words the window uses too. A dry run looks at each file here, planner and all, and refuses
-// one that cannot be looked at.
-PlannedFile Plan(const std::string& path, std::shared_ptr<const TagEdits> edits, FilePlanner planner,
-                 bool dryRun) {
-  PlannedFile file{path, PlanKind::Write, std::move(edits), {}, {}, std::move(planner)};
-  if (!dryRun) return file;
-  try {
-    const DiskFilePtr source = RealFileSystem().OpenReadOnly(path);
-    if (file.Plan) {
-      FilePlan plan = file.Plan(*source, source->Status());
-      if (plan.PassOver) return {path, PlanKind::PassedOver, nullptr, {}, {}};
-      if (!plan.Edits) return {path, PlanKind::Refused, nullptr, std::move(plan.Refusal), {}};
-      file.Edits = std::move(plan.Edits);
-      source->Seek(0);
-    }
-    HeaderSummary before;
-    InspectHeader(*source, before);
-    FindWhatWriteChanges(file, *source, &before);
-    source->Close();
-  } catch (const std::exception& error) {
-    file.Kind = PlanKind::Refused;
-    file.Refusal = error.what();
-  }
-  return file;
-}
-
 int RunWrite(WriteOptions& options) {
   const auto limit = WaitLimit(options.Writing);
   EditsGathered gathered(options);
@@ -283,15 +256,16 @@ int RunWrite(WriteOptions& options) {
       fileEdits = std::move(fromName);
     }
     if (!choices.Any() && refusal)
-      return files.push_back({path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
-    if (!choices.Any()) return files.push_back(Plan(path, std::move(fileEdits), {}, dryRun));
+      return files.push_back({path, PlanKind::Refused, nullptr, {}, std::move(*refusal), {}});
+    if (!choices.Any()) return files.push_back(PlanFixedEdits(path, std::move(fileEdits), dryRun));
     std::optional<std::size_t> position;
     try {
       if (expansion.NeedsPosition()) position = positions.Of(path);
     } catch (const std::exception& error) {
-      return files.push_back({path, PlanKind::Refused, nullptr, error.what(), {}});
+      return files.push_back({path, PlanKind::Refused, nullptr, {}, ReasonOf(error), {}});
     }
-    files.push_back(Plan(path, fileEdits, PlannerFor(choices, path, fileEdits, position, refusal), dryRun));
+    files.push_back(
+        PlanFixedEdits(path, fileEdits, dryRun, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
   const int status = RunPlanned(files, options.Writing, *limit, false);

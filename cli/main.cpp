@@ -9,6 +9,7 @@
 #include "cli/Arguments.h"
 #include "cli/DiskNotice.h"
 #include "cli/HelpFormat.h"
+#include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/RenameCommand.h"
 #include "cli/ShowCommand.h"
@@ -65,6 +66,11 @@ int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
     // and the parser's own words are never shown.
     return belvane::cli::RefuseUsage(
         {"", "the command line cannot be read; belvane-cli help lists the subcommands"});
+  } catch (const std::exception& error) {
+    // Each file's failure is its own; this is only a last guard, so that nothing ends the
+    // program without a word and with what it printed lost.
+    belvane::cli::ReportProblem(belvane::cli::ReasonOf(error));
+    return 1;
   }
   return exitCode;
 }

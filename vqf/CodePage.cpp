@@ -77,7 +77,7 @@ std::optional<unsigned char> ByteOfCodePoint(char32_t codePoint) {
   return std::nullopt;
 }
 
-std::string DecodeCodePage(const std::string& bytes) {
+std::string DecodeCodePage(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size());
   for (const char byte : bytes) AppendUtf8(utf8, CodePointOfByte(static_cast<unsigned char>(byte)));

@@ -9,7 +9,7 @@
 namespace belvane {
 
 // Bytes of the code page to UTF-8.
-std::string DecodeCodePage(const std::string& bytes);
+std::string DecodeCodePage(std::string_view bytes);
 // UTF-8 to bytes of the code page; nothing when a character has no byte (or the UTF-8 is bad).
 std::optional<std::string> EncodeCodePage(const std::string& utf8);
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "io/Paths.h"
+#include "io/TemporaryName.h"
 #include "vqf/CodePage.h"
 #include "vqf/Mask.h"
 
@@ -116,10 +117,28 @@ bool NamePattern::Match(Reading& reading, std::size_t placeholder, std::size_t a
   return false;
 }
 
-std::string NameFromTags(const NamePattern& pattern, const HeaderSummary& tags, const std::string& path) {
+std::optional<TagIndex> NamePattern::FirstEmptyTag(const HeaderSummary& tags) const {
+  for (const Placeholder& placeholder : template_.Placeholders) {
+    if (!placeholder.HasFallback() && tags.Text(placeholder.Index).empty()) return placeholder.Index;
+  }
+  return std::nullopt;
+}
+
+NameOfTags NameFromTags(const NamePattern& pattern, const HeaderSummary& tags, const std::string& path) {
+  if (const std::optional<TagIndex> empty = pattern.FirstEmptyTag(tags))
+    return {{}, kTagTable[*empty].Key + std::string(messages::kTagEmpty)};
   NamePartReplacer replacer(tags);
   const std::string stem = pattern.Fill(replacer);
-  return stem.empty() ? stem : stem + VqfEndingOf(path);
+  if (stem.empty()) return {{}, messages::kEmptyName};
+  std::string name = stem + VqfEndingOf(path);
+  if (std::optional<std::string> refusal = SpecialNameRefusal(name)) return {{}, std::move(*refusal)};
+  return {std::move(name), {}};
+}
+
+std::optional<std::string> SpecialNameRefusal(const std::string& name) {
+  if (name.starts_with('.')) return ShownPath(name) + messages::kNameHidden;
+  if (FoldsToWritersName(name)) return ShownPath(name) + messages::kNameOfWriters;
+  return std::nullopt;
 }
 
 }  // namespace belvane

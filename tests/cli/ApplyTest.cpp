@@ -274,6 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "object 1 (\"a.vqf\"): duration: must be a number or null"},
         RefusalCase{"FileInBase64NotBase64", "[" GOOD ", {\"file\": \"a.vqf\", \"file_base64\": \"YS52cW\"}]",
                     "object 1 (\"a.vqf\"): file_base64: must be Base64 (RFC 4648, with = padding)"},
+        // "YS52cWY=" is "a.vqf": the object names two files.
+        RefusalCase{"TwoNamesOfTwoFiles", "[" GOOD ", {\"file\": \"b.vqf\", \"file_base64\": \"YS52cWY=\"}]",
+                    "object 1 (\"a.vqf\"): file: names another file than file_base64"},
         RefusalCase{"UnknownKey", "[" GOOD ", {\"file\": \"a.vqf\", \"rating\": \"x\"}]",
                     "object 1 (\"a.vqf\"): rating: unknown key"},
         RefusalCase{"KeyGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"x\", \"title\": \"y\"}]",
@@ -590,7 +593,7 @@ TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
   EXPECT_EQ(Cli(dir, {"apply", "no-folder/a.json"}).err, "belvane-cli: no-folder/a.json: Invalid filename\n");
   const ProcessResult folder = Cli(dir, {"apply", "."});
   EXPECT_EQ(folder.exitCode, 2);
-  EXPECT_EQ(folder.err, "belvane-cli: .: I/O error 21 (Is a directory)\n");
+  EXPECT_EQ(folder.err, "belvane-cli: .: Not a regular file\n");
   EXPECT_EQ(Cli(dir, {"apply"}, " \n").err,
             "belvane-cli: standard input: holds no JSON, where show --json or --jsonl output was expected\n"
             "belvane-cli: standard input: refused; nothing was written\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -268,11 +269,76 @@ TEST(NamePatternTest, ANameOfTagsKeepsTheFilesFolderOutAndItsEnding) {
   HeaderSummary tags;
   tags.Author = "AC/DC";
   tags.Title = std::string("Caf\xe9\0x", 6);
-  EXPECT_EQ(NameFromTags(pattern, tags, "music/old.VQF"), "AC_DC - Caf\xc3\xa9_x.VQF");
-  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{album}"), tags, "old.vqf"), "");
+  EXPECT_EQ(NameFromTags(pattern, tags, "music/old.VQF").Name, "AC_DC - Caf\xc3\xa9_x.VQF");
   // What a modifier makes is kept out of another folder too.
-  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{author} %{title/a/\\/:upper}"), tags, "old.vqf"),
+  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{author} %{title/a/\\/:upper}"), tags, "old.vqf").Name,
             "AC_DC C_F\xc3\x89_X.vqf");
+}
+
+struct NamingCase {
+  const char* name;
+  std::string pattern;
+  std::string title;
+  std::optional<std::string> track;  // nothing: the file holds no track
+  std::string path;
+  std::string named;    // the new name, or empty
+  std::string refusal;  // or why the file keeps its own
+};
+
+void PrintTo(const NamingCase& naming, std::ostream* out) { *out << naming.name; }
+
+class NamingRuleTest : public ::testing::TestWithParam<NamingCase> {};
+
+// A name never loses what the old one held, and is never one the program takes for something
+// other than a song.
+TEST_P(NamingRuleTest, GivesANameOrSaysWhyTheFileKeepsItsOwn) {
+  const NamingCase& c = GetParam();
+  HeaderSummary tags;
+  tags.Title = c.title;
+  const TagIndex track = *TagIndexNamed("track");
+  if (c.track) {
+    tags.Text(track) = *c.track;
+    tags.SetHeld(track);
+  }
+  const NameOfTags result = NameFromTags(NamePattern::ForNaming(c.pattern), tags, c.path);
+  EXPECT_EQ(result.Name, c.named);
+  EXPECT_EQ(result.Refusal, c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamingRuleTest,
+    ::testing::Values(
+        NamingCase{"TrackAndTitle", "%{track} - %{title}", "Night Train", "05", "a.vqf",
+                   "05 - Night Train.vqf", ""},
+        NamingCase{"AMissingTag", "%{track} - %{title}", "Night Train", std::nullopt, "a.vqf", "",
+                   "track is empty; the name is kept"},
+        NamingCase{"AnEmptyTag", "%{track} - %{title}", "Night Train", "", "a.vqf", "",
+                   "track is empty; the name is kept"},
+        NamingCase{"TheFirstEmptyOneIsNamed", "%{title} %{track}", "", std::nullopt, "a.vqf", "",
+                   "title is empty; the name is kept"},
+        NamingCase{"TheTemporaryName", "%{title}", "~temporary", std::nullopt, "a.vqf", "",
+                   "~temporary.vqf is a name the writers write new versions through; the name is kept"},
+        NamingCase{"TheTemporaryNameInAnotherCase", "%{title}", "~TEMPORARY", std::nullopt, "a.VQF", "",
+                   "~TEMPORARY.VQF is a name the writers write new versions through; the name is kept"},
+        NamingCase{"AFreshTemporaryName", "%{title}-%{track}", "~Temporary", "12", "a.vqf", "",
+                   "~Temporary-12.vqf is a name the writers write new versions through; the name is kept"},
+        NamingCase{"NotAFreshNumber", "%{title}-%{track}", "~temporary", "01", "a.vqf", "~temporary-01.vqf",
+                   ""},
+        NamingCase{"ATemporaryNameWithinAName", "%{title}", "~temporary.vqf", std::nullopt, "a.vqf",
+                   "~temporary.vqf.vqf", ""},
+        NamingCase{"AHiddenName", "%{title}", ".Night Train", std::nullopt, "a.vqf", "",
+                   ".Night Train.vqf begins with a dot, which hides it; the name is kept"},
+        NamingCase{"ControlsSpelledInTheRefusal", "%{title}", ".\x1b[2J", std::nullopt, "a.vqf", "",
+                   ".\\x1B[2J.vqf begins with a dot, which hides it; the name is kept"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A placeholder that gives a fallback text names the file whatever its tag holds.
+TEST(NamingRuleTest, AFallbackStandsForAnEmptyTag) {
+  const NamePattern pattern = NamePattern::ForNaming("%{track|00} - %{title}");
+  HeaderSummary tags;
+  tags.Title = "Night Train";
+  EXPECT_EQ(NameFromTags(pattern, tags, "a.vqf").Name, "00 - Night Train.vqf");
+  EXPECT_EQ(NameFromTags(pattern, HeaderSummary(), "a.vqf").Refusal, "title is empty; the name is kept");
 }
 
 TEST(NamePatternTest, TheStemIsTheNameWithoutItsFolderAndItsEndingInAnyCase) {
