@@ -21,6 +21,18 @@ QString Text(const char* text) { return QString::fromUtf8(text); }
 
 QString Refused(const std::string& why) { return Text(texts::kMarkRefused).arg(ReadableText(why)); }
 
+// The pattern `read` makes of `text`; nothing, the fault said once in `preview`, when the
+// language refuses it.
+std::optional<NamePattern> PatternOrFault(NamePattern (*read)(const std::string&), const std::string& text,
+                                          PatternPreview& preview) {
+  try {
+    return read(text);
+  } catch (const TemplateError& error) {
+    preview.Fault = ReadableText(error.what());
+    return std::nullopt;
+  }
+}
+
 // The tags `edits` write, in the pattern's order, as the window shows a tag.
 QString TagsGiven(const NamePattern& pattern, const TagEdits& edits) {
   QStringList given;
@@ -97,13 +109,8 @@ NamePreviewDialog* TForm1::OpenNamesDialog(const PreviewTexts& texts, QString& r
 PatternPreview TForm1::PreviewTagsFromNames(const std::string& directory,
                                             const std::vector<std::string>& names, const std::string& text) {
   PatternPreview preview;
-  std::optional<NamePattern> pattern;
-  try {
-    pattern = NamePattern::ForReading(text);
-  } catch (const TemplateError& error) {
-    preview.Fault = ReadableText(error.what());
-    return preview;
-  }
+  const std::optional<NamePattern> pattern = PatternOrFault(&NamePattern::ForReading, text, preview);
+  if (!pattern) return preview;
   for (const std::string& name : names) {
     PreviewRow row{ReadableText(name), {}, {}};
     TagEdits edits;
@@ -129,13 +136,8 @@ PatternPreview TForm1::PreviewTagsFromNames(const std::string& directory,
 PatternPreview TForm1::PreviewRenames(const std::string& directory, const std::vector<std::string>& names,
                                       const std::string& text) {
   PatternPreview preview;
-  std::optional<NamePattern> pattern;
-  try {
-    pattern = NamePattern::ForNaming(text);
-  } catch (const TemplateError& error) {
-    preview.Fault = ReadableText(error.what());
-    return preview;
-  }
+  const std::optional<NamePattern> pattern = PatternOrFault(&NamePattern::ForNaming, text, preview);
+  if (!pattern) return preview;
   RenamePreview renames(*fileSystem_);
   for (const std::string& name : names) {
     PreviewRow row{ReadableText(name), {}, {}};

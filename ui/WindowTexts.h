@@ -1,7 +1,7 @@
 #pragma once
-// What the window's menu, its "All tags" dialog, its progress bar, its drive box without a
-// mount table and its start-up without a display say, each written once. "%1" and "%2" are
-// filled in where they are used.
+// What the window's menu, its "All tags", "Tags from names" and "Rename from tags" dialogs, its
+// progress bar, its drive box without a mount table and its start-up without a display say,
+// each written once. "%1" and "%2" are filled in where they are used.
 namespace belvane::ui::texts {
 
 inline constexpr const char* kUndoNothing = "Undo last Write (nothing to undo)";
