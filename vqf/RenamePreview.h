@@ -2,6 +2,7 @@
 // What renaming files by their tags would do, told without renaming anything: the companion's
 // `rename --dry-run` and the window's "Rename from tags" preview ask the same looks, so both
 // find the same names and the same clashes.
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,7 +31,8 @@ struct PreviewedRename {
 };
 
 // The files looked at in the order they would be renamed. A rename looks only when its turn
-// has come, so each look counts the names the renames before it would take and let go.
+// has come, so each look counts the names the renames before it would take and let go; on a
+// folder that ignores case (its file found under its name in another case), in any case.
 class RenamePreview {
  public:
   explicit RenamePreview(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
@@ -42,12 +44,20 @@ class RenamePreview {
 
  private:
   // Whether no file, nor a rename before this one, holds the name `renamed`; on a folder that
-  // ignores case, the file system finds an existing name in any case.
-  bool MayTake(const std::string& renamed);
+  // ignores case, the file system finds an existing name in any case, and the names the renames
+  // before would take are compared in any case too.
+  bool MayTake(const std::string& renamed, const std::string& folded);
+  // Whether the folder of the file at `path` ignores case: the file is found under its name
+  // with each letter's case turned. Asked once a folder.
+  bool FoldsCase(const std::string& path);
+  // `path` as its folder tells names apart: its letters in one case where it ignores case.
+  static std::string Folded(const std::string& path, bool foldsCase);
 
   FileSystem& fileSystem_;
   std::set<std::string> taken_;
   std::set<std::string> freed_;
+  // Each folder looked at, and whether it ignores case.
+  std::map<std::string, bool> foldsCase_;
 };
 
 }  // namespace belvane
