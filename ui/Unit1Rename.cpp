@@ -56,6 +56,7 @@ void TForm1::RenameFromTags(const std::string& directory, const std::vector<std:
       }
     });
   }
+  UpdateUndoAction();
   DescribeProgress(QString());
   if (writeStage_ == WriteStage::Closing) {
     close();

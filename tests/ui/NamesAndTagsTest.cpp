@@ -227,14 +227,26 @@ TEST_F(NamesAndTagsTest, OkRenamesWhatThePreviewSaysAndNoClashIsCarriedOut) {
 // The preview named the file by the title it had; the turn names it by the one the companion
 // gave it since, as `rename` itself would.
 TEST_F(NamesAndTagsTest, AFileTheCompanionChangedAfterThePreviewIsDecidedInItsTurn) {
-  OpenOn({{"a.vqf", Song("Before")}});
+  OpenOn({{"a.vqf", Song("Before")}, {"keep.vqf", Song("keep")}});
+  // A write before, whose undo the rename leaves as it was.
+  ClickRow(*form->FileListBox1, 1);
+  form->Edit_Author->setText("Someone");
+  QTest::mouseClick(form->WriteButton, Qt::LeftButton);
+  QAction& undo = *form->FileListMenu()->actions().front();
+  ASSERT_TRUE(undo.isEnabled());
+  // Right after a write the window drops clicks for a moment.
+  form->Button1Click();
   form->OpenRenameFromTags();
   Type("%{title}");
   ASSERT_EQ(Rows()[0][1], "Before.vqf");
-  ASSERT_EQ(Companion({"write", "-q", "--title=After"}).exitCode, 0);
+  ProcessOptions options;
+  options.cwd = folder.Path();
+  ASSERT_EQ(RunProcess(BELVANE_CLI_PATH, {"write", "-q", "--title=After", "a.vqf"}, options).exitCode, 0);
   PressOk();
-  EXPECT_EQ(Texts(*form->FileListBox1), std::vector<QString>{"After.vqf"});
+  EXPECT_EQ(Texts(*form->FileListBox1), (std::vector<QString>{"After.vqf", "keep.vqf"}));
   EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+  EXPECT_EQ(undo.text(), QString::fromUtf8("Undo last Write (\u201ckeep.vqf\u201d)"));
+  EXPECT_TRUE(undo.isEnabled()) << "Ctrl+Z in the list still undoes that write";
 }
 
 TEST_F(NamesAndTagsTest, OkWritesTheTagsLeavesUnchangedFilesAloneAndCanBeUndone) {
