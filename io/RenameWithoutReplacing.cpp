@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "io/CopyRename.h"
-#include "io/Paths.h"
 #include "io/RenameRecord.h"
 #include "io/SafeReplacement.h"
 
@@ -22,9 +21,8 @@ bool Refused(const SystemError& error) { return error.what() == std::string(mess
 // A second name, then the old one removed, recorded meanwhile so that a writer killed between
 // the two leaves what the next writer of the folder finishes. False where the file system
 // makes no second names either.
-bool RenameThroughLink(FileSystem& fileSystem, const std::string& from, const std::string& to) {
-  const std::string directory = DirectoryOf(from);
-  RenameRecord record(fileSystem, directory, BaseNameOf(from), BaseNameOf(to));
+bool RenameThroughLink(FileSystem& fileSystem, const Place& from, const Place& to) {
+  RenameRecord record(fileSystem, FolderOf(from), NameOf(from), NameOf(to));
   try {
     fileSystem.Link(from, to);
   } catch (const SystemError& error) {
@@ -57,7 +55,7 @@ bool RenameThroughLink(FileSystem& fileSystem, const std::string& from, const st
 // second link, else, where the file system makes none (exFAT through FUSE), a copy.
 enum class Renamed { InPlace, ByCopy };
 
-Renamed RenameOnce(FileSystem& fileSystem, const std::string& from, const std::string& to) {
+Renamed RenameOnce(FileSystem& fileSystem, const Place& from, const Place& to) {
   try {
     fileSystem.RenameNoReplace(from, to);
     return Renamed::InPlace;
@@ -71,20 +69,20 @@ Renamed RenameOnce(FileSystem& fileSystem, const std::string& from, const std::s
 
 }  // namespace
 
-std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path) {
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const Place& path) {
   const std::optional<FileStatus> file = fileSystem.LinkStatus(path);
   if (!file) ThrowErrno(ENOENT);
-  if (fileSystem.RenameSafetyIn(DirectoryOf(path)) != RenameSafety::NotAtomic) return std::nullopt;
+  if (fileSystem.RenameSafetyIn(FolderOf(path)) != RenameSafety::NotAtomic) return std::nullopt;
   if (file->Type != FileStatus::Kind::Regular) return messages::kCannotRenameSafely;
   if (file->Links > 1) return messages::kHardLinked;
   return std::nullopt;
 }
 
-void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
+void RenameWithoutReplacing(FileSystem& fileSystem, const Place& path, const std::string& newName,
                             const TurnWaiting& waiting, TidiedFolders* tidied) {
   RequireBareName(newName);
-  const std::string directory = DirectoryOf(path);
-  const std::string to = JoinPath(directory, newName);
+  const Place directory = FolderOf(path);
+  const Place to = EntryIn(directory, newName);
   {
     const WriterTurn turn(fileSystem, directory, waiting);
     if (turn.Held() == WriterTurn::Kind::Folder || turn.Held() == WriterTurn::Kind::TemporaryFile) {

@@ -40,7 +40,7 @@ class FailureAfterRename : public IoError {
 // link"). The folder is synced afterwards (FailureAfterRename when that fails). Raises
 // TurnTimedOut, Cancelled, or the IoError of the step that failed, the file then keeping its
 // name.
-void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
+void RenameWithoutReplacing(FileSystem& fileSystem, const Place& path, const std::string& newName,
                             const TurnWaiting& waiting = {}, TidiedFolders* tidied = nullptr);
 
 // For a dry run, without renaming or taking a turn: the refusal RenameWithoutReplacing would
@@ -48,6 +48,6 @@ void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, con
 // replacing a file" for a symbolic link, "File has more than one hard link" for a file of
 // several names, where only a copy renames: on FAT); nothing where it would rename it, a
 // taken name aside. Raises what looking at the file or its folder raises.
-std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path);
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const Place& path);
 
 }  // namespace belvane

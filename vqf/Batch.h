@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct BatchEntry {
   std::shared_ptr<const TagEdits> Edits;
   // When set, asked instead of taking Edits.
   FilePlanner Plan;
+  // When set, where the file is (a name in an open folder, as a walk reached it), never
+  // followed where it is a symbolic link; Name then only tells of it.
+  std::optional<Place> At = std::nullopt;
 };
 
 // What taking a replaced file back needs, taken inside its turn: each version's header (its
@@ -99,7 +103,8 @@ struct BatchOptions {
 };
 
 // Writes `entries`, bare names (the directory's bytes) or paths, in their order. An entry
-// that is a symbolic link has its target rewritten, the temporary file beside the target. A
+// named by a path that is a symbolic link has its target rewritten, the temporary file beside
+// the target; one in an open folder (BatchEntry::At) that is a link is refused. A
 // file with more than one hard link is refused, since the other names would keep the old
 // content. No entry ever serves as a temporary file, whatever case its name has
 // (FilesToWrite). Each file waits for its directory's writer turn while another writer has
