@@ -1,11 +1,13 @@
 #pragma once
 // One file of a writing command, as looking at it found it: what the batch is to do with it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/EditPreview.h"
 #include "io/File.h"
+#include "io/Place.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagEdits.h"
 
@@ -23,6 +25,8 @@ struct PlannedFile {
   std::string Refusal;
   // In a dry run, the keys show would print otherwise once it is written.
   std::vector<TagChange> Changes;
+  // Where it is written, when not at Path as given: a name in a folder a walk opened.
+  std::optional<Place> At = std::nullopt;
 };
 
 // Whether `file` (planned to be written, its edits set) would change at all, worked out by
