@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/FileNaming.h"
 #include "cli/ShowSchema.h"
 #include "vqf/HeaderSummary.h"
 
@@ -17,7 +18,8 @@ struct FileReading {
   ShownFile Shown() const { return {File, FileIsUtf8, Summary, Error}; }
 };
 
-// Reads the file's header; a failure is kept in Error with what was read before it.
-void ReadForShow(const std::string& path, FileReading& reading);
+// Reads the file's header where `file` is reached; a failure is kept in Error with what was
+// read before it.
+void ReadForShow(const NamedFile& file, FileReading& reading);
 
 }  // namespace belvane::cli

@@ -143,7 +143,7 @@ int RunRename(const RenameOptions& options) {
   // are given new names.
   std::vector<std::string> files;
   const NamingResult named =
-      ForEachNamedFile(options.Naming, [&](const std::string& path) { files.push_back(path); });
+      ForEachNamedFile(options.Naming, [&](const NamedFile& file) { files.push_back(file.Path); });
   if (named.ListRefused) return kUsageError;
   Renamer renamer(options, *pattern, *limit);
   const std::optional<Interruption> interruption =

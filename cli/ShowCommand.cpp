@@ -95,10 +95,10 @@ int RunShow(const ShowOptions& options) {
   bool anyFailed = false;
   // One reading serves every file, so its texts' room is made once.
   FileReading reading;
-  const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
+  const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
     if (!begun) printer->Begin(out);
     begun = true;
-    ReadForShow(path, reading);
+    ReadForShow(file, reading);
     anyFailed = anyFailed || reading.Error.has_value();
     printer->File(out, reading);
   });

@@ -195,7 +195,8 @@ int RunWrite(const WriteOptions& options) {
 
   const auto shared = std::make_shared<const TagEdits>(*edits);
   std::vector<PlannedFile> files;
-  const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
+  const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
+    const std::string& path = file.Path;
     if (!pattern) return files.push_back(Plan(path, shared, options.Writing.DryRun));
     auto fileEdits = std::make_shared<TagEdits>(*edits);
     if (auto refusal = AddTagsFromName(*pattern, options.FromName, path, *fileEdits)) {
