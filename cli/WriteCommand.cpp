@@ -167,11 +167,11 @@ std::optional<std::string> AddTagsFromName(const NamePattern& pattern, const std
 // A real run hands every file to the batch, which finds in each file's turn whether it would
 // change, and says why a file cannot be written in the words the window uses too. A dry run
 // looks at each file here, and refuses one that cannot be looked at.
-PlannedFile Plan(const std::string& path, std::shared_ptr<const TagEdits> edits, bool dryRun) {
-  PlannedFile file{path, PlanKind::Write, std::move(edits), {}, {}};
+PlannedFile Plan(const NamedFile& named, std::shared_ptr<const TagEdits> edits, bool dryRun) {
+  PlannedFile file{named.Path, PlanKind::Write, std::move(edits), {}, {}, named.At};
   if (!dryRun) return file;
   try {
-    const FilePtr source = RealFileSystem().OpenReadOnly(path);
+    const FilePtr source = RealFileSystem().OpenReadOnly(named.At);
     HeaderSummary before;
     InspectHeader(*source, before);
     FindWhatWriteChanges(file, *source, &before);
@@ -196,13 +196,12 @@ int RunWrite(const WriteOptions& options) {
   const auto shared = std::make_shared<const TagEdits>(*edits);
   std::vector<PlannedFile> files;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
-    const std::string& path = file.Path;
-    if (!pattern) return files.push_back(Plan(path, shared, options.Writing.DryRun));
+    if (!pattern) return files.push_back(Plan(file, shared, options.Writing.DryRun));
     auto fileEdits = std::make_shared<TagEdits>(*edits);
-    if (auto refusal = AddTagsFromName(*pattern, options.FromName, path, *fileEdits)) {
-      files.push_back({path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
+    if (auto refusal = AddTagsFromName(*pattern, options.FromName, file.Path, *fileEdits)) {
+      files.push_back({file.Path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
     } else {
-      files.push_back(Plan(path, std::move(fileEdits), options.Writing.DryRun));
+      files.push_back(Plan(file, std::move(fileEdits), options.Writing.DryRun));
     }
   });
   if (named.ListRefused) return kUsageError;
