@@ -50,12 +50,13 @@ class Renamer {
         progress_(0, options.Writing.Quiet, false),
         waiting_(WaitingFor(limit, progress_)) {}
 
-  // False when Ctrl+C stopped it at `path`.
-  bool Rename(const std::string& path) {
+  // False when Ctrl+C stopped it at `file`.
+  bool Rename(const NamedFile& file) {
+    const std::string& path = file.Path;
     const DiskSubject subject(path);
     HeaderSummary held;
     try {
-      InspectHeader(path, held);
+      InspectHeader(file.At, held);
     } catch (const std::exception& error) {
       return Fail(path, error.what());
     }
@@ -66,13 +67,13 @@ class Renamer {
       progress_.ReportStatus(Outcome::Unchanged, path);
       return true;
     }
-    if (options_.Writing.DryRun) return Preview(path, renamed);
+    if (options_.Writing.DryRun) return Preview(path, renamed, EntryIn(FolderOf(file.At), name));
     const std::string folder = DirectoryOf(path);
     TurnWaiting waiting = waiting_;
     // As in a batch, a writer stopped for good costs one wait, not one a file.
     if (timedOut_.count(folder) > 0) waiting.Limit = std::chrono::milliseconds(0);
     try {
-      RenameWithoutReplacing(RealFileSystem(), path, name, waiting);
+      RenameWithoutReplacing(RealFileSystem(), file.At, name, waiting);
     } catch (const TurnTimedOut& error) {
       timedOut_.insert(folder);
       return Fail(path, error.what());
@@ -93,10 +94,10 @@ class Renamer {
  private:
   // A dry run says what the renames would meet, names taken and let go by those before
   // included, as a rename looks only when its turn has come.
-  bool Preview(const std::string& path, const std::string& renamed) {
+  bool Preview(const std::string& path, const std::string& renamed, const Place& renamedAt) {
     const bool takenBefore = taken_.count(renamed) > 0;
     const bool freedBefore = freed_.count(renamed) > 0;
-    if (takenBefore || (!freedBefore && RealFileSystem().LinkStatus(renamed)))
+    if (takenBefore || (!freedBefore && RealFileSystem().LinkStatus(renamedAt)))
       return Fail(path, messages::kNameTaken);
     taken_.insert(renamed);
     freed_.erase(renamed);
@@ -141,15 +142,15 @@ int RunRename(const RenameOptions& options) {
 
   // The names are all taken first, so a folder walked with -r is never read while its files
   // are given new names.
-  std::vector<std::string> files;
+  std::vector<NamedFile> files;
   const NamingResult named =
-      ForEachNamedFile(options.Naming, [&](const NamedFile& file) { files.push_back(file.Path); });
+      ForEachNamedFile(options.Naming, [&](const NamedFile& file) { files.push_back(file); });
   if (named.ListRefused) return kUsageError;
   Renamer renamer(options, *pattern, *limit);
   const std::optional<Interruption> interruption =
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
-  for (const std::string& path : files)
-    if (!renamer.Rename(path)) return Interruption::ExitStatus();
+  for (const NamedFile& file : files)
+    if (!renamer.Rename(file)) return Interruption::ExitStatus();
   return renamer.AnyFailed() || named.AnyFailed ? 1 : 0;
 }
 
