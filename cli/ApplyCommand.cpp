@@ -23,8 +23,8 @@
 #include "cli/WritingOptions.h"
 #include "io/DiskWatch.h"
 #include "io/FileSystem.h"
+#include "io/GivenPath.h"
 #include "io/IoError.h"
-#include "io/Paths.h"
 #include "vqf/HeaderSummary.h"
 
 namespace belvane::cli {
@@ -56,7 +56,7 @@ struct FileFindings {
 // identity comes from the open's own look at the file, so a file costs apply no more system
 // calls than show. `planWrite` runs with the file open, before it is closed.
 template <class PlanWrite>
-void InspectFile(const std::string& path, FileFindings& found, PlanWrite planWrite) {
+void InspectFile(const Place& path, FileFindings& found, PlanWrite planWrite) {
   found.Held.Clear();
   found.ReadError.reset();
   found.Identity.reset();
@@ -117,8 +117,9 @@ class Planning final : public ApplyInputSink {
       }
     };
     FileFindings& found = found_;
-    InspectFile(object.File, found, planWrite);
-    if (found.Missing) InspectAgainInTurn(object.File, found, planWrite);
+    file.At = Reached(object.File, found);
+    if (file.At) InspectFile(*file.At, found, planWrite);
+    if (found.Missing) InspectAgainInTurn(*file.At, found, planWrite);
     // A file never opened is planned with only why not.
     if (!found.Identity) plan = PlanObject(object, found.Held, found.ReadError, problems_);
     if (plan.Kind == PlanKind::Refused) {
@@ -130,15 +131,29 @@ class Planning final : public ApplyInputSink {
     files_.push_back(std::move(file));
   }
 
+  // Where the input's name for a file leads, through links only root or this user made;
+  // nothing, with why in `found`, where it cannot be reached.
+  std::optional<Place> Reached(const std::string& path, FileFindings& found) {
+    try {
+      return given_.Reach(path);
+    } catch (const Error& error) {
+      found.Held.Clear();
+      found.ReadError = error.what();
+      found.Identity.reset();
+      found.Missing = false;
+      return std::nullopt;
+    }
+  }
+
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
   // one found missing is inspected once more in its folder's turn, when no writer is in the
   // middle of it.
   template <class PlanWrite>
-  void InspectAgainInTurn(const std::string& path, FileFindings& found, PlanWrite planWrite) {
+  void InspectAgainInTurn(const Place& path, FileFindings& found, PlanWrite planWrite) {
     Interruption interruption;
     std::optional<std::string> firstFound = std::move(found.ReadError);
     try {
-      WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
+      WriterTurn turn(RealFileSystem(), FolderOf(path), WaitingFor(limit_, progress_));
       return InspectFile(path, found, planWrite);
     } catch (const Cancelled&) {
       interrupted_ = true;
@@ -180,6 +195,7 @@ class Planning final : public ApplyInputSink {
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
   FileFindings found_;
+  GivenPaths given_;
 };
 
 int RunApply(const ApplyOptions& options) {
