@@ -154,18 +154,19 @@ HeldDescriptor Folder::Descriptor() {
   return base;
 }
 
-// A link, anything but a folder, or another folder in its place: not the folder first opened.
+// Nothing, a link, anything but a folder, or another folder at its name: not the folder first
+// opened, which may have moved anywhere since.
 HeldDescriptor Folder::Reopen(const HeldDescriptor& parent) {
   const int descriptor = OpenDescriptor(parent);
   if (descriptor < 0) {
     const int error = -descriptor;
-    if (error == ELOOP || error == ENOTDIR) throw SystemError(error, messages::kFolderReplaced);
+    if (error == ELOOP || error == ENOTDIR || error == ENOENT) throw IoError(messages::kFolderMoved);
     if (!parent) ThrowLookupError(error, name_);
     ThrowErrno(error);
   }
   if (IdentityOf(descriptor) != identity_) {
     ::close(descriptor);
-    throw IoError(messages::kFolderReplaced);
+    throw IoError(messages::kFolderMoved);
   }
   return Adopt(std::make_shared<const FolderDescriptor>(descriptor));
 }

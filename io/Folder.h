@@ -17,7 +17,7 @@
 namespace belvane {
 
 namespace messages {
-inline constexpr const char* kFolderReplaced = "The folder was replaced since it was opened";
+inline constexpr const char* kFolderMoved = "The folder is no longer where it was found";
 }  // namespace messages
 
 // An open descriptor, closed when the last holder lets go of it.
@@ -57,7 +57,7 @@ class Folder {
 
   // The folder's descriptor, open for as long as the holder keeps it. Opened again where it
   // was let go: relative to the parent (itself opened again where needed, up to the nearest
-  // one still open) without following a link, and refused with kFolderReplaced unless it is
+  // one still open) without following a link, and refused with kFolderMoved unless it is
   // still this folder.
   HeldDescriptor Descriptor();
   // Lets go of the descriptor until it is next needed; holders keep theirs.
