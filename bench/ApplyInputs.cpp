@@ -50,18 +50,21 @@ Template TemplateOf(Json object) {
 
 }  // namespace
 
-void WriteObjectsAfterFault(const std::string& path, const std::string& printed, std::size_t count) {
+void WriteObjectsAfterFault(const std::string& path, const std::string& printed, std::size_t count,
+                            JsonForm form) {
   std::vector<Template> templates;
   for (auto& object : ObjectsOf(printed)) templates.push_back(TemplateOf(std::move(object)));
+  const bool lines = form == JsonForm::Lines;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "[\n{\"file\": \"first.vqf\", \"title\": 0}";
+  out << (lines ? "" : "[\n") << "{\"file\": \"first.vqf\", \"title\": 0}";
+  const char* between = lines ? "\n" : ",\n";
   for (std::size_t i = 0; i < count; ++i) {
     const Template& shape = templates[i % templates.size()];
     char name[32];
     std::snprintf(name, sizeof name, "p%07zu.vqf", i);
-    out << ",\n" << shape.before << name << shape.after;
+    out << between << shape.before << name << shape.after;
   }
-  out << "\n]\n";
+  out << (lines ? "\n" : "\n]\n");
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
 }
 

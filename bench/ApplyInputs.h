@@ -6,12 +6,16 @@
 
 namespace belvane::bench {
 
-// An array that opens with an object whose title is not text, followed by `count` objects
-// taken from `printed` in turn (one array, several one after another, or an object a line),
-// each naming a file of its own ("p0000000.vqf" ...). apply looks at each object's file as
-// the object is read, but at none once the input is refused; it still reads and checks the
-// rest to name every fault. Running it on this times the reading alone. Written to `path` as
-// it is made, since a million objects take most of a gigabyte.
-void WriteObjectsAfterFault(const std::string& path, const std::string& printed, std::size_t count);
+// The two forms show prints: one array (--json), or an object a line (--jsonl).
+enum class JsonForm { Array, Lines };
+
+// An object whose title is not text, followed by `count` objects taken from `printed` in turn
+// (one array, several one after another, or an object a line), each naming a file of its own
+// ("p0000000.vqf" ...), all in `form`. apply looks at each object's file as the object is
+// read, but at none once the input is refused; it still reads and checks the rest to name
+// every fault. Running it on this times the reading alone. Written to `path` as it is made,
+// since a million objects take most of a gigabyte.
+void WriteObjectsAfterFault(const std::string& path, const std::string& printed, std::size_t count,
+                            JsonForm form);
 
 }  // namespace belvane::bench

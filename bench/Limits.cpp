@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <boost/json/basic_parser_impl.hpp>
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <vector>
 
 namespace belvane::bench {
 namespace {
+
+namespace json = boost::json;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
   throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
@@ -24,37 +27,37 @@ int OpenOrFail(const std::string& path, int flags) {
 }
 
 // Takes every event and keeps nothing.
-struct IgnoringHandler : nlohmann::json_sax<nlohmann::json> {
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
+struct IgnoringHandler {
+  static constexpr std::size_t max_object_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_array_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_key_size = static_cast<std::size_t>(-1);
+  static constexpr std::size_t max_string_size = static_cast<std::size_t>(-1);
+  bool on_document_begin(json::error_code&) { return true; }
+  bool on_document_end(json::error_code&) { return true; }
+  bool on_array_begin(json::error_code&) { return true; }
+  bool on_array_end(std::size_t, json::error_code&) { return true; }
+  bool on_object_begin(json::error_code&) { return true; }
+  bool on_object_end(std::size_t, json::error_code&) { return true; }
+  bool on_string_part(json::string_view, std::size_t, json::error_code&) { return true; }
+  bool on_string(json::string_view, std::size_t, json::error_code&) { return true; }
+  bool on_key_part(json::string_view, std::size_t, json::error_code&) { return true; }
+  bool on_key(json::string_view, std::size_t, json::error_code&) { return true; }
+  bool on_number_part(json::string_view, json::error_code&) { return true; }
+  bool on_int64(std::int64_t, json::string_view, json::error_code&) { return true; }
+  bool on_uint64(std::uint64_t, json::string_view, json::error_code&) { return true; }
+  bool on_double(double, json::string_view, json::error_code&) { return true; }
+  bool on_bool(bool, json::error_code&) { return true; }
+  bool on_null(json::error_code&) { return true; }
+  bool on_comment_part(json::string_view, json::error_code&) { return true; }
+  bool on_comment(json::string_view, json::error_code&) { return true; }
 };
 
-std::string ReadWhole(const std::string& path) {
-  const int descriptor = OpenOrFail(path, O_RDONLY);
-  std::string text;
-  char buffer[65536];
+std::size_t ReadBlock(int descriptor, std::vector<char>& block, const std::string& path) {
   for (;;) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) Fail("cannot read", path);
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    const ssize_t got = ::read(descriptor, block.data(), block.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) Fail("cannot read", path);
   }
-  ::close(descriptor);
-  return text;
 }
 
 std::string TemporaryBeside(const std::string& path) {
@@ -110,9 +113,28 @@ std::size_t ReadDirectoryNames(const std::string& folder) {
 }
 
 void ParseEventsAlone(const std::string& path) {
-  const std::string text = ReadWhole(path);
-  IgnoringHandler handler;
-  if (!nlohmann::json::sax_parse(text, &handler)) throw std::runtime_error(path + " is not JSON");
+  const int descriptor = OpenOrFail(path, O_RDONLY);
+  std::vector<char> block(64 * 1024);
+  json::parse_options options;
+  options.max_depth = 1000;
+  json::basic_parser<IgnoringHandler> parser(options);
+  json::error_code error;
+  std::size_t length = ReadBlock(descriptor, block, path);
+  std::size_t at = 0;
+  bool more = length > 0;
+  while (more || at < length) {
+    at += parser.write_some(more, block.data() + at, length - at, error);
+    if (error) throw std::runtime_error(path + " is not JSON: " + error.message());
+    if (parser.done() && at < length) {
+      parser.reset();
+      continue;
+    }
+    if (!more) break;
+    length = ReadBlock(descriptor, block, path);
+    at = 0;
+    more = length > 0;
+  }
+  ::close(descriptor);
 }
 
 }  // namespace belvane::bench

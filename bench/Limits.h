@@ -17,9 +17,10 @@ void ReadHeads(const std::string& folder, const std::vector<std::string>& names,
 // Reads the names a directory holds, in the order it gives them; returns how many.
 std::size_t ReadDirectoryNames(const std::string& folder);
 
-// Reads the JSON text at `path` whole, in 64 KiB reads, and passes it through the JSON
-// library's event parser with a handler that keeps nothing: the least any parse of it
-// through that library costs. Raises std::runtime_error when it is not JSON.
+// Reads the JSON text at `path` in 64 KiB reads, as apply reads it, and passes it through
+// Boost.JSON's streaming parser, one value after another, with a handler that keeps
+// nothing: the least any parse of it through that parser costs. Raises std::runtime_error
+// when it is not JSON.
 void ParseEventsAlone(const std::string& path);
 
 }  // namespace belvane::bench

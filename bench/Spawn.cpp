@@ -2,7 +2,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +70,22 @@ void RunWithin(const std::string& executable, const std::vector<std::string>& ar
     throw OverTime(Described(executable, args) + " ran past " + FormatSeconds(seconds));
   }
   RequireStatus(executable, args, testing::WaitForProcess(child), status);
+}
+
+std::size_t PeakMemoryOf(const std::string& executable, const std::vector<std::string>& args,
+                         const std::string& folder, int status) {
+  testing::ProcessOptions options;
+  options.cwd = folder;
+  const pid_t child = testing::StartProcess(executable, args, options);
+  int wait = 0;
+  rusage usage{};
+  pid_t reaped;
+  while ((reaped = ::wait4(child, &wait, 0, &usage)) < 0 && errno == EINTR) {
+  }
+  if (reaped != child) throw std::runtime_error(std::string("wait4 failed: ") + std::strerror(errno));
+  RequireStatus(executable, args, WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait), status);
+  // Linux gives the peak in KiB.
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
 }
 
 namespace {

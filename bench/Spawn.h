@@ -1,6 +1,7 @@
 #pragma once
 // Runs an executable in a process of its own (fork and exec, no shell), its output thrown
 // away.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ void RunOrFail(const std::string& executable, const std::vector<std::string>& ar
 // that it is killed and OverTime raised.
 void RunWithin(const std::string& executable, const std::vector<std::string>& args, const std::string& folder,
                int status, double seconds);
+
+// The most memory the run held at once (its peak resident set), in bytes; raises
+// std::runtime_error unless it exits with `status`.
+std::size_t PeakMemoryOf(const std::string& executable, const std::vector<std::string>& args,
+                         const std::string& folder, int status);
 
 // What the run printed on standard output; raises std::runtime_error unless it exits with 0.
 std::string OutputOf(const std::string& executable, const std::vector<std::string>& args,

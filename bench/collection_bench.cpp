@@ -1,5 +1,6 @@
 // Benchmarks 5 to 8: belvane-cli at the size of a whole collection. show and apply over
-// many files, apply's parse as its input grows, and a large file of zero bytes shown.
+// many files, apply's parse of a million objects in each of show's forms, and a large file
+// of zero bytes shown.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,13 +30,17 @@ struct Settings : CommonOptions {
   std::vector<int> only;
   int collectionFiles = 100000;
   int unchangedFiles = 10000;
+  int parseObjects = 1000000;
   int sparseGiB = 5;
 };
 
 constexpr double kInspectionGoal = 1.3;
-constexpr double kUnchangedGoal = 1.3;
-constexpr double kGrowthGoal = 12;
-constexpr double kMillionGoal = 5;
+constexpr double kUnchangedGoal = 1.1;
+// apply's parse of a million objects, against the parser's events alone, in seconds, and in
+// megabytes of peak memory.
+constexpr double kParseGoal = 2.5;
+constexpr double kParseSeconds = 1.5;
+constexpr double kParseMegabytes = 100;
 constexpr double kSparseGoal = 1;
 // Timed seconds each benchmark of unknown length may take, both sides together, beyond its
 // first round; and the longest one run may go on before it is cut off.
@@ -136,100 +141,61 @@ std::string SampleObjects(const Settings& settings, const WorkDir& work) {
   return OutputOf(settings.cli, Prefixed({"show", "--json"}, names), folder);
 }
 
-constexpr std::size_t kCheckedObjects = 10000;
-
 // What apply says of the input WriteObjectsAfterFault made at `input`.
 std::string RefusedForTheFirstObject(const std::string& input) {
   return "belvane-cli: " + input + ": object 0 (\"first.vqf\"): title: must be a string or null\n" +
          "belvane-cli: " + input + ": refused; nothing was written\n";
 }
 
-struct ParseFigure {
-  std::size_t objects;
-  std::optional<Pairing> pairing;  // empty: cut off after `cut` seconds
-  double cut;
-};
+std::string FormName(JsonForm form) { return form == JsonForm::Array ? "one array" : "JSON Lines"; }
 
-ParseFigure TimeParse(const Settings& settings, const WorkDir& work, const std::string& printed,
-                      std::size_t objects, double cut) {
+// apply's parse of `settings.parseObjects` objects in `form`, against Boost.JSON's events
+// alone on the same file: the ratio, the time and the peak memory, each a row.
+void TimeParse(const Settings& settings, const WorkDir& work, const std::string& printed, JsonForm form,
+               const std::string& numbers) {
   // None of the files named exists here, so nothing is written whatever apply does.
   const std::string folder = work.Folder("parse");
   const std::string input = work.File("parse.json");
-  WriteObjectsAfterFault(input, printed, objects);
-  // Refused for the first object's fault alone, so nothing stopped the reading early. Checked
-  // at the smallest size only, since a check costs a round; the input is made the same way
-  // at every size.
-  if (objects <= kCheckedObjects &&
-      ErrorsOf(settings.cli, {"apply", input}, folder, kInputRefused) != RefusedForTheFirstObject(input))
+  // Refused for the first object's fault alone, so nothing stopped the reading early:
+  // checked on a small input made the same way, since a check costs a round.
+  WriteObjectsAfterFault(input, printed, 1000, form);
+  if (ErrorsOf(settings.cli, {"apply", input}, folder, kInputRefused) != RefusedForTheFirstObject(input))
     throw std::runtime_error("apply refused the parse benchmark's input for another reason");
-  ParseFigure figure{objects, std::nullopt, cut};
-  figure.pairing = AlternateWithin(
+  const auto objects = static_cast<std::size_t>(settings.parseObjects);
+  WriteObjectsAfterFault(input, printed, objects, form);
+  const std::string name = "apply's parse of " + Count(objects) + " objects, " + FormName(form);
+  const auto pairing = AlternateWithin(
       settings.QuickRuns(), kBudget,
       [&] {
-        RunWithin(settings.cli, {"apply", input}, folder, kInputRefused, cut);
+        RunWithin(settings.cli, {"apply", input}, folder, kInputRefused, kLongestRun);
       },
       [&] { ParseEventsAlone(input); });
+  const std::size_t peak = PeakMemoryOf(settings.cli, {"apply", input}, folder, kInputRefused);
   std::filesystem::remove(input);
-  return figure;
-}
-
-std::string ParseName(std::size_t objects) { return "apply's parse of " + Count(objects) + " objects"; }
-
-std::string Growth(double ratio) { return "growth " + FormatRatio(ratio); }
-
-void PrintParseRow(const std::string& number, const ParseFigure& figure, const std::string& shown,
-                   const std::string& goal, bool met, const std::string& verdict) {
-  const std::string measured = figure.pairing ? FormatSeconds(figure.pairing->SubjectMedian())
-                                              : "cut off at " + FormatSeconds(figure.cut);
-  const std::string limit = figure.pairing ? FormatSeconds(figure.pairing->LimitMedian()) : "not timed";
-  PrintRow({number + ". " + ParseName(figure.objects), "belvane-cli apply " + measured,
-            "parse events alone " + limit, shown, goal, met},
-           verdict);
-}
-
-// The time at the largest size decides the growth goal, so a run is cut off only once it is
-// sure to miss it, and never later than kLongestRun.
-double CutForLargest(double previous) {
-  return std::min(kLongestRun, std::max(kMillionGoal, previous * kGrowthGoal) * 1.1);
-}
-
-void PrintGrowthRow(const ParseFigure& smaller, const ParseFigure& larger) {
-  const double before = smaller.pairing->SubjectMedian();
-  const std::string benchmark = "7d. growth of apply's parse from " + Count(smaller.objects) + " to " +
-                                Count(larger.objects) + " objects";
-  const std::string goal = "growth <= " + FormatRatio(kGrowthGoal);
-  const std::string from = Count(smaller.objects) + ": " + FormatSeconds(before);
-  if (larger.pairing) {
-    const double growth = larger.pairing->SubjectMedian() / before;
-    PrintRow({benchmark, Count(larger.objects) + ": " + FormatSeconds(larger.pairing->SubjectMedian()), from,
-              Growth(growth), goal, growth <= kGrowthGoal});
-    return;
+  const std::string number = "7" + numbers.substr(0, 1);
+  if (!pairing) {
+    PrintRow({number + ". " + name, "belvane-cli apply cut off at " + FormatSeconds(kLongestRun),
+              "parse events alone not timed", "-", "ratio <= " + FormatRatio(kParseGoal), false});
+  } else {
+    PrintRatioRow(number + ". " + name, "belvane-cli apply", "parse events alone", *pairing, kParseGoal);
+    const double seconds = pairing->SubjectMedian();
+    PrintRow({"7" + numbers.substr(1, 1) + ". " + name + ", time",
+              "belvane-cli apply " + FormatSeconds(seconds),
+              "parse events alone " + FormatSeconds(pairing->LimitMedian()), FormatSeconds(seconds),
+              "< " + FormatSeconds(kParseSeconds), seconds < kParseSeconds});
   }
-  const double atLeast = larger.cut / before;
-  PrintRow({benchmark, Count(larger.objects) + ": over " + FormatSeconds(larger.cut), from,
-            "growth over " + FormatRatio(atLeast), goal, false},
-           atLeast > kGrowthGoal ? "" : "not known: cut off");
+  const double megabytes = static_cast<double>(peak) / 1e6;
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.1f MB", megabytes);
+  PrintRow({"7" + numbers.substr(2, 1) + ". " + name + ", peak memory",
+            std::string("belvane-cli apply ") + shown, "-", shown,
+            "<= " + std::to_string(static_cast<int>(kParseMegabytes)) + " MB", megabytes <= kParseMegabytes});
 }
 
-void ParseGrowth(const Settings& settings, const WorkDir& work) {
+void ParseSpeed(const Settings& settings, const WorkDir& work) {
   const std::string printed = SampleObjects(settings, work);
-  const ParseFigure small = TimeParse(settings, work, printed, 10000, kLongestRun);
-  PrintParseRow("7a", small, small.pairing ? FormatSeconds(small.pairing->SubjectMedian()) : "-", "-", false,
-                "-");
-  if (!small.pairing) return;
-  const ParseFigure middle = TimeParse(settings, work, printed, 100000, kLongestRun);
-  const std::string middleGrowth =
-      middle.pairing ? Growth(middle.pairing->SubjectMedian() / small.pairing->SubjectMedian()) + " from 7a"
-                     : "-";
-  PrintParseRow("7b", middle, middleGrowth, "-", false, "-");
-  if (!middle.pairing) return;
-  const ParseFigure large =
-      TimeParse(settings, work, printed, 1000000, CutForLargest(middle.pairing->SubjectMedian()));
-  const double largeSeconds = large.pairing ? large.pairing->SubjectMedian() : large.cut;
-  // A cut is never shorter than the goal, so a run cut off has missed it.
-  PrintParseRow("7c", large, large.pairing ? FormatSeconds(largeSeconds) : "over " + FormatSeconds(large.cut),
-                "< " + FormatSeconds(kMillionGoal), large.pairing && largeSeconds < kMillionGoal, "");
-  PrintGrowthRow(middle, large);
+  TimeParse(settings, work, printed, JsonForm::Array, "ace");
+  TimeParse(settings, work, printed, JsonForm::Lines, "bdf");
 }
 
 // Sparse where the file system allows, so only the metadata needs room. What went wrong when
@@ -286,6 +252,7 @@ int main(int argc, char** argv) {
   app.add_option("--only", settings.only, "benchmark numbers to run (5, 6, 7, 8)")->check(CLI::Range(5, 8));
   AddSizeOption(app, "--collection-files", settings.collectionFiles, "files inspected in benchmark 5");
   AddSizeOption(app, "--unchanged-files", settings.unchangedFiles, "files given to apply in benchmark 6");
+  AddSizeOption(app, "--parse-objects", settings.parseObjects, "objects apply parses in benchmark 7");
   AddSizeOption(app, "--sparse-gib", settings.sparseGiB, "size of the sparse file");
   CLI11_PARSE(app, argc, argv);
 
@@ -293,7 +260,7 @@ int main(int argc, char** argv) {
   return RunInWorkDir("collection_bench", settings.workRoot, [&](const WorkDir& work) {
     if (Chosen(settings.only, 5)) InspectCollection(settings, work);
     if (Chosen(settings.only, 6)) ApplyUnchanged(settings, work);
-    if (Chosen(settings.only, 7)) ParseGrowth(settings, work);
+    if (Chosen(settings.only, 7)) ParseSpeed(settings, work);
     if (Chosen(settings.only, 8)) ShowSparseFile(settings, work);
   });
 }

@@ -9,15 +9,19 @@
 #include <utility>
 #include <vector>
 
+#include "cli/ApplyCsvInput.h"
 #include "cli/ApplyInput.h"
 #include "cli/ApplyPlan.h"
 #include "cli/ApplyReadAhead.h"
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
+#include "cli/Conditions.h"
+#include "cli/FileNaming.h"
 #include "cli/InputFile.h"
 #include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/PlannedFile.h"
 #include "cli/ShowSchema.h"
 #include "cli/WriteProgress.h"
 #include "cli/WritingOptions.h"
@@ -25,6 +29,8 @@
 #include "io/FileSystem.h"
 #include "io/GivenPath.h"
 #include "io/IoError.h"
+#include "io/Paths.h"
+#include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 
 namespace belvane::cli {
@@ -39,8 +45,11 @@ int Interrupted() {
 }
 
 struct ApplyOptions {
+  Conditions If;
   WritingOptions Writing;
   std::string Input = kStandardInput;
+  // The input is the CSV show --csv prints, not JSON.
+  bool Csv = false;
 };
 
 // What inspecting one object's file found; its room is kept from object to object.
@@ -52,11 +61,10 @@ struct FileFindings {
   bool Missing = false;
 };
 
-// Opens the file once, as show opens it, and reads its header into `found`; the
-// identity comes from the open's own look at the file, so a file costs apply no more system
-// calls than show. `planWrite` runs with the file open, before it is closed.
-template <class PlanWrite>
-void InspectFile(const Place& path, FileFindings& found, PlanWrite planWrite) {
+// Opens the file once, as show opens it, and reads its header into `found`; the identity
+// comes from the open's own look at the file, so a file costs apply no more system calls
+// than show.
+void InspectFile(const Place& path, FileFindings& found) {
   found.Held.Clear();
   found.ReadError.reset();
   found.Identity.reset();
@@ -67,67 +75,101 @@ void InspectFile(const Place& path, FileFindings& found, PlanWrite planWrite) {
     try {
       InspectHeader(*file, found.Held);
     } catch (const std::exception& error) {
-      found.ReadError = error.what();
+      found.ReadError = ReasonOf(error);
     }
-    planWrite(found, *file);
     file->Close();
   } catch (const SystemError& error) {
     found.Missing = !found.Identity && error.Number() == ENOENT;
     if (!found.ReadError) found.ReadError = error.what();
   } catch (const std::exception& error) {
-    if (!found.ReadError) found.ReadError = error.what();
+    if (!found.ReadError) found.ReadError = ReasonOf(error);
   }
+}
+
+// Which file `path` leads to now; nothing when it leads to none that can be opened.
+std::optional<FileIdentity> IdentityNow(const std::string& path) {
+  try {
+    const DiskFilePtr file = RealFileSystem().OpenReadOnly(path);
+    const FileIdentity identity = file->Identity();
+    file->Close();
+    return identity;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Whether `a` and `b` lead to one file at one moment: `a` is looked at again after `b`, so an
+// identity that a replacement freed and another file took between two looks is not taken
+// for one file.
+bool OneFileNow(const std::string& a, const std::string& b) {
+  const std::optional<FileIdentity> first = IdentityNow(a);
+  const std::optional<FileIdentity> second = IdentityNow(b);
+  return first && first == second && IdentityNow(a) == first;
 }
 
 class Planning final : public ApplyInputSink {
  public:
-  Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit)
-      : options_(options), limit_(limit), progress_(0, options.Writing.Quiet, false) {}
+  Planning(const ApplyOptions& options, std::optional<std::chrono::milliseconds> limit, std::string shown)
+      : options_(options),
+        limit_(limit),
+        progress_(0, options.Writing.Quiet, false),
+        shown_(std::move(shown)) {}
 
   void Object(ApplyObject&& object) override {
     if (!interrupted_) Take(std::move(object));
+    TellProblems();
   }
-  void Problem(std::string&& problem) override { problems_.push_back(std::move(problem)); }
+  void Problem(std::string&& problem) override {
+    problems_.push_back(std::move(problem));
+    TellProblems();
+  }
 
-  std::vector<std::string>& Problems() { return problems_; }
+  // Whether a fault of the input was found, and told.
+  bool Refused() const { return refused_; }
   const std::vector<PlannedFile>& Files() const { return files_; }
   bool Interrupted() const { return interrupted_; }
 
  private:
-  void Take(ApplyObject&& object) {
+  // Each fault is told as soon as it is found, in the input's order, so however many an
+  // input holds, none waits in memory for the reading's end.
+  void TellProblems() {
+    if (problems_.empty()) return;
+    refused_ = true;
+    for (const std::string& problem : problems_) ReportAbout(shown_, problem);
+    problems_.clear();
+  }
+
+  void Take(ApplyObject&& given) {
+    if (const std::optional<std::string> problem = NamesDisagree(given)) problems_.push_back(*problem);
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
-    if (!problems_.empty()) return NoteRepeats(object, std::nullopt);
-    const DiskSubject subject(object.File);
-    ObjectPlan plan;
-    PlannedFile file{object.File, PlanKind::Unchanged, nullptr, {}, {}};
-    const bool dryRun = options_.Writing.DryRun;
-    const auto planWrite = [&](FileFindings& found, File& source) {
-      plan = PlanObject(object, found.Held, found.ReadError, problems_);
-      if (plan.Kind != PlanKind::Write) return;
-      file.Kind = PlanKind::Write;
-      file.Edits = std::make_shared<const TagEdits>(std::move(plan.Edits));
-      // A real run is left to the batch, which finds in the file's turn whether it would
-      // change, and says why it cannot be written in the words the window uses too.
-      if (!dryRun) return;
-      try {
-        FindWhatWriteChanges(file, source, &found.Held);
-      } catch (const std::exception& error) {
-        plan = {PlanKind::Refused, {}, error.what()};
-      }
-    };
+    if (refused_ || !problems_.empty()) return NoteRepeats(given, std::nullopt);
+    const DiskSubject subject(given.File);
+    const auto object = std::make_shared<const ApplyObject>(std::move(given));
+    PlannedFile file{object->File, PlanKind::Unchanged, nullptr, {}, {}, {}};
     FileFindings& found = found_;
-    file.At = Reached(object.File, found);
-    if (file.At) InspectFile(*file.At, found, planWrite);
-    if (found.Missing) InspectAgainInTurn(*file.At, found, planWrite);
-    // A file never opened is planned with only why not.
-    if (!found.Identity) plan = PlanObject(object, found.Held, found.ReadError, problems_);
-    if (plan.Kind == PlanKind::Refused) {
+    file.At = Reached(object->File, found);
+    if (file.At && WrittenByAnotherWriterNow(*file.At)) {
+      found = FileFindings();
       file.Kind = PlanKind::Refused;
-      file.Refusal = plan.Refusal;
-      file.Edits.reset();
+      file.Refusal = kWrittenByAnotherWriter;
+    } else {
+      // The look before the turn orders and validates; the plan that is written is made again
+      // in the file's turn (PlanInTheTurn), on the file as it is then, its conditions too.
+      if (file.At) InspectFile(*file.At, found);
+      if (found.Missing) InspectAgainInTurn(*file.At, found);
+      if (!found.ReadError &&
+          !options_.If.HoldFor({object->File, IsUtf8(object->File), found.Held, found.ReadError})) {
+        file.Kind = PlanKind::PassedOver;
+      } else {
+        const ObjectPlan plan = PlanObject(*object, found.Held, found.ReadError, problems_);
+        file.Kind = plan.Kind;
+        file.Refusal = plan.Refusal;
+        if (plan.Kind == PlanKind::Write) file.Plan = PlanInTheTurn(object, options_.If);
+        if (plan.Kind == PlanKind::Write && options_.Writing.DryRun) LookAsTheWriteWould(file);
+      }
     }
-    NoteRepeats(object, found.Identity);
+    NoteRepeats(*object, found.Identity);
     files_.push_back(std::move(file));
   }
 
@@ -148,13 +190,12 @@ class Planning final : public ApplyInputSink {
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
   // one found missing is inspected once more in its folder's turn, when no writer is in the
   // middle of it.
-  template <class PlanWrite>
-  void InspectAgainInTurn(const Place& path, FileFindings& found, PlanWrite planWrite) {
+  void InspectAgainInTurn(const Place& path, FileFindings& found) {
     Interruption interruption;
     std::optional<std::string> firstFound = std::move(found.ReadError);
     try {
       WriterTurn turn(RealFileSystem(), FolderOf(path), WaitingFor(limit_, progress_));
-      return InspectFile(path, found, planWrite);
+      return InspectFile(path, found);
     } catch (const Cancelled&) {
       interrupted_ = true;
     } catch (const TurnTimedOut& error) {
@@ -169,14 +210,20 @@ class Planning final : public ApplyInputSink {
   }
 
   // Two objects for one file, however spelled (links, "./"), would write it twice from
-  // different texts; a file that cannot be found is compared by its spelling alone.
+  // different texts; a file that cannot be found is compared by its spelling alone. Two
+  // identities taken at different moments name one file only if both names still lead to it
+  // together: other writers' replacements free identities, which other files then take.
   void NoteRepeats(const ApplyObject& object, const std::optional<FileIdentity>& identity) {
     const auto [spelled, newSpelling] = bySpelling_.try_emplace(object.File, object.Index);
     const Spelled* earlier = newSpelling ? nullptr : &*spelled;
     if (identity) {
       const auto [found, newFile] =
           byIdentity_.emplace(std::make_pair(identity->Device, identity->Inode), &*spelled);
-      if (!newFile) earlier = found->second;
+      if (!newFile && OneFileNow(found->second->first, object.File)) {
+        earlier = found->second;
+      } else if (!newFile) {
+        found->second = &*spelled;
+      }
     }
     if (!earlier) return;
     problems_.push_back(ObjectLabel(object.Index, &object.File) + ": " +
@@ -187,8 +234,11 @@ class Planning final : public ApplyInputSink {
   const ApplyOptions& options_;
   const std::optional<std::chrono::milliseconds> limit_;
   WriteProgress progress_;
+  const std::string shown_;
   std::vector<PlannedFile> files_;
+  // Found and not yet told.
   std::vector<std::string> problems_;
+  bool refused_ = false;
   // The first object of each spelling, and of each file by its identity.
   using Spelled = std::pair<const std::string, std::size_t>;
   std::unordered_map<std::string, std::size_t> bySpelling_;
@@ -198,22 +248,22 @@ class Planning final : public ApplyInputSink {
   GivenPaths given_;
 };
 
-int RunApply(const ApplyOptions& options) {
+int RunApply(ApplyOptions& options) {
   const auto limit = WaitLimit(options.Writing);
-  if (!limit) return kUsageError;
+  const bool conditionsRead = options.If.Read();
+  if (!limit || !conditionsRead) return kUsageError;
   const std::string shown = InputName(options.Input);
-  Planning planning(options, *limit);
+  Planning planning(options, *limit, shown);
   try {
     InputFile input(options.Input);
-    ApplyReadAhead(input).HandOver(planning);
+    ApplyReadAhead(input, options.Csv ? ReadApplyCsv : ReadApplyInput).HandOver(planning);
   } catch (const Error& error) {
     if (planning.Interrupted()) return Interrupted();
     ReportAbout(shown, error.what());
     return kUsageError;
   }
   if (planning.Interrupted()) return Interrupted();
-  if (!planning.Problems().empty()) {
-    for (const std::string& problem : planning.Problems()) ReportAbout(shown, problem);
+  if (planning.Refused()) {
     ReportAbout(shown, kInputRefused);
     return kUsageError;
   }
@@ -224,11 +274,17 @@ int RunApply(const ApplyOptions& options) {
 
 void AddApplyCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<ApplyOptions>();
-  CLI::App* apply = app.add_subcommand(
-      "apply", "Make each file's tags equal to its object in JSON shaped as show --json prints it.");
+  CLI::App* apply = app.add_subcommand("apply",
+                                       "Make each file's tags equal to its object in JSON shaped as show "
+                                       "--json prints it, or in CSV as show --csv does.");
+  options->If.AddOption(*apply);
   AddWritingOptions(*apply, options->Writing, true);
+  apply->add_flag("--csv", options->Csv,
+                  "Read CSV as show --csv prints it: a header row of keys, then a row per file");
   apply->add_option("JSON-FILE", options->Input,
-                    "The JSON to apply: arrays, or one object a line; - or none reads standard input");
+                    "The JSON to apply: arrays, or one object a line (with --csv, the CSV); - or none reads "
+                    "standard input");
+  apply->footer("The keys of --if are show's (belvane-cli help show).");
   apply->callback([options, &exitCode] { exitCode = RunApply(*options); });
 }
 

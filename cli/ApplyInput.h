@@ -1,9 +1,10 @@
 #pragma once
 // The JSON `apply` reads: objects shaped like those `show --json` and `show --jsonl` print,
 // in one array, several arrays one after another, or one object a line. It is read as it
-// comes, each object straight from the parser's events into an ApplyObject, every key and
-// value checked as it passes against the key's row in kShowKeys, so the time and memory of a
-// reading grow with the input alone.
+// comes, a block at a time through Boost.JSON's streaming parser, each object straight from
+// the parser's events into an ApplyObject, every key and value checked as it passes against
+// the key's row in kShowKeys, so a reading's time grows with the input alone and its memory
+// with the object it is reading.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,12 +30,17 @@ struct ApplyObject {
   std::size_t Index = 0;
   // The file's name as bytes: those of file_base64 when it is given, else file's text.
   std::string File;
+  // file's text, where file_base64 gave the name too: the two must agree (NamesDisagree).
+  std::optional<std::string> FileText;
   // The tags the object gives, in its order.
   std::vector<std::pair<TagIndex, TagValue>> Tags;
   std::optional<bool> HasFileChunk;
   std::optional<std::string> HeaderPtr;
   // The keys compared with the file (ApplyUse::Compared), by their row in kShowKeys.
   std::vector<std::pair<std::size_t, GivenValue>> Compared;
+  // Read from a form that cannot tell an empty tag from a missing one (CSV): an empty text
+  // then asks for either, so a file that lacks the tag keeps lacking it.
+  bool EmptyMayBeMissing = false;
 };
 
 // What a reading finds, told in the input's order.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/JsonText.h"
+#include "cli/Messages.h"
 #include "cli/ShowSchema.h"
 #include "cli/ShownTags.h"
 #include "cli/TextDisplay.h"
@@ -22,6 +24,8 @@ constexpr const char* kFalseDropsIt = " false drops it";
 constexpr const char* kIsNotOneOf = " is not one of ";
 constexpr const char* kDiffersOne = " differs from the file's and cannot be changed";
 constexpr const char* kDiffersMany = " differ from the file's and cannot be changed";
+// Before the key of the file's bytes.
+constexpr const char* kNamesAnotherFileThan = "names another file than ";
 
 // The given value of the compared key in `row`, if the object gives it.
 const GivenValue* GivenFor(const ApplyObject& object, std::size_t row) {
@@ -118,6 +122,8 @@ class Planner {
     const bool shown = PrintsTag(held_, tag);
     const std::string& held = held_.Text(tag);
     if (shown && wanted == held) return;
+    // Where the input cannot tell an empty tag from a missing one, a missing one stays so.
+    if (!shown && wanted.empty() && object_.EmptyMayBeMissing) return;
     if (kTagTable[tag].Kind != TagKind::Comment) return edits.Write(tag, wanted);
     std::string stored = WithLineBreaks(wanted, "\r\n");
     if (!shown || stored != held) edits.Write(tag, std::move(stored));
@@ -204,6 +210,33 @@ ObjectPlan PlanObject(const ApplyObject& object, const HeaderSummary& inspected,
   }
   plan.Kind = changes ? PlanKind::Write : PlanKind::Unchanged;
   return plan;
+}
+
+FilePlanner PlanInTheTurn(std::shared_ptr<const ApplyObject> object, const Conditions& conditions) {
+  return [object = std::move(object), &conditions](File& source, const FileStatus&) -> FilePlan {
+    HeaderSummary held;
+    std::optional<std::string> readError;
+    try {
+      InspectHeader(source, held);
+    } catch (const std::exception& error) {
+      readError = ReasonOf(error);
+    }
+    if (!readError && !conditions.HoldFor({object->File, IsUtf8(object->File), held, readError}))
+      return {nullptr, {}, true};
+    std::vector<std::string> problems;
+    ObjectPlan plan = PlanObject(*object, held, readError, problems);
+    if (!problems.empty()) return {nullptr, std::move(problems.front())};
+    if (plan.Kind == PlanKind::Refused) return {nullptr, std::move(plan.Refusal)};
+    return {std::make_shared<const TagEdits>(std::move(plan.Edits)), {}};
+  };
+}
+
+std::optional<std::string> NamesDisagree(const ApplyObject& object) {
+  if (!object.FileText || !IsUtf8(*object.FileText)) return std::nullopt;
+  const std::string& text = *object.FileText;
+  if (text == object.File || text == LossyText(object.File)) return std::nullopt;
+  return ObjectLabel(object.Index, &object.File) + ": " + std::string(KeyOfUse(ApplyUse::NamesFile).Name) +
+         ": " + kNamesAnotherFileThan + std::string(KeyOfUse(ApplyUse::NamesFileBytes).Name);
 }
 
 }  // namespace belvane::cli

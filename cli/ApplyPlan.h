@@ -1,11 +1,14 @@
 #pragma once
 // What `apply` does with one file: its object compared with what the file holds now.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/ApplyInput.h"
+#include "cli/Conditions.h"
 #include "cli/PlannedFile.h"
+#include "vqf/Batch.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagEdits.h"
 
@@ -24,5 +27,16 @@ struct ObjectPlan {
 // header pointer that is no choice) go to `problems`, which refuse the whole command.
 ObjectPlan PlanObject(const ApplyObject& object, const HeaderSummary& inspected,
                       const std::optional<std::string>& readError, std::vector<std::string>& problems);
+
+// The plan of `object`'s file made inside the file's turn, on the file as it is then: the
+// edits that make it exactly what the object says, or the refusal PlanObject gives (a fault
+// of the input that the file reveals only then refuses the file alone); a file that fails
+// `conditions` then is passed over. `conditions` must outlive the planner.
+FilePlanner PlanInTheTurn(std::shared_ptr<const ApplyObject> object, const Conditions& conditions);
+
+// The fault of an object whose file and file_base64 name different files: file is a text
+// (UTF-8) that is neither the name's bytes nor the text show prints for them. Nothing when
+// they agree, or only one was given.
+std::optional<std::string> NamesDisagree(const ApplyObject& object);
 
 }  // namespace belvane::cli

@@ -6,9 +6,21 @@ namespace belvane::cli {
 namespace {
 
 // Large enough that handing over costs next to nothing per object, small enough that the
-// files are looked at soon after the input starts.
+// files are looked at soon after the input starts. A batch is handed over once it holds
+// kBatchBytes of texts too, so objects with long texts cannot pile up in memory either.
 constexpr std::size_t kBatchSize = 256;
+constexpr std::size_t kBatchBytes = 1 << 20;
 constexpr std::size_t kWaitingBatches = 4;
+
+// The bytes of texts an object or a fault holds.
+std::size_t TextBytes(const std::string& problem) { return problem.size(); }
+std::size_t TextBytes(const ApplyObject& object) {
+  std::size_t bytes = object.File.size() + (object.HeaderPtr ? object.HeaderPtr->size() : 0);
+  for (const auto& [tag, value] : object.Tags) bytes += value ? value->size() : 0;
+  for (const auto& [row, value] : object.Compared)
+    if (const auto* text = std::get_if<std::string>(&value)) bytes += text->size();
+  return bytes;
+}
 
 // Raised into the reading when nobody takes what it finds any more.
 struct Stopped {};
@@ -30,16 +42,20 @@ class ApplyReadAhead::Gatherer final : public ApplyInputSink {
  private:
   template <class Value>
   void Add(Value&& value) {
+    bytes_ += TextBytes(value);
     batch_.emplace_back(std::in_place_type<std::decay_t<Value>>, std::forward<Value>(value));
-    if (batch_.size() < kBatchSize) return;
+    if (batch_.size() < kBatchSize && bytes_ < kBatchBytes) return;
     batch_ = owner_.Queue(std::move(batch_));
+    bytes_ = 0;
   }
 
   ApplyReadAhead& owner_;
   Batch batch_;
+  std::size_t bytes_ = 0;
 };
 
-ApplyReadAhead::ApplyReadAhead(ByteSource& input) : input_(input), thread_([this] { Read(); }) {}
+ApplyReadAhead::ApplyReadAhead(ByteSource& input, Reading reading)
+    : input_(input), reading_(reading), thread_([this] { Read(); }) {}
 
 ApplyReadAhead::~ApplyReadAhead() {
   {
@@ -54,7 +70,7 @@ void ApplyReadAhead::Read() {
   std::exception_ptr failure;
   try {
     Gatherer gatherer(*this);
-    ReadApplyInput(input_, gatherer);
+    reading_(input_, gatherer);
     gatherer.Finish();
   } catch (const Stopped&) {
   } catch (...) {

@@ -18,15 +18,18 @@ namespace belvane::cli {
 
 class ApplyReadAhead {
  public:
+  // How the input is read: ReadApplyInput, or ReadApplyCsv.
+  using Reading = void (*)(ByteSource& input, ApplyInputSink& sink);
+
   // Starts reading `input`, which must outlive the reading.
-  explicit ApplyReadAhead(ByteSource& input);
+  ApplyReadAhead(ByteSource& input, Reading reading);
   // Stops the reading, if it is still on, and waits for its thread.
   ~ApplyReadAhead();
   ApplyReadAhead(const ApplyReadAhead&) = delete;
   ApplyReadAhead& operator=(const ApplyReadAhead&) = delete;
 
   // Tells `sink` everything the reading finds, in order, as it comes, until the input's end.
-  // Raises what ReadApplyInput raised.
+  // Raises what the reading raised.
   void HandOver(ApplyInputSink& sink);
 
  private:
@@ -40,6 +43,7 @@ class ApplyReadAhead {
   Batch Queue(Batch&& batch);
 
   ByteSource& input_;
+  const Reading reading_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> ready_;

@@ -25,12 +25,6 @@ const CLI::Option* OptionNamed(const CLI::App& app, const std::string& name) {
   return option != nullptr && option->nonpositional() ? option : nullptr;
 }
 
-// The parser hands such an option the next argument whatever it looks like, when its value
-// was not given with "=".
-bool TakesValue(const CLI::Option& option) {
-  return std::min(option.get_type_size_min(), option.get_items_expected_min()) > 0;
-}
-
 // How many plain arguments the subcommand takes at most.
 std::size_t PositionalRoom(const CLI::App& scope) {
   std::size_t room = 0;
@@ -198,6 +192,10 @@ class Scan {
 };
 
 }  // namespace
+
+bool TakesValue(const CLI::Option& option) {
+  return std::min(option.get_type_size_min(), option.get_items_expected_min()) > 0;
+}
 
 const CLI::App* SubcommandNamed(const CLI::App& app, const std::string& name) {
   for (const CLI::App* subcommand : Subcommands(app))

@@ -41,6 +41,10 @@ int RefuseUsage(const UsageProblem& problem);
 // The names of `app`'s subcommands, in the order they were added, joined by ", ".
 std::string SubcommandList(const CLI::App& app);
 
+// Whether `option` takes a value. The parser hands such an option the next argument whatever it
+// looks like, when its value was not given with "=".
+bool TakesValue(const CLI::Option& option);
+
 // The subcommand of `app` called `name`, if any.
 const CLI::App* SubcommandNamed(const CLI::App& app, const std::string& name);
 

@@ -31,9 +31,11 @@ class Reporter {
   }
 
   void Report(const PlannedFile& file) {
+    if (file.Kind == PlanKind::PassedOver) return;
     if (file.Kind == PlanKind::Unchanged) return progress_.ReportStatus(Outcome::Unchanged, file.Path);
     progress_.ReportFailure(file.Path, file.Refusal);
-    if (everyFile_) progress_.ReportStatus(Outcome::Refused, file.Path);
+    if (everyFile_)
+      progress_.ReportStatus(file.Kind == PlanKind::Failed ? Outcome::Failed : Outcome::Refused, file.Path);
     anyRefused_ = true;
   }
 
@@ -67,16 +69,17 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   if (options.DryRun) return Preview(files, options, everyFile);
   std::vector<BatchEntry> entries;
   for (const PlannedFile& file : files)
-    if (file.Kind == PlanKind::Write) entries.push_back({file.Path, file.Edits, {}, file.At});
+    if (file.Kind == PlanKind::Write) entries.push_back({file.Path, file.Edits, file.Plan, nullptr, file.At});
 
   WriteProgress progress(entries.size(), options.Quiet, true);
   Reporter reporter(files, progress, everyFile);
   BatchCallbacks callbacks = progress.Callbacks();
   std::string current;
   // Written?: the file holds its new version, but a step after that failed; Unchanged: the
-  // batch found, in the file's turn, that writing it would change no byte. What the batch tells
-  // of a file comes once it is durable, perhaps after later files have started.
-  Outcome outcome = Outcome::Written;
+  // batch found, in the file's turn, that writing it would change no byte; nothing: its
+  // planner passed it over, and nothing is said of it. What the batch tells of a file comes
+  // once it is durable, perhaps after later files have started.
+  std::optional<Outcome> outcome = Outcome::Written;
   // Told once the next file has finished or the batch has ended: a file the batch stops at for
   // Ctrl+C is finished too, but was not written.
   std::optional<std::pair<Outcome, std::string>> told;
@@ -106,13 +109,23 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
     outcome = kind == FileAfterFailure::Replaced ? Outcome::WrittenMaybe : Outcome::Failed;
     failed(name, reason, kind);
   };
+  // A plan made in the file's turn refuses it as the look before the turn would have.
+  callbacks.FileRefused = [&](const std::string& name, const std::string& reason) {
+    catchUp();
+    outcome = Outcome::Refused;
+    progress.ReportFailure(name, reason);
+  };
   callbacks.FileUnchanged = [&](const std::string&) {
     catchUp();
     outcome = Outcome::Unchanged;
   };
+  callbacks.FilePassedOver = [&](const std::string&) {
+    catchUp();
+    outcome.reset();
+  };
   callbacks.FileFinished = [&](const std::string& name) {
     catchUp();
-    if (everyFile || outcome == Outcome::Unchanged) told.emplace(outcome, name);
+    if (outcome && (everyFile || outcome == Outcome::Unchanged)) told.emplace(*outcome, name);
     outcome = Outcome::Written;
     caughtUp = false;
   };

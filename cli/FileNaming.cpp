@@ -40,9 +40,6 @@ bool LookedAt(const std::string& path, struct stat& info) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// The walk's listing: no link followed, the writers' files left out.
-constexpr ListingChoices kWalkListing{false, IsWritersTemporaryName};
-
 class FolderWalk {
  public:
   FolderWalk(FileSystem& fileSystem, const std::function<void(const NamedFile&)>& each)

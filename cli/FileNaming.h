@@ -15,8 +15,12 @@
 #include "io/Place.h"
 #include "io/TemporaryFileGuard.h"
 #include "io/TemporaryName.h"
+#include "vqf/FolderListing.h"
 
 namespace belvane::cli {
+
+// The walk's listing: no symbolic link followed, the writers' files left out.
+inline constexpr ListingChoices kWalkListing{false, IsWritersTemporaryName};
 
 struct FileNaming {
   std::vector<std::string> Arguments;

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "cli/FileNaming.h"
+#include "cli/Messages.h"
+#include "vqf/ChunkWalk.h"
 #include "vqf/CodePage.h"
 
 namespace belvane::cli {
@@ -20,8 +22,13 @@ void ReadForShow(const NamedFile& file, FileReading& reading) {
   try {
     InspectHeader(file.At, reading.Summary);
   } catch (const std::exception& error) {
-    reading.Error = error.what();
+    reading.Error = ReasonOf(error);
   }
+}
+
+void KeepOnlyWhyNotShown(FileReading& reading) {
+  reading.Summary = HeaderSummary();
+  reading.Error = std::string(messages::kTagTooLargeToHold);
 }
 
 }  // namespace belvane::cli

@@ -22,4 +22,8 @@ struct FileReading {
 // read before it.
 void ReadForShow(const NamedFile& file, FileReading& reading);
 
+// What is left of a reading whose tags there is no room to show: its name and why, its
+// tags' memory given back.
+void KeepOnlyWhyNotShown(FileReading& reading);
+
 }  // namespace belvane::cli

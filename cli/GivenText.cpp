@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "vqf/CodePage.h"
 #include "vqf/LineBreaks.h"
@@ -22,17 +23,25 @@ std::string Refusal(const std::string& utf8, const EncodeFault& fault) {
   return std::string(kNotInCodePage) + ": \"" + utf8.substr(fault.Offset, fault.Length) + "\" (" + text + ")";
 }
 
+// Most texts are ASCII, which the code page holds as it stands.
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 std::optional<std::string> ToCodePage(const std::string& utf8, std::string& refusal) {
-  // Most texts are ASCII, which the code page holds as it stands.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return utf8;
+  if (IsAscii(utf8)) return utf8;
   std::optional<std::string> bytes = EncodeCodePage(utf8);
   if (bytes) return bytes;
   const std::optional<EncodeFault> fault = FirstEncodeFault(utf8);
   refusal = fault ? Refusal(utf8, *fault) : kNotInCodePage;
   return std::nullopt;
+}
+
+std::optional<std::string> ToCodePage(std::string&& utf8, std::string& refusal) {
+  if (IsAscii(utf8)) return std::move(utf8);
+  return ToCodePage(static_cast<const std::string&>(utf8), refusal);
 }
 
 std::optional<std::string> StoredText(TagIndex tag, const std::string& utf8, std::string& refusal) {

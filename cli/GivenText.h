@@ -12,6 +12,8 @@ namespace belvane::cli {
 // naming the character at fault:
 // `the text has a character that Windows-1252 cannot hold: "日" (U+65E5)`.
 std::optional<std::string> ToCodePage(const std::string& utf8, std::string& refusal);
+// The same, the text itself handed back where it needs no change, so a long one is held once.
+std::optional<std::string> ToCodePage(std::string&& utf8, std::string& refusal);
 
 // As ToCodePage, a comment's line breaks (LF, CR LF or a lone CR) first made CR LF, as the
 // window's memo stores them.

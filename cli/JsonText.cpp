@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Base64.h"
+#include "cli/Output.h"
 #include "vqf/CodePage.h"
 
 namespace belvane::cli {
@@ -37,6 +38,10 @@ constexpr char kHex[] = "0123456789abcdef";
 
 // The most bytes one byte of a text becomes in a JSON string: "\u001f".
 constexpr std::size_t kLongestEscape = 6;
+// A text is escaped a slice at a time, so the room it needs at once stays small.
+constexpr std::size_t kSlice = 64 * 1024;
+// Text gathered past this goes to the output it spills to (JsonOut::SpillTo).
+constexpr std::size_t kSpillBlock = 1024 * 1024;
 
 // A byte that stands for itself inside a JSON string.
 constexpr bool Plain(unsigned char byte) {
@@ -97,6 +102,11 @@ struct CodePageJson {
 }  // namespace
 
 void JsonOut::Grow(std::size_t count) {
+  if (spill_ != nullptr && Written() >= kSpillBlock) {
+    spill_->Write(Text());
+    Clear();
+    if (Left() >= count) return;
+  }
   const std::size_t written = Written();
   room_.resize(std::max(written + count, 2 * room_.size()));
   at_ = room_.data() + written;
@@ -133,29 +143,37 @@ std::string LossyText(const std::string& bytes) {
   return nlohmann::json::parse(json.Text()).get<std::string>();
 }
 
-void AppendJsonCodePage(JsonOut& out, std::string_view bytes) {
+namespace {
+
+// The slice's bytes decoded and escaped, without quotes.
+void AppendJsonSlice(JsonOut& out, std::string_view bytes) {
   static const CodePageJson table;
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
-  const char* run = PlainRunEnd(at, end);
+  out.Reserve(kLongestEscape * bytes.size());
+  for (const char* run = PlainRunEnd(at, end);; run = PlainRunEnd(at, end)) {
+    out.Put(std::string_view(at, static_cast<std::size_t>(run - at)));
+    if (run == end) break;
+    const CodePageJson::Piece& piece = table.Pieces[static_cast<unsigned char>(*run)];
+    out.PutUpTo(piece.Bytes, piece.Size);
+    at = run + 1;
+  }
+}
+
+}  // namespace
+
+void AppendJsonCodePage(JsonOut& out, std::string_view bytes) {
   // Most texts and IDs are plain ASCII throughout, and go in as one piece.
-  if (run == end) {
+  if (bytes.size() <= kSlice &&
+      PlainRunEnd(bytes.data(), bytes.data() + bytes.size()) == bytes.data() + bytes.size()) {
     char* room = out.Room(bytes.size() + 2);
     room[0] = '"';
     JsonOut::CopyTo(room + 1, bytes);
     room[bytes.size() + 1] = '"';
     return out.Advance(bytes.size() + 2);
   }
-  out.Reserve(kLongestEscape * bytes.size() + 2);
   out.Put('"');
-  for (;;) {
-    out.Put(std::string_view(at, static_cast<std::size_t>(run - at)));
-    if (run == end) break;
-    const CodePageJson::Piece& piece = table.Pieces[static_cast<unsigned char>(*run)];
-    out.PutUpTo(piece.Bytes, piece.Size);
-    at = run + 1;
-    run = PlainRunEnd(at, end);
-  }
+  for (std::size_t at = 0; at < bytes.size(); at += kSlice) AppendJsonSlice(out, bytes.substr(at, kSlice));
   out.Put('"');
 }
 

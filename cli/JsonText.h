@@ -9,6 +9,8 @@
 
 namespace belvane::cli {
 
+class Output;
+
 // JSON text built in memory of its own, a piece at a time with an inline check of the room
 // left: a string's own appends are calls, and cost more than the copying of show's many
 // small pieces. The room is kept when the text is cleared, for the next object.
@@ -37,6 +39,9 @@ class JsonOut {
   JsonOut& operator=(const JsonOut&) = delete;
 
   void Clear() { at_ = room_.data(); }
+  // Where the text may go early when it grows past a block: a value of any length then costs
+  // a block of room, not its whole text (a huge tag's escapes are six times its bytes).
+  void SpillTo(Output* out) { spill_ = out; }
   std::string_view Text() const { return {room_.data(), Written()}; }
 
   // Makes room for `count` more bytes at once, where a value knows its longest form.
@@ -74,6 +79,7 @@ class JsonOut {
 
   std::string room_;
   char* at_ = room_.data();
+  Output* spill_ = nullptr;
 };
 
 // Appends `utf8` (valid UTF-8) as a JSON string, escaped as the JSON library escapes it.

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "io/Paths.h"
+
 namespace belvane::cli {
 namespace {
 
@@ -29,6 +31,12 @@ Output::Output(int descriptor, std::size_t blockSize, bool eachLine)
 
 void Output::Write(std::string_view text) {
   if (failed_) return;
+  // A text as long as a block goes out as it stands, so a huge tag is never copied again.
+  if (text.size() >= blockSize_) {
+    Flush();
+    if (!failed_ && !WriteAll(descriptor_, text)) failed_ = true;
+    return;
+  }
   held_.append(text);
   if (held_.size() >= blockSize_ || (eachLine_ && text.find('\n') != std::string_view::npos)) Flush();
 }
@@ -52,7 +60,7 @@ void DrawOnTerminal(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 void ReportProblem(std::string_view problem) {
   std::string line = "belvane-cli: ";
-  line += problem;
+  line += WithControlsSpelled(problem);
   line += '\n';
   WriteError(line);
 }

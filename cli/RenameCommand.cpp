@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/Conditions.h"
 #include "cli/FileNaming.h"
+#include "cli/HelpFormat.h"
 #include "cli/Interruption.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
@@ -17,6 +19,7 @@
 #include "io/FileSystem.h"
 #include "io/Paths.h"
 #include "io/RenameWithoutReplacing.h"
+#include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/NamePattern.h"
 
@@ -26,11 +29,11 @@ namespace {
 constexpr const char* kRenameCommand = "rename";
 constexpr const char* kToOption = "--to";
 constexpr const char* kNeedsPattern = "needs --to=PATTERN, such as '%{title}'";
-constexpr const char* kEmptyName = "its tags give an empty name";
 
 struct RenameOptions {
   CLI::Option* ToOption = nullptr;
   std::string To;
+  Conditions If;
   WritingOptions Writing;
   FileNaming Naming;
 };
@@ -41,6 +44,8 @@ std::string WithName(const std::string& path, const std::string& name) {
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }
 
+// The name `pattern` makes of the tags `file` (open, at 0) holds, for the file at `path`.
+// Raises what reading the tags raises, and the naming rules' refusal, which keeps the name.
 class Renamer {
  public:
   Renamer(const RenameOptions& options, const NamePattern& pattern,
@@ -54,26 +59,17 @@ class Renamer {
   bool Rename(const NamedFile& file) {
     const std::string& path = file.Path;
     const DiskSubject subject(path);
-    HeaderSummary held;
-    try {
-      InspectHeader(file.At, held);
-    } catch (const std::exception& error) {
-      return Fail(path, error.what());
-    }
-    const std::string name = NameFromTags(pattern_, held, path);
-    if (name.empty()) return Fail(path, kEmptyName);
-    const std::string renamed = WithName(path, name);
-    if (name == BaseNameOf(path)) {
-      progress_.ReportStatus(Outcome::Unchanged, path);
-      return true;
-    }
-    if (options_.Writing.DryRun) return Preview(path, renamed, EntryIn(FolderOf(file.At), name));
+    if (options_.Writing.DryRun) return Preview(file);
     const std::string folder = DirectoryOf(path);
     TurnWaiting waiting = waiting_;
     // As in a batch, a writer stopped for good costs one wait, not one a file.
     if (timedOut_.count(folder) > 0) waiting.Limit = std::chrono::milliseconds(0);
+    std::optional<std::string> name;
     try {
-      RenameWithoutReplacing(RealFileSystem(), file.At, name, waiting);
+      // The tags are read in the folder's turn, from the very file renamed, so no writer's
+      // change between a look and the rename is lost.
+      name = RenameAsChosen(
+          RealFileSystem(), file.At, [&](File& opened) { return NewName(opened, path); }, waiting);
     } catch (const TurnTimedOut& error) {
       timedOut_.insert(folder);
       return Fail(path, error.what());
@@ -82,32 +78,72 @@ class Renamer {
       return false;
     } catch (const FailureAfterRename& error) {
       Fail(path, error.what());
-      return Tell(Outcome::RenamedMaybe, path, renamed);
+      return Tell(Outcome::RenamedMaybe, path, WithName(path, *chosen_));
     } catch (const std::exception& error) {
-      return Fail(path, error.what());
+      return Fail(path, ReasonOf(error));
     }
-    return Tell(Outcome::Renamed, path, renamed);
+    if (!name) return passedOver_ || Tell(Outcome::Unchanged, path);
+    return Tell(Outcome::Renamed, path, WithName(path, *name));
   }
 
   bool AnyFailed() const { return anyFailed_; }
 
  private:
-  // A dry run says what the renames would meet, names taken and let go by those before
-  // included, as a rename looks only when its turn has come.
-  bool Preview(const std::string& path, const std::string& renamed, const Place& renamedAt) {
-    const bool takenBefore = taken_.count(renamed) > 0;
-    const bool freedBefore = freed_.count(renamed) > 0;
-    if (takenBefore || (!freedBefore && RealFileSystem().LinkStatus(renamedAt)))
-      return Fail(path, messages::kNameTaken);
-    taken_.insert(renamed);
-    freed_.erase(renamed);
-    freed_.insert(path);
-    taken_.erase(path);
-    return Tell(Outcome::WouldRename, path, renamed);
+  // The name the file gets, read from the file itself; nothing when it has it already, or
+  // when it fails an --if (passedOver_). A refusal of the name its tags give is raised.
+  std::optional<std::string> NewName(File& file, const std::string& path) {
+    HeaderSummary held;
+    InspectHeader(file, held);
+    static const std::optional<std::string> kNoError;
+    passedOver_ = !options_.If.HoldFor({path, IsUtf8(path), held, kNoError});
+    if (passedOver_) return std::nullopt;
+    NameOfTags named = NameFromTags(pattern_, held, path);
+    if (named.Name.empty()) throw Error(named.Refusal);
+    chosen_ = std::move(named.Name);
+    if (*chosen_ == BaseNameOf(path)) return std::nullopt;
+    return chosen_;
+  }
+
+  // A dry run reads the file as the rename would in its turn, and says what the renames would
+  // meet, names taken and let go by those before included, as a rename looks only when its
+  // turn has come. It writes nothing, so it takes no turn.
+  bool Preview(const NamedFile& named) {
+    const std::string& path = named.Path;
+    std::optional<std::string> name;
+    try {
+      const DiskFilePtr file = RealFileSystem().OpenReadOnly(named.At);
+      name = NewName(*file, path);
+      file->Close();
+      if (!name) return passedOver_ || Tell(Outcome::Unchanged, path);
+      const std::string renamed = WithName(path, *name);
+      if (!MayTake(renamed, EntryIn(FolderOf(named.At), *name))) return Fail(path, messages::kNameTaken);
+      // Where only a copy renames (FAT), a link or a file of several names is refused.
+      if (const std::optional<std::string> why = WhyRenameRefused(RealFileSystem(), named.At))
+        return Fail(path, *why);
+      taken_.insert(renamed);
+      freed_.erase(renamed);
+      freed_.insert(path);
+      taken_.erase(path);
+      return Tell(Outcome::WouldRename, path, renamed);
+    } catch (const std::exception& error) {
+      return Fail(path, ReasonOf(error));
+    }
+  }
+
+  // Whether no file, nor a rename before this one, holds the name `renamed` (reached at
+  // `renamedAt`).
+  bool MayTake(const std::string& renamed, const Place& renamedAt) {
+    if (taken_.count(renamed) > 0) return false;
+    return freed_.count(renamed) > 0 || !RealFileSystem().LinkStatus(renamedAt);
   }
 
   bool Tell(Outcome outcome, const std::string& path, const std::string& renamed) {
     progress_.ReportStatus(outcome, path + " -> " + renamed);
+    return true;
+  }
+
+  bool Tell(Outcome outcome, const std::string& path) {
+    progress_.ReportStatus(outcome, path);
     return true;
   }
 
@@ -125,12 +161,16 @@ class Renamer {
   std::set<std::string> freed_;
   // Folders whose turn did not come in time.
   std::set<std::string> timedOut_;
+  // The name the last file's tags gave, and whether it failed an --if instead.
+  std::optional<std::string> chosen_;
+  bool passedOver_ = false;
   bool anyFailed_ = false;
 };
 
-int RunRename(const RenameOptions& options) {
+int RunRename(RenameOptions& options) {
   const auto limit = WaitLimit(options.Writing);
-  if (!limit) return kUsageError;
+  const bool conditionsRead = options.If.Read();
+  if (!limit || !conditionsRead) return kUsageError;
   if (options.ToOption->count() == 0) return RefuseUsage({kRenameCommand, kNeedsPattern});
   std::optional<NamePattern> pattern;
   try {
@@ -164,11 +204,16 @@ void AddRenameCommand(CLI::App& app, int& exitCode) {
   options->ToOption =
       rename
           ->add_option(kToOption, options->To,
-                       "The new name's PATTERN of %{key} placeholders, e.g. '%{track} - %{title}'; "
-                       "the folder and .vqf stay")
+                       "The new name's PATTERN, e.g. '%{track} - %{title}'; the folder and .vqf stay")
+          ->type_name("PATTERN")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  options->If.AddOption(*rename);
   AddWritingOptions(*rename, options->Writing, false);
   AddFileNaming(*rename, options->Naming, "VQF files to rename, in this order");
+  std::vector<std::string_view> tags;
+  for (const TagRow& row : kTagTable) tags.emplace_back(row.Key);
+  rename->footer(ListedForHelp("The keys of --to:", tags) +
+                 "\nThose of --if are show's (belvane-cli help show).");
   rename->callback([options, &exitCode] { exitCode = RunRename(*options); });
 }
 

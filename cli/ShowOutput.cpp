@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <span>
 #include <vector>
 
 #include "cli/Base64.h"
 #include "cli/JsonText.h"
-#include "cli/TextDisplay.h"
+#include "cli/TableLayout.h"
 #include "io/Paths.h"
 #include "vqf/CodePage.h"
 #include "vqf/Template.h"
@@ -146,6 +147,7 @@ class JsonPrinter : public ShowPrinter {
   }
   void File(Output& out, const FileReading& reading) override {
     object_.Clear();
+    object_.SpillTo(&out);
     if (!lines_) object_.Put(files_ == 0 ? "\n  {"sv : ",\n  {"sv);
     if (lines_) object_.Put("{"sv);
     JsonMembers members(object_);
@@ -165,15 +167,29 @@ class JsonPrinter : public ShowPrinter {
   JsonOut object_;
 };
 
-// Each value as one cell's text, nothing for null. As data (CSV) a text is what JSON holds,
-// decoded; as a template shows it, it is spelled as show's dry runs spell one, with its
-// controls as \xNN, so a tag cannot drive the terminal and each file stays on its line.
+// How a form gives each value as text.
+enum class CellForm {
+  // As data: a text as JSON holds it, decoded; the name as text, its odd bytes U+FFFD.
+  Csv,
+  // What a template formats and a condition compares: as for CSV, but the name's own bytes,
+  // as a person gave them on the command line.
+  Value,
+  // What a terminal is shown: as a value, but the name as a message shows it (ShownPath), so
+  // its lone bytes are spelled as well and a backslash in it cannot be taken for a spelling.
+  Shown,
+};
+
+// Each value as one cell's text, nothing for null.
 class CellTexts {
  public:
-  CellTexts(std::vector<std::string>& cells, bool shown) : cells_(cells), shown_(shown) {}
+  CellTexts(std::vector<std::string>& cells, CellForm form) : cells_(cells), form_(form) {}
 
   void operator()(const ShowKey&, const PathValue& value) {
-    Next() = shown_ ? ShownPath(value.Bytes) : LossyText(value.Bytes);
+    if (form_ == CellForm::Shown) {
+      Next() = ShownPath(value.Bytes);
+    } else {
+      Next() = form_ == CellForm::Value ? value.Bytes : LossyText(value.Bytes);
+    }
   }
   void operator()(const ShowKey&, const PathBytesValue& value) {
     std::string& cell = Next();
@@ -201,14 +217,11 @@ class CellTexts {
   void operator()(const ShowKey&, const ChunksValue& value) { AppendChunkList(Next(), value.Chunks); }
   void operator()(const ShowKey&, const MessageValue& value) {
     std::string& cell = Next();
-    if (value.Message) cell = shown_ ? ShownPath(*value.Message) : *value.Message;
+    if (value.Message) cell = *value.Message;
   }
 
  private:
-  void Text(std::string_view bytes) {
-    const std::string text(bytes);
-    Next() = shown_ ? ShownWhole(text) : DecodeCodePage(text);
-  }
+  void Text(std::string_view bytes) { Next() = DecodeCodePage(std::string(bytes)); }
   // The next cell, emptied; the cells' room is kept from file to file.
   std::string& Next() {
     if (index_ == cells_.size()) cells_.emplace_back();
@@ -218,9 +231,31 @@ class CellTexts {
   }
 
   std::vector<std::string>& cells_;
-  bool shown_;
+  CellForm form_;
   std::size_t index_ = 0;
 };
+
+// `text` with each control, C0, DEL and C1 (U+0080 to U+009F, which a code page's unassigned
+// bytes decode to), as \\xNN, so a tag or a name cannot drive the terminal and each file
+// stays on its line: a tag's text as show's dry runs spell it. The cells of a name are given
+// as ShownPath spells it, which leaves no byte of a control to find here.
+void AppendSpelledForTerminal(std::string_view text, std::string& out) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0u;
+    unsigned control = 0x100;
+    if (byte < 0x20 || byte == 0x7F) control = byte;
+    if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) control = next;
+    if (control == 0x100) {
+      out += text[at];
+      continue;
+    }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", control);
+    out += escaped;
+    if (byte == 0xC2) ++at;
+  }
+}
 
 // RFC 4180: a cell holding a quote, a comma or a line break is quoted, its quotes doubled.
 void AppendCsvCell(std::string& out, std::string_view cell) {
@@ -245,24 +280,77 @@ void AppendCsvRow(std::string& out, const Cells& cells) {
   out += '\n';
 }
 
+// The chosen keys' cells of a file, out of every key's.
+class ChosenCells {
+ public:
+  explicit ChosenCells(ChosenKeys keys) : keys_(std::move(keys)) {}
+
+  std::vector<std::string_view> Names() const {
+    std::vector<std::string_view> names;
+    for (const std::size_t row : keys_) names.push_back(kShowKeys[row].Name);
+    return names;
+  }
+  // The file's cells in `form`, the chosen ones in their order.
+  const std::vector<std::string>& Of(const FileReading& reading, CellForm form) {
+    CellTexts texts(all_, form);
+    VisitFields(reading.Shown(), texts);
+    chosen_.resize(keys_.size());
+    for (std::size_t i = 0; i < keys_.size(); ++i) chosen_[i] = all_[keys_[i]];
+    return chosen_;
+  }
+
+ private:
+  ChosenKeys keys_;
+  std::vector<std::string> all_;
+  std::vector<std::string> chosen_;
+};
+
 class CsvPrinter : public ShowPrinter {
  public:
+  explicit CsvPrinter(ChosenKeys keys) : cells_(std::move(keys)) {}
+
   void Begin(Output& out) override {
     row_.clear();
-    AppendCsvRow(row_, ShowKeyNames());
+    AppendCsvRow(row_, cells_.Names());
     out.Write(row_);
   }
   void File(Output& out, const FileReading& reading) override {
-    CellTexts texts(cells_, false);
-    VisitFields(reading.Shown(), texts);
     row_.clear();
-    AppendCsvRow(row_, cells_);
+    AppendCsvRow(row_, cells_.Of(reading, CellForm::Csv));
     out.Write(row_);
   }
 
  private:
-  std::vector<std::string> cells_;
+  ChosenCells cells_;
   std::string row_;
+};
+
+class TablePrinter : public ShowPrinter {
+ public:
+  TablePrinter(ChosenKeys keys, std::optional<std::size_t> room) : cells_(std::move(keys)), room_(room) {
+    std::vector<std::string>& header = rows_.emplace_back();
+    for (const std::string_view name : cells_.Names()) header.emplace_back(name);
+  }
+
+  void File(Output&, const FileReading& reading) override {
+    std::vector<std::string>& row = rows_.emplace_back();
+    for (const std::string& cell : cells_.Of(reading, CellForm::Shown))
+      AppendSpelledForTerminal(cell, row.emplace_back());
+  }
+  void End(Output& out) override {
+    const std::vector<std::size_t> widths = ColumnWidths(rows_, room_);
+    std::string line;
+    for (const std::vector<std::string>& row : rows_) {
+      line.clear();
+      AppendTableRow(line, row, widths);
+      out.Write(line);
+    }
+  }
+
+ private:
+  ChosenCells cells_;
+  std::optional<std::size_t> room_;
+  std::vector<std::vector<std::string>> rows_;
 };
 
 // A template's keys: every key show prints, a placeholder's index its row.
@@ -272,11 +360,12 @@ class ShowTemplateKeys final : public TemplateKeys {
   std::string Listed() const override { return ShowKeyList(); }
 };
 
-// A placeholder becomes its key's cell.
+// A placeholder becomes its key's value, formatted, then spelled for a terminal.
 class CellReplacer final : public Replacer {
  public:
   explicit CellReplacer(const std::vector<std::string>& cells) : cells_(cells) {}
   void Append(std::size_t index, std::string& out) override { out += cells_[index]; }
+  void Place(std::string_view value, std::string& out) override { AppendSpelledForTerminal(value, out); }
 
  private:
   const std::vector<std::string>& cells_;
@@ -287,7 +376,7 @@ class TemplatePrinter : public ShowPrinter {
   explicit TemplatePrinter(Template format) : format_(std::move(format)) {}
 
   void File(Output& out, const FileReading& reading) override {
-    CellTexts texts(cells_, true);
+    CellTexts texts(cells_, CellForm::Shown);
     VisitFields(reading.Shown(), texts);
     CellReplacer replacer(cells_);
     FillTemplate(format_, replacer, text_);
@@ -302,9 +391,26 @@ class TemplatePrinter : public ShowPrinter {
 
 }  // namespace
 
+void ValueTexts(const ShownFile& file, std::vector<std::string>& cells) {
+  CellTexts texts(cells, CellForm::Value);
+  VisitFields(file, texts);
+}
+
 std::unique_ptr<ShowPrinter> MakeJsonPrinter(bool lines) { return std::make_unique<JsonPrinter>(lines); }
 
-std::unique_ptr<ShowPrinter> MakeCsvPrinter() { return std::make_unique<CsvPrinter>(); }
+ChosenKeys EveryKey() {
+  ChosenKeys keys(kShowKeyCount);
+  for (std::size_t row = 0; row < kShowKeyCount; ++row) keys[row] = row;
+  return keys;
+}
+
+std::unique_ptr<ShowPrinter> MakeCsvPrinter(ChosenKeys keys) {
+  return std::make_unique<CsvPrinter>(std::move(keys));
+}
+
+std::unique_ptr<ShowPrinter> MakeTablePrinter(ChosenKeys keys, std::optional<std::size_t> room) {
+  return std::make_unique<TablePrinter>(std::move(keys), room);
+}
 
 std::unique_ptr<ShowPrinter> MakeTemplatePrinter(const std::string& format) {
   try {

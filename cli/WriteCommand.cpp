@@ -8,10 +8,17 @@
 
 #include "cli/Arguments.h"
 #include "cli/BatchRun.h"
+#include "cli/Conditions.h"
+#include "cli/Expansion.h"
 #include "cli/FileNaming.h"
+#include "cli/FolderPositions.h"
 #include "cli/GivenText.h"
+#include "cli/HelpFormat.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
+#include "cli/PlannedFile.h"
+#include "cli/TagsFrom.h"
+#include "cli/WritePlanner.h"
 #include "cli/WritingOptions.h"
 #include "io/FileSystem.h"
 #include "vqf/HeaderPtrChoice.h"
@@ -28,12 +35,15 @@ constexpr const char* kDropOption = "--drop";
 constexpr const char* kDropFileNameOption = "--drop-filename";
 constexpr const char* kHeaderPtrOption = "--header-ptr";
 constexpr const char* kFromNameOption = "--from-name";
+constexpr const char* kExpandOption = "--expand";
+constexpr const char* kTagsFromOption = "--tags-from";
+constexpr const char* kKeysOption = "--keys";
 constexpr const char* kIsNotOneOf = " is not one of ";
 constexpr const char* kIsNoTagsKey = " is no tag's key; the keys are ";
 constexpr const char* kNameDoesNotMatch = "the name does not match ";
 constexpr const char* kNothingToWrite =
-    "nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr or --from-name (belvane-cli help "
-    "write lists them)";
+    "nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr, --from-name or --tags-from "
+    "(belvane-cli help write lists them)";
 
 // One tag's --KEY=TEXT.
 struct TagOption {
@@ -51,6 +61,11 @@ struct WriteOptions {
   std::string HeaderPtr = kHeaderPtrEntries.front().OptionName;
   CLI::Option* FromNameOption = nullptr;
   std::string FromName;
+  bool Expand = false;
+  CLI::Option* TagsFromOption = nullptr;
+  std::string TagsFrom;
+  std::optional<std::string> Keys;
+  Conditions If;
   WritingOptions Writing;
   FileNaming Naming;
 };
@@ -73,11 +88,16 @@ class EditsGathered {
  public:
   explicit EditsGathered(const WriteOptions& options) : options_(options) {}
 
-  std::optional<TagEdits> Gather() {
+  // The edits the options give; with --expand the tags' templates go to `expansion` instead.
+  std::optional<TagEdits> Gather(Expansion& expansion) {
     TagEdits edits;
     for (TagIndex tag = 0; tag < kTagCount; ++tag) {
       const TagOption& given = options_.Tags[tag];
       if (!given.Given()) continue;
+      if (options_.Expand) {
+        AddTemplate(expansion, tag, given);
+        continue;
+      }
       std::string refusal;
       if (const auto stored = StoredText(tag, given.Text, refusal)) {
         edits.Write(tag, *stored);
@@ -107,7 +127,7 @@ class EditsGathered {
       return std::nullopt;
     }
     for (const TagIndex tag : pattern->Tags()) {
-      if (!edits.Of(tag).Change) continue;
+      if (!edits.Of(tag).Change && !options_.Tags[tag].Given()) continue;
       const std::string by = options_.Tags[tag].Given() ? options_.Tags[tag].Name : kDropOption;
       Refuse(kFromNameOption, std::string("%{") + kTagTable[tag].Key + "} sets the tag " + by + " sets too");
       return std::nullopt;
@@ -116,6 +136,14 @@ class EditsGathered {
   }
 
  private:
+  void AddTemplate(Expansion& expansion, TagIndex tag, const TagOption& given) {
+    try {
+      expansion.Add(tag, given.Text);
+    } catch (const TemplateError& error) {
+      Refuse(given.Name, error.what());
+    }
+  }
+
   void GatherDrops(TagEdits& edits) {
     // Each with the option as it was given.
     std::vector<std::pair<std::string, std::string>> drops;
@@ -147,7 +175,43 @@ bool AnythingToWrite(const WriteOptions& options) {
   for (const TagOption& given : options.Tags)
     if (given.Given()) return true;
   return !options.Drops.empty() || options.DropFileName || options.HeaderPtrOption->count() > 0 ||
-         options.FromNameOption->count() > 0;
+         options.FromNameOption->count() > 0 || options.TagsFromOption->count() > 0;
+}
+
+// `over`'s tag edits laid over `base`'s: each tag it changes.
+void OverlayTags(TagEdits& base, const TagEdits& over) {
+  for (TagIndex tag = 0; tag < kTagCount; ++tag) {
+    const TagEditView edit = over.Of(tag);
+    if (edit.Change) base.Set(tag, true, *edit.Text, edit.WritesChunk);
+  }
+}
+
+// What --tags-from copies, under what the other options give; nothing, after saying why, when
+// its file or --keys cannot be read.
+std::optional<TagEdits> WithCopiedTags(const WriteOptions& options, const TagEdits& given) {
+  if (options.TagsFromOption->count() == 0) return given;
+  std::string refusal;
+  const std::optional<CopiedKeys> keys = ReadCopiedKeys(options.Keys, refusal);
+  if (!keys) {
+    ReportAbout(kKeysOption, refusal);
+    return std::nullopt;
+  }
+  HeaderSummary source;
+  try {
+    InspectHeader(options.TagsFrom, source);
+  } catch (const std::exception& error) {
+    ReportAbout(options.TagsFrom, error.what());
+    return std::nullopt;
+  }
+  TagEdits edits;
+  if (std::optional<std::string> fault = CopyTags(source, *keys, edits)) {
+    ReportAbout(kTagsFromOption, *fault);
+    return std::nullopt;
+  }
+  OverlayTags(edits, given);
+  // --header-ptr=default too keeps each file's own.
+  if (options.HeaderPtrOption->count() > 0) edits.HeaderPtr = given.HeaderPtr;
+  return edits;
 }
 
 // The tags a file's name gives, added to `edits`; why not, when it gives none.
@@ -164,45 +228,45 @@ std::optional<std::string> AddTagsFromName(const NamePattern& pattern, const std
   return std::nullopt;
 }
 
-// A real run hands every file to the batch, which finds in each file's turn whether it would
-// change, and says why a file cannot be written in the words the window uses too. A dry run
-// looks at each file here, and refuses one that cannot be looked at.
-PlannedFile Plan(const NamedFile& named, std::shared_ptr<const TagEdits> edits, bool dryRun) {
-  PlannedFile file{named.Path, PlanKind::Write, std::move(edits), {}, {}, named.At};
-  if (!dryRun) return file;
-  try {
-    const FilePtr source = RealFileSystem().OpenReadOnly(named.At);
-    HeaderSummary before;
-    InspectHeader(*source, before);
-    FindWhatWriteChanges(file, *source, &before);
-    source->Close();
-  } catch (const std::exception& error) {
-    file.Kind = PlanKind::Refused;
-    file.Refusal = error.what();
-  }
-  return file;
-}
-
-int RunWrite(const WriteOptions& options) {
+int RunWrite(WriteOptions& options) {
   const auto limit = WaitLimit(options.Writing);
   EditsGathered gathered(options);
-  const std::optional<TagEdits> edits = gathered.Gather();
-  if (!limit || !edits) return kUsageError;
+  Expansion expansion;
+  const std::optional<TagEdits> given = gathered.Gather(expansion);
+  const bool conditionsRead = options.If.Read();
+  if (!limit || !given || !conditionsRead) return kUsageError;
   std::optional<NamePattern> pattern;
-  if (options.FromNameOption->count() > 0 && !(pattern = gathered.Pattern(*edits))) return kUsageError;
+  if (options.FromNameOption->count() > 0 && !(pattern = gathered.Pattern(*given))) return kUsageError;
   if (!AnythingToWrite(options)) return RefuseUsage({kWriteCommand, kNothingToWrite});
   if (!NamesSomeFile(options.Naming)) return RefuseUsage({kWriteCommand, kNoFileNamed});
+  const std::optional<TagEdits> edits = WithCopiedTags(options, *given);
+  if (!edits) return kUsageError;
 
+  const FileChoices choices{options.If, expansion};
+  FolderPositions positions;
   const auto shared = std::make_shared<const TagEdits>(*edits);
+  const bool dryRun = options.Writing.DryRun;
   std::vector<PlannedFile> files;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
-    if (!pattern) return files.push_back(Plan(file, shared, options.Writing.DryRun));
-    auto fileEdits = std::make_shared<TagEdits>(*edits);
-    if (auto refusal = AddTagsFromName(*pattern, options.FromName, file.Path, *fileEdits)) {
-      files.push_back({file.Path, PlanKind::Refused, nullptr, std::move(*refusal), {}});
-    } else {
-      files.push_back(Plan(file, std::move(fileEdits), options.Writing.DryRun));
+    const std::string& path = file.Path;
+    std::shared_ptr<const TagEdits> fileEdits = shared;
+    std::optional<std::string> refusal;
+    if (pattern) {
+      auto fromName = std::make_shared<TagEdits>(*edits);
+      refusal = AddTagsFromName(*pattern, options.FromName, path, *fromName);
+      fileEdits = std::move(fromName);
     }
+    if (!choices.Any() && refusal)
+      return files.push_back({path, PlanKind::Refused, nullptr, {}, std::move(*refusal), {}});
+    if (!choices.Any()) return files.push_back(PlanFixedEdits(file, std::move(fileEdits), dryRun));
+    std::optional<std::size_t> position;
+    try {
+      if (expansion.NeedsPosition()) position = positions.Of(file.At);
+    } catch (const std::exception& error) {
+      return files.push_back({path, PlanKind::Refused, nullptr, {}, ReasonOf(error), {}});
+    }
+    files.push_back(
+        PlanFixedEdits(file, fileEdits, dryRun, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
   const int status = RunPlanned(files, options.Writing, *limit, false);
@@ -225,6 +289,7 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
   write
       ->add_option(kDropOption, options->Drops,
                    "Remove every chunk of the tag KEY; may be given more than once")
+      ->type_name("KEY")
       ->expected(1)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -233,14 +298,32 @@ void AddWriteCommand(CLI::App& app, int& exitCode) {
       write
           ->add_option(kHeaderPtrOption, options->HeaderPtr,
                        "The chunk the header size designates: " + HeaderPtrOptionNames())
+          ->type_name("CHUNK")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   options->FromNameOption =
       write
           ->add_option(kFromNameOption, options->FromName,
                        "Set tags from each file's name, read through PATTERN, e.g. '%{track} - %{title}'")
+          ->type_name("PATTERN")
           ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  write->add_flag(kExpandOption, options->Expand,
+                  "Read each tag's TEXT as a template of the file's keys and n, its place in its folder");
+  options->TagsFromOption =
+      write
+          ->add_option(kTagsFromOption, options->TagsFrom,
+                       "Copy the tags FILE holds, all but the stored file name unless --keys names them")
+          ->type_name("FILE")
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  write
+      ->add_option(kKeysOption, options->Keys,
+                   "The keys --tags-from copies, e.g. album,author; filename and header_ptr too")
+      ->type_name("LIST")
+      ->needs(options->TagsFromOption);
+  options->If.AddOption(*write);
   AddWritingOptions(*write, options->Writing, true);
   AddFileNaming(*write, options->Naming, "VQF files to write, in this order");
+  write->footer(ListedForHelp("The keys of --if and --expand:", ShowKeyNames()) + "\n  and " +
+                std::string(kPositionKey) + " in --expand, the file's place in its folder.");
   write->callback([options, &exitCode] { exitCode = RunWrite(*options); });
 }
 

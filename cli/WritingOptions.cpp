@@ -18,8 +18,10 @@ namespace belvane::cli {
 void AddWritingOptions(CLI::App& command, WritingOptions& options, bool keepsModificationTime) {
   command.add_flag("--dry-run", options.DryRun, "Print what would change in each file; write nothing");
   command.add_flag("-q,--quiet", options.Quiet, "Draw no progress and print no unchanged lines");
-  command.add_option("--wait", options.Wait,
-                     "Wait at most SECONDS for another writer of a file's folder; none: as long as it takes");
+  command
+      .add_option("--wait", options.Wait,
+                  "Wait at most SECONDS for another writer of a file's folder; none: as long as it takes")
+      ->type_name("SECONDS");
   if (keepsModificationTime) {
     command.add_flag("--keep-mtime", options.KeepModificationTime,
                      "Give each new version its old modification time");

@@ -8,6 +8,8 @@
 #include "cli/ApplyCommand.h"
 #include "cli/Arguments.h"
 #include "cli/DiskNotice.h"
+#include "cli/HelpFormat.h"
+#include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/RenameCommand.h"
 #include "cli/ShowCommand.h"
@@ -64,6 +66,11 @@ int Run(CLI::App& app, int argc, char** argv, const int& exitCode) {
     // and the parser's own words are never shown.
     return belvane::cli::RefuseUsage(
         {"", "the command line cannot be read; belvane-cli help lists the subcommands"});
+  } catch (const std::exception& error) {
+    // Each file's failure is its own; this is only a last guard, so that nothing ends the
+    // program without a word and with what it printed lost.
+    belvane::cli::ReportProblem(belvane::cli::ReasonOf(error));
+    return 1;
   }
   return exitCode;
 }
@@ -74,6 +81,8 @@ int main(int argc, char** argv) {
   belvane::cli::StartDiskNotice();
   belvane::SetNumberedErrorWording(belvane::NumberedErrorWording::Described);
   CLI::App app{"Shows and writes the tags of VQF audio files.", "belvane-cli"};
+  // Set first, as each subcommand takes the program's when it is added.
+  app.formatter(std::make_shared<belvane::cli::HelpFormatter>());
   app.set_version_flag("--version", "belvane-cli " BELVANE_VERSION);
   app.require_subcommand(1);
   int exitCode = 0;

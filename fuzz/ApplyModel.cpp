@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -21,56 +22,43 @@ using cli::GivenValue;
 using cli::ShowKey;
 using cli::ValueKind;
 
-// One JSON value, every member of an object kept in its order.
-struct Node {
-  enum class Type { Null, Boolean, Integer, Unsigned, Float, String, Array, Object } Kind = Type::Null;
-  bool Flag = false;
-  std::int64_t Signed = 0;
-  std::uint64_t Whole = 0;
-  double Number = 0;
-  std::string Text;
-  // An array's items, or an object's values; an object's keys, beside them.
-  std::vector<Node> Items;
-  std::vector<std::string> Keys;
-};
-
 // Builds the tree of one whole value from the parser's events.
 class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  bool null() override { return Add(Node{}); }
+  bool null() override { return Add(ModelNode{}); }
   bool boolean(bool value) override {
-    Node node;
-    node.Kind = Node::Type::Boolean;
+    ModelNode node;
+    node.Kind = ModelNode::Type::Boolean;
     node.Flag = value;
     return Add(std::move(node));
   }
   bool number_integer(number_integer_t value) override {
-    Node node;
-    node.Kind = Node::Type::Integer;
+    ModelNode node;
+    node.Kind = ModelNode::Type::Integer;
     node.Signed = value;
     return Add(std::move(node));
   }
   bool number_unsigned(number_unsigned_t value) override {
-    Node node;
-    node.Kind = Node::Type::Unsigned;
+    ModelNode node;
+    node.Kind = ModelNode::Type::Unsigned;
     node.Whole = value;
     return Add(std::move(node));
   }
   bool number_float(number_float_t value, const string_t&) override {
-    Node node;
-    node.Kind = Node::Type::Float;
+    ModelNode node;
+    node.Kind = ModelNode::Type::Float;
     node.Number = value;
     return Add(std::move(node));
   }
   bool string(string_t& value) override {
-    Node node;
-    node.Kind = Node::Type::String;
+    ModelNode node;
+    node.Kind = ModelNode::Type::String;
     node.Text = value;
     return Add(std::move(node));
   }
   bool binary(binary_t&) override { return false; }
-  bool start_object(std::size_t) override { return Open(Node::Type::Object); }
-  bool start_array(std::size_t) override { return Open(Node::Type::Array); }
+  bool start_object(std::size_t) override { return Open(ModelNode::Type::Object); }
+  bool start_array(std::size_t) override { return Open(ModelNode::Type::Array); }
   bool end_object() override { return Close(); }
   bool end_array() override { return Close(); }
   bool key(string_t& name) override {
@@ -81,11 +69,11 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
     return false;
   }
 
-  Node Take() { return std::move(root_); }
+  ModelNode Take() { return std::move(root_); }
 
  private:
-  bool Open(Node::Type type) {
-    Node node;
+  bool Open(ModelNode::Type type) {
+    ModelNode node;
     node.Kind = type;
     open_.push_back({std::move(node), key_});
     return true;
@@ -96,27 +84,30 @@ class TreeBuilder final : public nlohmann::json_sax<nlohmann::json> {
     key_ = key;
     return Add(std::move(node));
   }
-  bool Add(Node node) {
+  bool Add(ModelNode node) {
     if (open_.empty()) {
       root_ = std::move(node);
     } else {
-      Node& container = open_.back().first;
-      if (container.Kind == Node::Type::Object) container.Keys.push_back(key_);
+      ModelNode& container = open_.back().first;
+      if (container.Kind == ModelNode::Type::Object) container.Keys.push_back(key_);
       container.Items.push_back(std::move(node));
     }
     return true;
   }
 
   // The values being built, each with the key it belongs to in the object around it.
-  std::vector<std::pair<Node, std::string>> open_;
+  std::vector<std::pair<ModelNode, std::string>> open_;
   std::string key_;
-  Node root_;
+  ModelNode root_;
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// apply reads arrays and objects nested this deep at most.
+constexpr int kDeepest = 1000;
+
 // Where the array or object at `at` ends, counting brackets outside strings; npos when the
-// input ends first.
+// input ends first, or when it nests deeper than apply reads.
 std::size_t StructureEnd(const std::string& input, std::size_t at) {
   int depth = 0;
   for (; at < input.size(); ++at) {
@@ -126,7 +117,7 @@ std::size_t StructureEnd(const std::string& input, std::size_t at) {
         if (input[at] == '\\') ++at;
       if (at >= input.size()) return std::string::npos;
     } else if (c == '{' || c == '[') {
-      ++depth;
+      if (++depth > kDeepest) return std::string::npos;
     } else if (c == '}' || c == ']') {
       if (--depth == 0) return at + 1;
     }
@@ -163,14 +154,14 @@ std::optional<std::string> PlainBase64(const std::string& text) {
   return bytes;
 }
 
-std::optional<std::int64_t> WholeOf(const Node& node) {
+std::optional<std::int64_t> WholeOf(const ModelNode& node) {
   switch (node.Kind) {
-    case Node::Type::Integer:
+    case ModelNode::Type::Integer:
       return node.Signed;
-    case Node::Type::Unsigned:
+    case ModelNode::Type::Unsigned:
       if (node.Whole <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(node.Whole);
       return std::nullopt;
-    case Node::Type::Float:
+    case ModelNode::Type::Float:
       if (std::trunc(node.Number) == node.Number && std::abs(node.Number) <= 9007199254740992.0)
         return static_cast<std::int64_t>(node.Number);
       return std::nullopt;
@@ -179,10 +170,10 @@ std::optional<std::int64_t> WholeOf(const Node& node) {
   }
 }
 
-std::optional<double> NumberOf(const Node& node) {
-  if (node.Kind == Node::Type::Integer) return static_cast<double>(node.Signed);
-  if (node.Kind == Node::Type::Unsigned) return static_cast<double>(node.Whole);
-  if (node.Kind == Node::Type::Float) return node.Number;
+std::optional<double> NumberOf(const ModelNode& node) {
+  if (node.Kind == ModelNode::Type::Integer) return static_cast<double>(node.Signed);
+  if (node.Kind == ModelNode::Type::Unsigned) return static_cast<double>(node.Whole);
+  if (node.Kind == ModelNode::Type::Float) return node.Number;
   return std::nullopt;
 }
 
@@ -195,15 +186,20 @@ const ShowKey* KeyNamed(const std::string& name) {
 // One object read from its tree, key after key.
 class ObjectReading {
  public:
-  explicit ObjectReading(std::size_t index) { object_.Index = index; }
+  ObjectReading(std::size_t index, bool emptyMayBeMissing) {
+    object_.Index = index;
+    object_.EmptyMayBeMissing = emptyMayBeMissing;
+  }
+  // A fault of the object as a whole.
+  void Fault(const std::string& message) { faults_.push_back(message); }
 
-  void Member(const std::string& name, const Node& value) {
+  void Member(const std::string& name, const ModelNode& value) {
     const ShowKey* key = KeyNamed(name);
     if (!key) return Fault(ShownPath(name), "unknown key");
     if (!seen_.insert(key).second) return Fault(std::string(key->Name), "given twice");
     const std::string keyName(key->Name);
-    const bool text = value.Kind == Node::Type::String;
-    const bool null = value.Kind == Node::Type::Null;
+    const bool text = value.Kind == ModelNode::Type::String;
+    const bool null = value.Kind == ModelNode::Type::Null;
     switch (key->Use) {
       case ApplyUse::NamesFile:
       case ApplyUse::NamesFileBytes:
@@ -214,7 +210,7 @@ class ObjectReading {
         if (const auto bytes = Encoded(keyName, value.Text)) object_.Tags.emplace_back(key->Tag, *bytes);
         return;
       case ApplyUse::WritesFileChunk:
-        if (value.Kind != Node::Type::Boolean) return Fault(keyName, "must be true or false");
+        if (value.Kind != ModelNode::Type::Boolean) return Fault(keyName, "must be true or false");
         object_.HasFileChunk = value.Flag;
         return;
       case ApplyUse::WritesHeaderPtr:
@@ -239,9 +235,9 @@ class ObjectReading {
   }
 
  private:
-  void FileName(const ShowKey& key, const Node& value) {
+  void FileName(const ShowKey& key, const ModelNode& value) {
     const std::string name(key.Name);
-    if (value.Kind != Node::Type::String) return Fault(name, "must be a string");
+    if (value.Kind != ModelNode::Type::String) return Fault(name, "must be a string");
     std::optional<std::string> bytes = value.Text;
     const bool asBytes = key.Use == ApplyUse::NamesFileBytes;
     if (asBytes && !(bytes = PlainBase64(value.Text)))
@@ -251,10 +247,10 @@ class ObjectReading {
     (asBytes ? fileBytes_ : fileText_) = bytes;
   }
 
-  void Compared(const ShowKey& key, const Node& value) {
+  void Compared(const ShowKey& key, const ModelNode& value) {
     const std::string name(key.Name);
     const std::size_t row = cli::RowOf(key);
-    const bool null = value.Kind == Node::Type::Null;
+    const bool null = value.Kind == ModelNode::Type::Null;
     const ValueKind kind = key.Kind();
     if ((kind == ValueKind::MaybeText || kind == ValueKind::Message || kind == ValueKind::Integer ||
          kind == ValueKind::Seconds) &&
@@ -264,11 +260,11 @@ class ObjectReading {
       case ValueKind::Text:
       case ValueKind::MaybeText:
       case ValueKind::Message:
-        if (value.Kind != Node::Type::String)
+        if (value.Kind != ModelNode::Type::String)
           return Fault(name, kind == ValueKind::Text ? "must be a string" : "must be a string or null");
         return void(object_.Compared.emplace_back(row, value.Text));
       case ValueKind::Flag:
-        if (value.Kind != Node::Type::Boolean) return Fault(name, "must be true or false");
+        if (value.Kind != ModelNode::Type::Boolean) return Fault(name, "must be true or false");
         return void(object_.Compared.emplace_back(row, value.Flag));
       case ValueKind::Integer:
         if (const auto whole = WholeOf(value)) return void(object_.Compared.emplace_back(row, *whole));
@@ -297,13 +293,21 @@ class ObjectReading {
   std::vector<std::string> faults_;
 };
 
-void ReadObject(const Node& node, std::size_t& index, std::vector<ApplyEvent>& events) {
-  ObjectReading reading(index++);
-  for (std::size_t i = 0; i < node.Items.size(); ++i) reading.Member(node.Keys[i], node.Items[i]);
-  reading.Finish(events);
+void ReadObject(const ModelNode& node, std::size_t& index, std::vector<ApplyEvent>& events) {
+  ModelMembers members;
+  for (std::size_t i = 0; i < node.Items.size(); ++i)
+    members.Members.emplace_back(node.Keys[i], node.Items[i]);
+  ModelReadObject(members, index++, events);
 }
 
 }  // namespace
+
+void ModelReadObject(const ModelMembers& members, std::size_t index, std::vector<ApplyEvent>& events) {
+  ObjectReading reading(index, members.EmptyMayBeMissing);
+  for (const auto& [name, value] : members.Members) reading.Member(name, value);
+  for (const std::string& fault : members.Faults) reading.Fault(fault);
+  reading.Finish(events);
+}
 
 ModelReading ModelApplyInput(const std::string& input) {
   static const std::string kByteOrderMark = "\xEF\xBB\xBF";
@@ -330,12 +334,12 @@ ModelReading ModelApplyInput(const std::string& input) {
       model.StopsAt = PlaceOf(input, at);
       return model;
     }
-    const Node value = builder.Take();
-    if (value.Kind == Node::Type::Object) {
+    const ModelNode value = builder.Take();
+    if (value.Kind == ModelNode::Type::Object) {
       ReadObject(value, index, model.Events);
     } else {
-      for (const Node& item : value.Items) {
-        if (item.Kind == Node::Type::Object) {
+      for (const ModelNode& item : value.Items) {
+        if (item.Kind == ModelNode::Type::Object) {
           ReadObject(item, index, model.Events);
         } else {
           model.Events.emplace_back(cli::ObjectLabel(index++, nullptr) + ": not a JSON object");
@@ -363,7 +367,54 @@ bool Sound(const cli::ApplyObject& object) {
 
 bool SameObject(const cli::ApplyObject& a, const cli::ApplyObject& b) {
   return a.Index == b.Index && a.File == b.File && a.Tags == b.Tags && a.HasFileChunk == b.HasFileChunk &&
-         a.HeaderPtr == b.HeaderPtr && a.Compared == b.Compared;
+         a.HeaderPtr == b.HeaderPtr && a.Compared == b.Compared && a.EmptyMayBeMissing == b.EmptyMayBeMissing;
+}
+
+namespace {
+
+bool Same(const ApplyEvent& a, const ApplyEvent& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* text = std::get_if<std::string>(&a)) return *text == std::get<std::string>(b);
+  return SameObject(std::get<cli::ApplyObject>(a), std::get<cli::ApplyObject>(b));
+}
+
+std::string Described(const ApplyEvent& event) {
+  if (const auto* text = std::get_if<std::string>(&event)) return "problem: " + *text;
+  const auto& object = std::get<cli::ApplyObject>(event);
+  return "object " + std::to_string(object.Index) + " for " + object.File + " with " +
+         std::to_string(object.Tags.size()) + " tags and " + std::to_string(object.Compared.size()) +
+         " compared keys";
+}
+
+}  // namespace
+
+const std::string& RequireAsModel(const std::vector<ApplyEvent>& told, const ModelReading& model,
+                                  std::size_t inputSize, std::size_t beyondInput) {
+  Require(told.size() <= inputSize + beyondInput, "the reading tells no more than its input holds");
+  std::optional<std::size_t> lastIndex;
+  for (const ApplyEvent& event : told) {
+    const auto* object = std::get_if<cli::ApplyObject>(&event);
+    if (!object) continue;
+    Require(Sound(*object), "every object handed out is sound");
+    Require(!lastIndex || object->Index > *lastIndex, "the objects come in the input's order");
+    lastIndex = object->Index;
+  }
+  Require(told.size() >= model.Events.size(), "the reading tells all the model tells");
+  for (std::size_t i = 0; i < model.Events.size(); ++i) {
+    if (Same(told[i], model.Events[i])) continue;
+    std::fprintf(stderr, "told %s\nmodel %s\n", Described(told[i]).c_str(),
+                 Described(model.Events[i]).c_str());
+    Require(false, "the reading tells what the model tells, in its order");
+  }
+  static const std::string kNone;
+  if (!model.Stops) {
+    Require(told.size() == model.Events.size(), "a reading the model does not stop tells nothing more");
+    return kNone;
+  }
+  Require(told.size() > model.Events.size(), "where the model stops, the reading tells why");
+  const auto* last = std::get_if<std::string>(&told.back());
+  Require(last != nullptr, "the reading ends with why it stopped");
+  return *last;
 }
 
 }  // namespace belvane::fuzz

@@ -5,9 +5,13 @@
 // order, twice-given keys too; and the objects are read from the trees one key after another
 // by what kShowKeys says of each key, as docs/json.md describes them.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include "fuzz/Require.h"
 
 #include "cli/ApplyInput.h"
 
@@ -15,6 +19,31 @@ namespace belvane::fuzz {
 
 // What a reading tells, in its order: an object, or a fault of the input.
 using ApplyEvent = std::variant<cli::ApplyObject, std::string>;
+
+// One JSON value, every member of an object kept in its order.
+struct ModelNode {
+  enum class Type { Null, Boolean, Integer, Unsigned, Float, String, Array, Object } Kind = Type::Null;
+  bool Flag = false;
+  std::int64_t Signed = 0;
+  std::uint64_t Whole = 0;
+  double Number = 0;
+  std::string Text;
+  // An array's items, or an object's values; an object's keys, beside them.
+  std::vector<ModelNode> Items;
+  std::vector<std::string> Keys;
+};
+
+// One object's members in their order, and its faults as a whole (told after those of its
+// members), as a reading gives them.
+struct ModelMembers {
+  std::vector<std::pair<std::string, ModelNode>> Members;
+  std::vector<std::string> Faults;
+  bool EmptyMayBeMissing = false;
+};
+
+// Reads an object key after key, by what kShowKeys says of each key, and tells it, or its
+// faults, as object `index`.
+void ModelReadObject(const ModelMembers& members, std::size_t index, std::vector<ApplyEvent>& events);
 
 struct ModelReading {
   // What the whole values up to the first one the model stops at tell.
@@ -33,5 +62,21 @@ ModelReading ModelApplyInput(const std::string& input);
 bool Sound(const cli::ApplyObject& object);
 
 bool SameObject(const cli::ApplyObject& a, const cli::ApplyObject& b);
+
+// What a reading told, in its order.
+class ToldEvents final : public cli::ApplyInputSink {
+ public:
+  void Object(cli::ApplyObject&& object) override { Told.emplace_back(std::move(object)); }
+  void Problem(std::string&& problem) override { Told.emplace_back(std::move(problem)); }
+
+  std::vector<ApplyEvent> Told;
+};
+
+// Holds what a reading of `inputSize` bytes told to the model's reading of them: no more
+// than `beyondInput` things beyond a byte each, every object sound and in order, first all
+// the model tells, in its order, then nothing more where the model does not stop. Where it
+// stops, the reading told more, and the last is returned: the fault it ended with.
+const std::string& RequireAsModel(const std::vector<ApplyEvent>& told, const ModelReading& model,
+                                  std::size_t inputSize, std::size_t beyondInput);
 
 }  // namespace belvane::fuzz

@@ -1,6 +1,6 @@
 // Writes the fuzzers' seed files: a few small, varied VQF headers, each behind the knob
-// bytes its fuzzer decodes first, and inputs for apply as show prints them and as people
-// get them wrong. Usage: belvane-make-corpus DIRECTORY
+// bytes its fuzzer decodes first, and inputs for apply, JSON and CSV, as show prints them
+// and as people get them wrong. Usage: belvane-make-corpus DIRECTORY
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -104,6 +104,29 @@ std::vector<std::string> ApplyInputs() {
   };
 }
 
+// apply --csv's inputs: show --csv's output, as a spreadsheet saves it again, each kind of
+// cell right and wrong, and CSV that is not.
+std::vector<std::string> ApplyCsvInputs() {
+  const std::string header =
+      "file,file_base64,title,author,copyright,comment,filename,has_file_chunk,album,header_ptr,version,"
+      "channels,bitrate_kbps,kbps_per_channel,sample_rate,duration,chunks,chunks_cut,error\n";
+  const std::string row =
+      "caf\xef\xbf\xbd.vqf,Y2Fm6S52cWY=,Title,A\xc3\xa9,,\"one\r\ntwo\",song.vqf,true,,DATA,97012000,2,96,48,"
+      "44100,4.008,\"[{\"\"id\"\": \"\"COMM\"\", \"\"offset\"\": 16, \"\"length\"\": 12}]\",false,\n";
+  return {
+      header + row + "b.vqf,,,,,,,false,Live,COMM,,,,,,,[],false,Disk full\n",
+      "\xEF\xBB\xBF\"title\",\"file\",\"comment\"\r\n\"A, \"\"B\"\"\",\"a.vqf\",\"x\ny\"\r\n\r\n",
+      "file,channels,duration,has_file_chunk,title\na.vqf,2.5,long,yes,\xe6\x97\xa5\nb.vqf,-0,1e-400,TRUE,"
+      "01\n",
+      "file,titel,title,title\na.vqf,x\n",
+      "title\nx\n",
+      "file,title\na.vqf\nb.vqf,\"x\"y\nc.vqf,say \"hi\"\n",
+      "file,comment\na.vqf,\"never closed\n",
+      "file\n\na.vqf\ry\n",
+      "",
+  };
+}
+
 void WriteSeed(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -121,6 +144,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root / "read");
   std::filesystem::create_directories(root / "rewrite");
   std::filesystem::create_directories(root / "apply");
+  std::filesystem::create_directories(root / "apply_csv");
   const auto seeds = SeedFiles();
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const std::string name = "seed-" + std::to_string(i);
@@ -131,5 +155,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < inputs.size(); ++i)
     WriteSeed(root / "apply" / ("seed-" + std::to_string(i)),
               std::string(1, static_cast<char>(i % 8)) + inputs[i]);
+  const auto rows = ApplyCsvInputs();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    WriteSeed(root / "apply_csv" / ("seed-" + std::to_string(i)),
+              std::string(1, static_cast<char>(i % 8)) + rows[i]);
   return 0;
 }

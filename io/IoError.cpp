@@ -9,10 +9,13 @@ namespace {
 
 std::atomic<NumberedErrorWording> numberedWording{NumberedErrorWording::Plain};
 
+bool Described() {
+  return numberedWording.load(std::memory_order_relaxed) == NumberedErrorWording::Described;
+}
+
 std::string NumberedMessage(int error) {
   std::string message = "I/O error " + std::to_string(error);
-  if (numberedWording.load(std::memory_order_relaxed) == NumberedErrorWording::Described)
-    message += std::string(" (") + std::strerror(error) + ")";
+  if (Described()) message += std::string(" (") + std::strerror(error) + ")";
   return message;
 }
 
@@ -33,8 +36,12 @@ std::string MessageForErrno(int error) {
       return messages::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
       return messages::kAccessDenied;
+    case EROFS:
+      return Described() ? messages::kReadOnlyFileSystem : messages::kAccessDenied;
+    // Only a regular file is ever opened to be written; a folder is refused as anything else is.
+    case EISDIR:
+      return messages::kNotRegularFile;
     case ENOSPC:
       return messages::kDiskFull;
     default:

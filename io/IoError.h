@@ -32,6 +32,8 @@ inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidFilename = "Invalid filename";
 inline constexpr const char* kTooManyOpenFiles = "Too many open files";
 inline constexpr const char* kAccessDenied = "File access denied";
+// The companion's words for EROFS; the window says kAccessDenied, as it always has.
+inline constexpr const char* kReadOnlyFileSystem = "Read-only file system";
 inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 inline constexpr const char* kDiskFull = "Disk full";
 inline constexpr const char* kNotRegularFile = "Not a regular file";
@@ -44,8 +46,9 @@ inline constexpr const char* kNotReadBack = "The new version did not read back a
 
 // How a failure the system tells only by its number is worded. The window says "I/O error 5",
 // as it always has; the companion, read in terminals and logs, names it as well:
-// "I/O error 5 (Input/output error)". A front end chooses once, before its first file
-// operation; every message made after that, alone or within another, is worded so.
+// "I/O error 5 (Input/output error)", and says "Read-only file system" where the window says
+// "File access denied". A front end chooses once, before its first file operation; every
+// message made after that, alone or within another, is worded so.
 enum class NumberedErrorWording { Plain, Described };
 void SetNumberedErrorWording(NumberedErrorWording wording);
 

@@ -94,10 +94,15 @@ bool NeedsNewOwner(const FileStatus& shown, const FileStatus& like) {
   return shown.Owner != like.Owner || shown.Group != like.Group;
 }
 
+// What a refusal names: the owner, unless it stays and the group alone is to change.
+const char* OwnerRefusal(const FileStatus& shown, const FileStatus& like) {
+  return shown.Owner == like.Owner ? messages::kCannotKeepGroup : messages::kCannotKeepOwner;
+}
+
 // The file system may still refuse what the system's rule allowed.
 void KeepOwner(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
   if (!NeedsNewOwner(shown, like)) return;
-  KeepOrRefuse(messages::kCannotKeepOwner, [&] { temp.SetOwner(like.Owner, like.Group); });
+  KeepOrRefuse(OwnerRefusal(shown, like), [&] { temp.SetOwner(like.Owner, like.Group); });
 }
 
 // Where the file system will not set a time (vfat, for anyone but the mount's owner), the file
@@ -122,9 +127,13 @@ void KeepPermissions(DiskFile& temp, const FileStatus& like) {
 // written, so a refusal costs no copy, and without giving the file away yet: it stays its
 // creator's alone until it holds the new version. Where every file shows the mount's owner
 // (vfat, exfat), the new one shows it too, and nothing has to change.
-void RequireOwnerKeepable(DiskFile& temp, const FileStatus& shown, const FileStatus& like) {
-  if (NeedsNewOwner(shown, like) && !temp.MaySetOwner(like.Owner, like.Group))
-    throw IoError(messages::kCannotKeepOwner);
+void RequireOwnerKeepable(const FileStatus& shown, const FileStatus& like,
+                          const std::function<bool()>& mayGive) {
+  if (NeedsNewOwner(shown, like) && !mayGive()) throw IoError(OwnerRefusal(shown, like));
+}
+
+void RequireOwnerKeepable(DiskFile& made, const FileStatus& shown, const FileStatus& like) {
+  RequireOwnerKeepable(shown, like, [&] { return made.MaySetOwner(like.Owner, like.Group); });
 }
 
 void ClearInheritedAccessList(DiskFile& temp) {

@@ -1,10 +1,8 @@
 #include "io/PosixFile.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 
 #include "io/DiskWatch.h"
 #include "io/IoError.h"
+#include "io/NewFileRules.h"
 #include "io/PosixFileSystem.h"
 
 namespace belvane {
@@ -243,34 +242,14 @@ void PosixFile::SetOwner(unsigned owner, unsigned group) {
   if (::fchown(descriptor_, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) Fail(errno);
 }
 
-namespace {
-
-// Whether the calling thread may give files away (CAP_CHOWN in its effective set).
-bool MayGiveFilesAway() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-  if (::syscall(SYS_capget, &header, data) != 0) return false;
-  return (data[CAP_TO_INDEX(CAP_CHOWN)].effective & CAP_TO_MASK(CAP_CHOWN)) != 0;
-}
-
-bool IsMemberOf(gid_t group) {
-  if (::getegid() == group) return true;
-  const int count = ::getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<std::size_t>(count));
-  const int got = ::getgroups(count, groups.data());
-  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
-}
-
-}  // namespace
-
 bool PosixFile::MaySetOwner(unsigned owner, unsigned group) {
   RequireOpen();
   struct stat info {};
   if (::fstat(descriptor_, &info) != 0) Fail(errno);
-  if (info.st_uid == owner && info.st_gid == group) return true;
-  if (MayGiveFilesAway()) return true;
-  return info.st_uid == owner && info.st_uid == ::geteuid() && IsMemberOf(static_cast<gid_t>(group));
+  FileStatus shown;
+  shown.Owner = info.st_uid;
+  shown.Group = info.st_gid;
+  return MayGiveFile(shown, owner, group);
 }
 
 void PosixFile::SetPermissions(unsigned permissions) {

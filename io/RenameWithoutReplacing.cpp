@@ -67,6 +67,41 @@ Renamed RenameOnce(FileSystem& fileSystem, const Place& from, const Place& to) {
   return Renamed::ByCopy;
 }
 
+// Gives the file at `path` the name `to` in the turn held, the folder first tidied where the
+// turn lets it be; false when the rename needs no sync of the folder after the turn (a copy
+// made durable already).
+bool RenameInTurn(FileSystem& fileSystem, const WriterTurn& turn, const Place& path, const Place& to,
+                  TidiedFolders* tidied) {
+  const Place directory = FolderOf(path);
+  if (turn.Held() == WriterTurn::Kind::Folder || turn.Held() == WriterTurn::Kind::TemporaryFile) {
+    if (!tidied || tidied->First(directory)) TidyFolder(fileSystem, directory);
+  }
+  // On FAT a renamed file's new entry holds neither its start nor its size until the file is
+  // synced, so a cut in between leaves it 0 bytes under its new name and nothing under the
+  // old; a copy is made durable before the old name goes.
+  if (fileSystem.RenameSafetyIn(directory) == RenameSafety::NotAtomic) {
+    RenameByCopy(fileSystem, path, to);
+    return false;
+  }
+  return RenameOnce(fileSystem, path, to) == Renamed::InPlace;
+}
+
+void SyncAfterRename(FileSystem& fileSystem, const Place& directory) {
+  try {
+    fileSystem.SyncDirectory(directory);
+  } catch (const std::exception& error) {
+    throw FailureAfterRename(error.what() + std::string(messages::kAfterRename));
+  }
+}
+
+// Which file `path` leads to now, links followed where it is a path.
+FileIdentity LeadsTo(FileSystem& fileSystem, const Place& path) {
+  const DiskFilePtr file = fileSystem.OpenReadOnly(path);
+  const FileIdentity identity = file->Identity();
+  file->Close();
+  return identity;
+}
+
 }  // namespace
 
 std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const Place& path) {
@@ -82,24 +117,37 @@ void RenameWithoutReplacing(FileSystem& fileSystem, const Place& path, const std
                             const TurnWaiting& waiting, TidiedFolders* tidied) {
   RequireBareName(newName);
   const Place directory = FolderOf(path);
-  const Place to = EntryIn(directory, newName);
+  bool syncFolder = false;
   {
     const WriterTurn turn(fileSystem, directory, waiting);
-    if (turn.Held() == WriterTurn::Kind::Folder || turn.Held() == WriterTurn::Kind::TemporaryFile) {
-      if (!tidied || tidied->First(directory)) TidyFolder(fileSystem, directory);
+    syncFolder = RenameInTurn(fileSystem, turn, path, EntryIn(directory, newName), tidied);
+  }
+  if (syncFolder) SyncAfterRename(fileSystem, directory);
+}
+
+std::optional<std::string> RenameAsChosen(FileSystem& fileSystem, const Place& path,
+                                          const NameChooser& choose, const TurnWaiting& waiting,
+                                          TidiedFolders* tidied) {
+  const Place directory = FolderOf(path);
+  std::optional<std::string> name;
+  bool syncFolder = false;
+  {
+    const WriterTurn turn(fileSystem, directory, waiting);
+    FileIdentity read;
+    {
+      const DiskFilePtr file = fileSystem.OpenReadOnly(path);
+      read = file->Identity();
+      name = choose(*file);
+      file->Close();
     }
-    // On FAT a renamed file's new entry holds neither its start nor its size until the file is
-    // synced, so a cut in between leaves it 0 bytes under its new name and nothing under the
-    // old; a copy is made durable before the old name goes.
-    if (fileSystem.RenameSafetyIn(directory) == RenameSafety::NotAtomic)
-      return RenameByCopy(fileSystem, path, to);
-    if (RenameOnce(fileSystem, path, to) == Renamed::ByCopy) return;
+    if (!name) return std::nullopt;
+    RequireBareName(*name);
+    // Looked up once more just before the rename, so what was read is what is renamed.
+    if (LeadsTo(fileSystem, path) != read) throw IoError(messages::kChangedWhileRenamed);
+    syncFolder = RenameInTurn(fileSystem, turn, path, EntryIn(directory, *name), tidied);
   }
-  try {
-    fileSystem.SyncDirectory(directory);
-  } catch (const std::exception& error) {
-    throw FailureAfterRename(error.what() + std::string(messages::kAfterRename));
-  }
+  if (syncFolder) SyncAfterRename(fileSystem, directory);
+  return name;
 }
 
 }  // namespace belvane

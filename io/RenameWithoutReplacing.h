@@ -1,9 +1,11 @@
 #pragma once
 // A new name for a file within its folder, given in the folder's writer turn and never in
 // another file's place.
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "io/File.h"
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "io/Leftovers.h"
@@ -14,6 +16,7 @@ namespace belvane {
 namespace messages {
 // Follows the error's own message when the folder's sync failed after the rename.
 inline constexpr const char* kAfterRename = " after the file took its new name";
+inline constexpr const char* kChangedWhileRenamed = "File changed while it was being renamed";
 }  // namespace messages
 
 // The rename was done, and the folder's sync after it failed: the file has its new name, which
@@ -49,5 +52,19 @@ void RenameWithoutReplacing(FileSystem& fileSystem, const Place& path, const std
 // several names, where only a copy renames: on FAT); nothing where it would rename it, a
 // taken name aside. Raises what looking at the file or its folder raises.
 std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const Place& path);
+
+// Asked inside the folder's turn with the file `path` leads to (a symbolic link followed where
+// `path` is a path, refused where it is a name in an open folder), open at position 0 and only
+// read: the bare name to give it, or nothing to leave it as it is. What it raises fails the
+// file, which keeps its name.
+using NameChooser = std::function<std::optional<std::string>(File& file)>;
+
+// As RenameWithoutReplacing, with the name chosen inside the turn from the very file renamed,
+// so no writer can change what names it between the look and the rename: the rename is made
+// only while `path` still leads to the file `choose` read, else it is refused with "File
+// changed while it was being renamed". Returns the name given; nothing when `choose` gave none.
+std::optional<std::string> RenameAsChosen(FileSystem& fileSystem, const Place& path,
+                                          const NameChooser& choose, const TurnWaiting& waiting = {},
+                                          TidiedFolders* tidied = nullptr);
 
 }  // namespace belvane

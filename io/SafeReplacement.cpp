@@ -19,11 +19,6 @@ constexpr int kFreshNameAttempts = 1000;
 // Each new attempt means some other program changed what the name reaches meanwhile.
 constexpr int kNameAttempts = 1000;
 
-void RequireReplaceableSource(const FileStatus& status) {
-  if (status.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
-  if (status.Links > 1) throw IoError(messages::kHardLinked);
-}
-
 void CloseQuietly(DiskFilePtr& file) {
   if (!file) return;
   try {
@@ -52,6 +47,11 @@ class WriterOf final : public ReplacementWriter {
 
 Place WrittenPlace(FileSystem& fileSystem, const Place& file) {
   return file.In ? file : Place(fileSystem.Resolve(file.Name));
+}
+
+void RequireReplaceableSource(const FileStatus& opened) {
+  if (opened.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
+  if (opened.Links > 1) throw IoError(messages::kHardLinked);
 }
 
 FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<Place>& files)
@@ -128,6 +128,8 @@ bool SafeReplacement::Replace(ReplacementWriter& writer) {
       return false;
     }
     ChooseTemporary();
+    // Asked before anything is written, so a refusal costs no copy, and without giving the
+    // file away yet: it stays its creator's alone until it holds the new version.
     RequireOwnerKeepable(*temp_, created_, opened_);
     WriteTemporary(writer);
     if (options_.Waiting.Cancelled && options_.Waiting.Cancelled()) throw Cancelled();

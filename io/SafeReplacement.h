@@ -81,6 +81,15 @@ struct ReplacementOptions {
   bool SyncFolderLater = false;
 };
 
+// The replacement's refusals of a file that a caller who writes nothing (a dry run) can ask
+// for too, so that it refuses what a write would. The file is to be opened as the
+// replacement opens it, read-write (FileSystem::OpenReadWrite, which refuses a file with no
+// write bit), and `opened` is its status then: "Not a regular file", "File has more than
+// one hard link".
+void RequireReplaceableSource(const FileStatus& opened);
+// Whether the new version can be given the file's owner and group: RequireOwnerKeepable in
+// io/KeptMetadata.h.
+
 // What a replacement writes, decided inside the folder's turn with the file open.
 class ReplacementWriter {
  public:

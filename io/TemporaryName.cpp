@@ -50,6 +50,13 @@ bool IsWritersTemporaryName(std::string_view name) {
   return name == kTemporaryName || IsFreshTemporaryName(name) || IsRenameRecordName(name);
 }
 
+bool FoldsToWritersName(std::string_view name) {
+  std::string folded(name);
+  std::transform(folded.begin(), folded.end(), folded.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return IsWritersTemporaryName(folded);
+}
+
 namespace {
 
 // Why a file found at the temporary name is no file to write through; nothing when it is one.

@@ -39,6 +39,10 @@ bool IsRenameRecordName(std::string_view name);
 // case is a song's.
 bool IsWritersTemporaryName(std::string_view name);
 
+// Whether `name` is one IsWritersTemporaryName knows but for the case of its letters: a name
+// no song may be given, since a folder that ignores case would fold it to the writers' own.
+bool FoldsToWritersName(std::string_view name);
+
 // Raises unless a file found at the temporary name may be opened: a link would reach some
 // other file, a pipe or device is no file to write, and another hard link would lose its
 // bytes.

@@ -27,6 +27,7 @@
 #include "ui/DriveComboBox.h"
 #include "ui/FileListBox.h"
 #include "ui/InputHold.h"
+#include "vqf/BatchUndo.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
 #include "vqf/TagTable.h"
@@ -78,6 +79,10 @@ class TForm1 : public QWidget {
   AllTagsDialog* AllTags() const { return allTags_; }
   // "Refresh" (F5): the folder shown read afresh, as a move to it would read it.
   void RefreshFolder();
+  // "Undo last Write" (Ctrl+Z in the file list): every file the last batch that replaced any
+  // replaced gets its header from before it back, through a batch of its own, while the file
+  // is still exactly what that batch left; it need not be in the folder shown.
+  void UndoLastWrite();
 
   DirectoryListBox* DirectoryListBox1;
   FileListBox* FileListBox1;
@@ -178,8 +183,12 @@ class TForm1 : public QWidget {
   bool InspectGuarded();
   // Writes `edits` into every selected file, one after another, as "Write" does.
   void RunBatch(const TagEdits& edits);
+  // Writes `entries` of `directory` with the window held, its bar and boxes, then shows the
+  // focused file again; what it replaced becomes the last write to undo.
+  void WriteEntries(const std::string& directory, const std::vector<BatchEntry>& entries);
   void CreateFileListMenu();
   void UpdateFileListMenu();
+  void UpdateUndoAction();
   // The five tags' texts as the window shows them now, the others from `summary`, each marked
   // different where the selected files hold it with different texts.
   TagStarts StartsForAllTags(const std::vector<std::string>& names);
@@ -207,9 +216,12 @@ class TForm1 : public QWidget {
   // What the last inspection showed, to tell a field a person has edited since.
   HeaderSummary shown_;
   QMenu* fileListMenu_ = nullptr;
+  QAction* undoAction_ = nullptr;
   QAction* allTagsAction_ = nullptr;
   QAction* refreshAction_ = nullptr;
   QPointer<AllTagsDialog> allTags_;
+  // For this run of the program only.
+  BatchUndo lastWrite_;
 };
 
 }  // namespace belvane::ui

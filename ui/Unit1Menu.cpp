@@ -1,5 +1,5 @@
-// The file list's menu: "All tags…" on the selected files and "Refresh" (F5). Room is kept
-// above them for what acts on the last write and on names and tags together.
+// The file list's menu: "Undo last Write" (Ctrl+Z), "All tags…" on the selected files and
+// "Refresh" (F5). Room is kept beside "All tags…" for what acts on names and tags together.
 #include <QFileInfo>
 
 #include <set>
@@ -31,8 +31,14 @@ std::pair<bool, std::string> TagOf(const HeaderSummary& summary, TagIndex tag) {
 void TForm1::CreateFileListMenu() {
   fileListMenu_ = new QMenu(this);
   fileListMenu_->setObjectName(QStringLiteral("FileListMenu"));
-  // "Undo last Write" goes above this line, "Tags from names…" and "Rename from tags…" beside
-  // "All tags…".
+  undoAction_ = fileListMenu_->addAction(QString());
+  undoAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  // The list's alone, so the fields keep Ctrl+Z for their own text.
+  undoAction_->setShortcutContext(Qt::WidgetShortcut);
+  FileListBox1->addAction(undoAction_);
+  connect(undoAction_, &QAction::triggered, this,
+          [this] { application_.Guarded([this] { UndoLastWrite(); }); });
+  // "Tags from names…" and "Rename from tags…" go beside "All tags…".
   fileListMenu_->addSeparator();
   allTagsAction_ = fileListMenu_->addAction(QString());
   connect(allTagsAction_, &QAction::triggered, this, [this] { OpenAllTags(); });
@@ -60,6 +66,22 @@ void TForm1::UpdateFileListMenu() {
   const std::string& folder = FileListBox1->Directory();
   refreshAction_->setText(
       Text(texts::kRefreshFolder).arg(ReadableText(folder == "/" ? folder : BaseNameOf(folder))));
+  UpdateUndoAction();
+}
+
+void TForm1::UpdateUndoAction() {
+  const std::vector<BatchEntry>& kept = lastWrite_.Entries();
+  const int count = static_cast<int>(kept.size());
+  if (lastWrite_.Replaced() == 0) {
+    undoAction_->setText(Text(texts::kUndoNothing));
+  } else if (lastWrite_.NotKept() > 0) {
+    undoAction_->setText(Text(texts::kUndoSomeFiles).arg(count).arg(lastWrite_.Replaced()));
+  } else if (count == 1) {
+    undoAction_->setText(Text(texts::kUndoFile).arg(ReadableText(kept.front().Name)));
+  } else {
+    undoAction_->setText(Text(texts::kUndoFiles).arg(count));
+  }
+  undoAction_->setEnabled(count > 0 && !batchRunning_);
 }
 
 void TForm1::ShowFileListMenu(const QPoint& global) {
@@ -71,6 +93,17 @@ void TForm1::ShowFileListMenu(const QPoint& global) {
 void TForm1::RefreshFolder() {
   if (batchRunning_) return;
   application_.Guarded([this] { DirectoryListBox1->Refresh(); });
+}
+
+// A batch of its own, so its undo gives the batch back. The files not kept are told first,
+// once for all of them: a box each could be thousands.
+void TForm1::UndoLastWrite() {
+  if (batchRunning_ || lastWrite_.Entries().empty()) return;
+  const BatchUndo undoing = lastWrite_;
+  if (undoing.NotKept() > 0)
+    application_.MessageBox(Text(texts::kUndoNotKept).arg(undoing.NotKept()), application_.Title(),
+                            MessageIcon::Warning);
+  WriteEntries(undoing.Directory(), undoing.Entries());
 }
 
 std::vector<QString> TForm1::FieldTexts() const {

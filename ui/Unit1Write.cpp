@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/LockTable.h"
@@ -56,17 +57,40 @@ class BatchHold {
   QPushButton* refocus_ = nullptr;
 };
 
+// Runs its action when it goes, on every path.
+template <class Action>
+class AtExit {
+ public:
+  explicit AtExit(Action action) : action_(std::move(action)) {}
+  ~AtExit() { action_(); }
+  AtExit(const AtExit&) = delete;
+  AtExit& operator=(const AtExit&) = delete;
+
+ private:
+  Action action_;
+};
+
 }  // namespace
 
 void TForm1::WriteButtonClick() { RunBatch(GatherTagEdits()); }
 
 void TForm1::RunBatch(const TagEdits& edits) {
-  const std::string directory = FileListBox1->Directory();
-  const std::vector<std::string> names = FileListBox1->SelectedNames();
+  WriteEntries(FileListBox1->Directory(), EntriesWith(FileListBox1->SelectedNames(), edits));
+}
+
+void TForm1::WriteEntries(const std::string& directory, const std::vector<BatchEntry>& entries) {
   // Up to the refresh below and a double-click's time after it.
   const InputHold::During noInput(*inputHold_);
+  BatchUndo undo(directory);
+  // However the batch ends, once the window is no longer held. One that replaced nothing leaves
+  // the last undo as it was: its files are still what that batch left.
+  const AtExit keepUndo([&] {
+    if (undo.Replaced() > 0) lastWrite_ = std::move(undo);
+    UpdateUndoAction();
+  });
   {
     BatchHold hold(batchRunning_, {WriteButton, ExitButton});
+    UpdateUndoAction();
     writeStage_ = WriteStage::Busy;
     BatchOptions options;
     options.Directory = directory;
@@ -75,7 +99,7 @@ void TForm1::RunBatch(const TagEdits& edits) {
     BatchThread thread;
     // The worker's count of the files begun, for the bar's "file n of N".
     int begun = 0;
-    const int total = static_cast<int>(names.size());
+    const int total = static_cast<int>(entries.size());
     options.Waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& holder) {
       thread.Post([this, n = begun, total, holder] { DescribeProgress(WaitingText(n, total, holder)); });
     };
@@ -103,6 +127,9 @@ void TForm1::RunBatch(const TagEdits& edits) {
                                 MessageIcon::Error);
       });
     };
+    callbacks.FileReplaced = [&undo](const std::string& name, const ReplacedFile& file) {
+      undo.Keep(name, file);
+    };
     callbacks.FileFinished = [&](const std::string&) {
       thread.Call([&] {
         ProgressBar1->setToolTip(QString());
@@ -113,7 +140,7 @@ void TForm1::RunBatch(const TagEdits& edits) {
     FileSystem& fileSystem = *fileSystem_;
     thread.Run([&] {
       try {
-        WriteBatch(EntriesWith(names, edits), callbacks, options, fileSystem);
+        WriteBatch(entries, callbacks, options, fileSystem);
       } catch (const Cancelled&) {
         // Asked for by the close request, which is carried out below.
       }

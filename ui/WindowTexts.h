@@ -4,6 +4,14 @@
 // filled in where they are used.
 namespace belvane::ui::texts {
 
+inline constexpr const char* kUndoNothing = "Undo last Write (nothing to undo)";
+inline constexpr const char* kUndoFile = "Undo last Write (\u201c%1\u201d)";
+inline constexpr const char* kUndoFiles = "Undo last Write (%1 files)";
+// Some headers were too large to keep.
+inline constexpr const char* kUndoSomeFiles = "Undo last Write (%1 of the %2 files written)";
+inline constexpr const char* kUndoNotKept =
+    "%1 of the files the last Write replaced are left as they are: their headers were too large "
+    "to keep for an undo.";
 inline constexpr const char* kAllTagsOfFile = "All tags of \u201c%1\u201d\u2026";
 inline constexpr const char* kAllTagsOfFiles = "All tags of the %1 selected files\u2026";
 inline constexpr const char* kAllTagsOfNone = "All tags\u2026 (no file selected)";

@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 #include "io/FileImage.h"
 #include "io/Paths.h"
+#include "vqf/HeaderRestore.h"
 
 namespace belvane {
 namespace {
@@ -19,22 +21,16 @@ class Refusal : public Error {
   using Error::Error;
 };
 
-// The first `count` bytes of `file`.
-std::string Leading(File& file, std::int64_t count) {
-  std::string bytes(static_cast<std::size_t>(count), '\0');
-  file.Seek(0);
-  file.ReadExact(bytes.data(), bytes.size());
-  return bytes;
-}
-
-// One entry's new version, decided and written inside its turn.
+// One entry's new version, decided and written inside its turn: its edits, or its old header.
 class EntryRewrite final : public ReplacementWriter {
  public:
   EntryRewrite(const BatchEntry& entry, const ProgressSink& progress, bool keepHeaders)
       : entry_(entry), progress_(progress), keepHeaders_(keepHeaders) {}
 
   bool WantsNewVersion(File& source, const FileStatus& opened) override {
+    if (entry_.Restore) return WantsRestore(source, opened, *entry_.Restore);
     edits_ = entry_.Plan ? Planned(source, opened) : entry_.Edits;
+    if (!edits_) return false;
     source.Seek(0);
     FileImage image(source);
     const RewrittenHeader header = RewriteHeader(source, image, *edits_, {});
@@ -44,7 +40,13 @@ class EntryRewrite final : public ReplacementWriter {
     return true;
   }
 
-  void Write(File& source, File& temp) override { RewriteHeader(source, temp, *edits_, progress_); }
+  void Write(File& source, File& temp) override {
+    if (entry_.Restore) return RestoreHeader(source, temp, *entry_.Restore, progress_);
+    RewriteHeader(source, temp, *edits_, progress_);
+  }
+
+  // Its planner passed the file over, which is then left as it is.
+  bool PassedOver() const { return entry_.Plan && !edits_; }
 
   // What an undo needs, `replaced` being the replacement that put the new version in place.
   ReplacedFile Replaced(const SafeReplacement& replaced) {
@@ -59,14 +61,29 @@ class EntryRewrite final : public ReplacementWriter {
  private:
   std::shared_ptr<const TagEdits> Planned(File& source, const FileStatus& opened) {
     FilePlan plan = entry_.Plan(source, opened);
+    if (plan.PassOver) return nullptr;
     if (!plan.Edits) throw Refusal(plan.Refusal);
     return std::move(plan.Edits);
   }
 
+  // The restore's own undo gives back the header it takes away.
+  bool WantsRestore(File& source, const FileStatus& opened, const ReplacedFile& left) {
+    if (!left.HeadersKept) throw std::logic_error("A file is restored without its headers");
+    if (!StillAsLeft(source, opened, left)) throw Refusal(messages::kChangedSinceWrite);
+    if (left.OldHeader == left.NewHeader) return false;
+    if (keepHeaders_) {
+      oldHeader_ = left.NewHeader;
+      newHeader_ = left.OldHeader;
+      headersKept_ = true;
+    }
+    source.Seek(0);
+    return true;
+  }
+
   void KeepHeaders(File& source, FileImage& image, const RewrittenHeader& header) {
     if (header.OldStreamStart > kKeptHeaderLimit || header.NewStreamStart > kKeptHeaderLimit) return;
-    oldHeader_ = Leading(source, header.OldStreamStart);
-    newHeader_ = Leading(image, header.NewStreamStart);
+    oldHeader_ = LeadingBytes(source, header.OldStreamStart);
+    newHeader_ = LeadingBytes(image, header.NewStreamStart);
     headersKept_ = true;
   }
 
@@ -80,7 +97,7 @@ class EntryRewrite final : public ReplacementWriter {
 };
 
 // What became of one file.
-enum class Outcome { Replaced, Unchanged };
+enum class Outcome { Replaced, Unchanged, PassedOver };
 
 // What the batch tells of its files, in their order: at once, or, from a file whose new version
 // waits for its folder's sync on, held with everything told of the files after it until the
@@ -177,7 +194,8 @@ class EntryWriter {
     EntryRewrite rewrite(entry, progress, static_cast<bool>(callbacks_.FileReplaced));
     SafeReplacement replacement(fileSystem_, target, &files_, std::move(replacementOptions));
     try {
-      if (!replacement.Replace(rewrite)) return Outcome::Unchanged;
+      if (!replacement.Replace(rewrite))
+        return rewrite.PassedOver() ? Outcome::PassedOver : Outcome::Unchanged;
     } catch (const TurnTimedOut&) {
       timedOut_.insert(directory);
       throw;
@@ -227,8 +245,12 @@ int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& cal
     if (i > 0 && !(FolderOf(places[i]) == FolderOf(places[i - 1]))) notWritten += teller.Release();
     if (callbacks.FileStarted) callbacks.FileStarted(name);
     try {
-      if (writer.Write(places[i], entries[i]) == Outcome::Unchanged && callbacks.FileUnchanged)
+      const Outcome outcome = writer.Write(places[i], entries[i]);
+      if (outcome == Outcome::PassedOver && callbacks.FilePassedOver) {
+        teller.Tell([&callbacks, name] { callbacks.FilePassedOver(name); });
+      } else if (outcome != Outcome::Replaced && callbacks.FileUnchanged) {
         teller.Tell([&callbacks, name] { callbacks.FileUnchanged(name); });
+      }
     } catch (const Cancelled&) {
       teller.Release();
       if (callbacks.FileFinished) callbacks.FileFinished(name);

@@ -24,26 +24,18 @@ enum class FileAfterFailure {
 };
 
 // What a planner decides for one file inside its turn: the edits it gets, or, with none, why
-// it is refused.
+// it is refused, or that it is passed over.
 struct FilePlan {
   std::shared_ptr<const TagEdits> Edits;
   std::string Refusal;
+  // Neither written nor refused: not one of the files the caller means (one that fails a
+  // condition of the user's). It is left as it is.
+  bool PassOver = false;
 };
 
 // Called inside the file's turn with the file open (position 0, only read) and its status as
 // that open found it. Raising fails the file with the error's message.
 using FilePlanner = std::function<FilePlan(File& source, const FileStatus& opened)>;
-
-// One file of a batch and the edits it gets: fixed ones, or a planner's.
-struct BatchEntry {
-  std::string Name;
-  std::shared_ptr<const TagEdits> Edits;
-  // When set, asked instead of taking Edits.
-  FilePlanner Plan;
-  // When set, where the file is (a name in an open folder, as a walk reached it), never
-  // followed where it is a symbolic link; Name then only tells of it.
-  std::optional<Place> At = std::nullopt;
-};
 
 // What taking a replaced file back needs, taken inside its turn: each version's header (its
 // bytes before the stream), and the new version as it was left.
@@ -60,6 +52,22 @@ struct ReplacedFile {
 
 inline constexpr std::int64_t kKeptHeaderLimit = std::int64_t{16} << 20;
 
+// One file of a batch and the edits it gets: fixed ones, or a planner's; or the header it had
+// before an earlier batch.
+struct BatchEntry {
+  std::string Name;
+  std::shared_ptr<const TagEdits> Edits;
+  // When set, asked instead of taking Edits.
+  FilePlanner Plan;
+  // When set (its headers kept), the file gets back the header it had before the batch that
+  // left it so, before its own stream, instead of any edits; a file that is no longer exactly
+  // what that batch left (HeaderRestore.h) is refused, and left as it is.
+  std::shared_ptr<const ReplacedFile> Restore = nullptr;
+  // When set, where the file is (a name in an open folder, as a walk reached it), never
+  // followed where it is a symbolic link; Name then only tells of it.
+  std::optional<Place> At = std::nullopt;
+};
+
 // FileStarted and Progress come as each file is worked on. What else is told of a file comes in
 // the files' order, each file's together; with BatchOptions::OneFolderSyncPerRun it may come
 // after later files have started (see there).
@@ -73,11 +81,15 @@ struct BatchCallbacks {
   // The file's new version would be its old one byte for byte: it is left as it is, its
   // inode and modification time with it.
   std::function<void(const std::string& name)> FileUnchanged;
-  // Its planner refused the file, which is left as it is. Where this is empty, FileFailed
-  // is told instead.
+  // Its planner refused the file, or it is no longer what its Restore says; it is left as it
+  // is. Where this is empty, FileFailed is told instead.
   std::function<void(const std::string& name, const std::string& reason)> FileRefused;
+  // Its planner passed the file over, which is left as it is. Where this is empty,
+  // FileUnchanged is told instead.
+  std::function<void(const std::string& name)> FilePassedOver;
   // The file holds its new version (also when a step after the rename failed, before
-  // FileFailed is told).
+  // FileFailed is told). For a restored file, its old header is the one the restore took away,
+  // so restoring that undoes the restore.
   std::function<void(const std::string& name, const ReplacedFile& replaced)> FileReplaced;
   // After each file, whatever became of it, once that has been told.
   std::function<void(const std::string& name)> FileFinished;
@@ -110,7 +122,8 @@ struct BatchOptions {
 // (FilesToWrite). Each file waits for its directory's writer turn while another writer has
 // it, as `options` says (by default as long as it takes), and everything about it is decided
 // inside that turn, on the file as then opened: its plan, and whether it would change at all.
-// Returns how many failed or were refused; a file that timed out has failed. Raises Cancelled
+// Returns how many failed or were refused (not those passed over); a file that timed out has
+// failed. Raises Cancelled
 // when options.Waiting.Cancelled said so: the file it was on is as it was (FileFinished has
 // been called for it), and the files after it are not taken up. Every callback may be empty.
 int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& callbacks,

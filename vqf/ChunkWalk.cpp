@@ -182,7 +182,12 @@ void ChunkWalk::ReadText(std::int32_t length, std::string& text) {
   }
   const std::int64_t start = step_.Offset + kChunkHeadSize;
   if (std::int64_t{length} > FileSize() - start) ThrowReadBeyondEnd();
-  std::string read(count, '\0');
+  std::string read;
+  try {
+    read.assign(count, '\0');
+  } catch (const std::bad_alloc&) {
+    throw Error(messages::kTagTooLargeToHold);
+  }
   std::size_t held = 0;
   if (Holds(start, 0) && start < BufferEnd()) {
     held = std::min(count, static_cast<std::size_t>(BufferEnd() - start));

@@ -16,6 +16,11 @@
 
 namespace belvane {
 
+namespace messages {
+// A tag's text is held whole; one this process has no room for fails its file alone.
+inline constexpr const char* kTagTooLargeToHold = "Not enough memory to hold a tag of this file";
+}  // namespace messages
+
 // How far a walk moves from a chunk's length field to the next chunk. A tag's text is read
 // with its length as a count, and a negative count reads nothing, so a tag whose length has
 // the top bit set holds no payload; any other chunk moves on by its ForwardDistance.
@@ -55,7 +60,8 @@ class ChunkWalk {
   // if they must. The view lasts until the walk is used again.
   std::string_view Following(std::size_t count);
   // The step's payload as a tag's text: empty for a length of 0 or less. A length beyond the
-  // end fails before anything is allocated, leaving `text` as it was.
+  // end fails before anything is allocated, leaving `text` as it was; a text there is no
+  // memory for fails with kTagTooLargeToHold.
   void ReadText(std::int32_t length, std::string& text);
   // Writes the file's `count` bytes at `offset` to `to` at its position. Bytes beyond the
   // buffer go by `to`'s CopyFrom, through `buffer` where the kernel cannot move them. Fails

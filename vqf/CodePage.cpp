@@ -12,20 +12,6 @@ constexpr std::array<char32_t, 32> kHighControls{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void AppendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    // The table holds nothing above the Basic Multilingual Plane.
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
 // The lead byte's payload bits and how many continuation bytes follow; nullopt if invalid.
 struct Lead {
   char32_t bits;
@@ -41,8 +27,27 @@ std::optional<Lead> ParseLead(unsigned char byte) {
   return std::nullopt;
 }
 
-// Reads one code point at `index`, advancing it; nullopt for malformed UTF-8.
-std::optional<char32_t> NextCodePoint(const std::string& utf8, std::size_t& index) {
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | (codePoint >> 6));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
+std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& index) {
   const auto lead = ParseLead(static_cast<unsigned char>(utf8[index]));
   if (!lead) return std::nullopt;
   const auto length = static_cast<std::size_t>(lead->following) + 1;
@@ -59,8 +64,6 @@ std::optional<char32_t> NextCodePoint(const std::string& utf8, std::size_t& inde
   return codePoint;
 }
 
-}  // namespace
-
 char32_t CodePointOfByte(unsigned char byte) {
   if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
   return byte;
@@ -74,7 +77,7 @@ std::optional<unsigned char> ByteOfCodePoint(char32_t codePoint) {
   return std::nullopt;
 }
 
-std::string DecodeCodePage(const std::string& bytes) {
+std::string DecodeCodePage(std::string_view bytes) {
   std::string utf8;
   utf8.reserve(bytes.size());
   for (const char byte : bytes) AppendUtf8(utf8, CodePointOfByte(static_cast<unsigned char>(byte)));

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace belvane {
 
 // Bytes of the code page to UTF-8.
-std::string DecodeCodePage(const std::string& bytes);
+std::string DecodeCodePage(std::string_view bytes);
 // UTF-8 to bytes of the code page; nothing when a character has no byte (or the UTF-8 is bad).
 std::optional<std::string> EncodeCodePage(const std::string& utf8);
 
@@ -33,5 +34,11 @@ std::string CutAtZero(const std::string& bytes);
 // One byte to its Unicode code point, and back (nothing when there is no byte for it).
 char32_t CodePointOfByte(unsigned char byte);
 std::optional<unsigned char> ByteOfCodePoint(char32_t codePoint);
+
+// The code point of the UTF-8 sequence at `index`, which is moved past it; nothing, and
+// `index` left, for a byte that starts no well-formed sequence.
+std::optional<char32_t> NextCodePoint(std::string_view utf8, std::size_t& index);
+// `codePoint` in UTF-8, appended to `out`.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 }  // namespace belvane

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "io/Paths.h"
+#include "io/TemporaryName.h"
 #include "vqf/CodePage.h"
 #include "vqf/Mask.h"
 
@@ -17,15 +18,18 @@ class TagKeys final : public TemplateKeys {
   std::string Listed() const override { return TagKeyList(); }
 };
 
-// A placeholder becomes its tag's text as part of a name.
+// A placeholder becomes its tag's text as part of a name, a '/' and a zero byte made '_' once
+// it is formatted, so no modifier can lead the name into another folder.
 class NamePartReplacer final : public Replacer {
  public:
   explicit NamePartReplacer(const HeaderSummary& tags) : tags_(tags) {}
-  void Append(std::size_t tag, std::string& out) override {
-    std::string text = DecodeCodePage(tags_.Text(tag));
+  void Append(std::size_t tag, std::string& out) override { out += DecodeCodePage(tags_.Text(tag)); }
+  void Place(std::string_view value, std::string& out) override {
+    const std::size_t start = out.size();
+    out += value;
     std::replace_if(
-        text.begin(), text.end(), [](char c) { return c == '/' || c == '\0'; }, '_');
-    out += text;
+        out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+        [](char c) { return c == '/' || c == '\0'; }, '_');
   }
 
  private:
@@ -52,6 +56,8 @@ NamePattern::NamePattern(const std::string& text, bool forReading)
         throw TemplateError(written + messages::kPlaceholderTwice);
     if (forReading && i > 0 && literals[i].empty())
       throw TemplateError(written + messages::kPlaceholdersTogether);
+    if (forReading && !placeholders[i].Modifiers.empty())
+      throw TemplateError(written + messages::kReadingFormats);
   }
   if (placeholders.empty()) throw TemplateError(messages::kPatternWithoutPlaceholder);
 }
@@ -111,10 +117,28 @@ bool NamePattern::Match(Reading& reading, std::size_t placeholder, std::size_t a
   return false;
 }
 
-std::string NameFromTags(const NamePattern& pattern, const HeaderSummary& tags, const std::string& path) {
+std::optional<TagIndex> NamePattern::FirstEmptyTag(const HeaderSummary& tags) const {
+  for (const Placeholder& placeholder : template_.Placeholders) {
+    if (!placeholder.HasFallback() && tags.Text(placeholder.Index).empty()) return placeholder.Index;
+  }
+  return std::nullopt;
+}
+
+NameOfTags NameFromTags(const NamePattern& pattern, const HeaderSummary& tags, const std::string& path) {
+  if (const std::optional<TagIndex> empty = pattern.FirstEmptyTag(tags))
+    return {{}, kTagTable[*empty].Key + std::string(messages::kTagEmpty)};
   NamePartReplacer replacer(tags);
   const std::string stem = pattern.Fill(replacer);
-  return stem.empty() ? stem : stem + VqfEndingOf(path);
+  if (stem.empty()) return {{}, messages::kEmptyName};
+  std::string name = stem + VqfEndingOf(path);
+  if (std::optional<std::string> refusal = SpecialNameRefusal(name)) return {{}, std::move(*refusal)};
+  return {std::move(name), {}};
+}
+
+std::optional<std::string> SpecialNameRefusal(const std::string& name) {
+  if (name.starts_with('.')) return ShownPath(name) + messages::kNameHidden;
+  if (FoldsToWritersName(name)) return ShownPath(name) + messages::kNameOfWriters;
+  return std::nullopt;
 }
 
 }  // namespace belvane

@@ -1,8 +1,6 @@
 #include "vqf/Rewrite.h"
 
-#include <algorithm>
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,16 +10,11 @@
 #include "vqf/ChunkWalk.h"
 #include "vqf/Fields.h"
 #include "vqf/Layout.h"
+#include "vqf/StreamCopy.h"
 #include "vqf/TagTable.h"
 
 namespace belvane {
 namespace {
-
-constexpr std::size_t kCopyBufferSize = 10000;
-constexpr std::int64_t kBlockSize = kCopyBufferSize;
-// Up to a hundred blocks move in one copy inside the kernel: per call, not per byte, is
-// what a block-by-block copy costs.
-constexpr std::int64_t kStretchSize = 100 * kBlockSize;
 
 // Each tag's edit as the chunk loop visits them, in the table's order.
 std::array<TagEditView, kTagCount> EditsByRow(const TagEdits& edits) {
@@ -38,7 +31,7 @@ class HeaderRewriter {
         edits_(edits),
         views_(EditsByRow(edits)),
         walk_(source),
-        buffer_(kCopyBufferSize) {}
+        buffer_(kCopyBlockSize) {}
 
   RewrittenHeader Run(const ProgressSink& progress) {
     RequireTextsFit();
@@ -52,7 +45,7 @@ class HeaderRewriter {
     FixHeaderSize(ChosenTarget(), headerEnd);
     temp_.Seek(headerEnd);
     source_.Seek(streamStart_);
-    CopyStream(progress);
+    CopyStream(source_, temp_, buffer_, progress);
     return {streamStart_, headerEnd};
   }
 
@@ -129,38 +122,6 @@ class HeaderRewriter {
       }
       search.ReadLength();
     }
-  }
-
-  // Reports before each 10000-byte block, never after the last one. A stretch of blocks is
-  // reported, then moved: between two real files in one copy inside the kernel. The stream
-  // ends where the source did when the copy began, and a source that ends sooner was not
-  // read whole.
-  void CopyStream(const ProgressSink& progress) {
-    const std::int64_t sourceSize = source_.Size();
-    for (std::int64_t left = sourceSize - source_.Position(); left > 0;) {
-      const std::int64_t stretch = std::min(left, kStretchSize);
-      for (std::int64_t block = 0; block < stretch; block += kBlockSize)
-        Report(progress, temp_.Position() + block, sourceSize);
-      MoveStretch(stretch);
-      left -= stretch;
-    }
-  }
-
-  void MoveStretch(std::int64_t stretch) {
-    while (stretch > 0) {
-      const std::size_t moved = temp_.CopyFrom(source_, static_cast<std::size_t>(stretch), buffer_);
-      if (moved == 0) throw IoError(messages::kChangedWhileWritten);
-      stretch -= static_cast<std::int64_t>(moved);
-    }
-  }
-
-  static void Report(const ProgressSink& progress, std::int64_t done, std::int64_t total) {
-    if (progress) progress(Percentage(done, total));
-  }
-
-  static int Percentage(std::int64_t done, std::int64_t total) {
-    const std::int64_t percent = done * 100 / total;
-    return percent > INT_MAX ? INT_MAX : static_cast<int>(percent);
   }
 
   File& source_;

@@ -1,9 +1,9 @@
 #pragma once
 // Writing a new version of one file's header, tags changed, into a fresh file.
 #include <cstdint>
-#include <functional>
 
 #include "io/File.h"
+#include "vqf/StreamCopy.h"
 #include "vqf/TagEdits.h"
 
 namespace belvane {
@@ -13,9 +13,6 @@ namespace messages {
 inline constexpr const char* kTagTooLong = "A tag is longer than a chunk can hold";
 inline constexpr const char* kHeaderTooLong = "The new header is longer than its header size can tell";
 }  // namespace messages
-
-// Receives the percentage of the stream copy before each block; may exceed 100.
-using ProgressSink = std::function<void(int)>;
 
 // Where each version's stream begins: everything before it is its header.
 struct RewrittenHeader {

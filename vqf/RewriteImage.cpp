@@ -10,7 +10,11 @@ bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after) {
   RewriteHeader(source, image, edits, {});
   if (after) {
     image.Seek(0);
-    InspectHeader(image, *after);
+    try {
+      InspectHeader(image, *after);
+    } catch (const Error&) {
+      // What the new version holds up to the error is what a dry run can show of it.
+    }
   }
   return !image.SameAsSource();
 }

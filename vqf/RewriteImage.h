@@ -14,8 +14,9 @@ using RewriteImage = FileImage;
 
 // Rewrites `source` (open, at any position, only read) with `edits` into memory and says
 // whether the new version would differ from the file by a single byte. With `after`, the new
-// version is inspected into it, as an inspection of the written file would read it; that
-// raises what the inspection raises. Raises what the rewrite raises.
+// version is inspected into it, as an inspection of the written file would read it; where
+// that inspection stops with an error, `after` holds what it read before, since the write
+// goes on all the same. Raises what the rewrite raises.
 bool WouldChange(File& source, const TagEdits& edits, HeaderSummary* after = nullptr);
 
 }  // namespace belvane

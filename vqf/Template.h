@@ -1,14 +1,18 @@
 #pragma once
-// The one template language of Belvane: show's --format, write's --from-name and rename's --to
-// (and the window's names from tags and tags from names) all read it here. A template is
-// literal text with placeholders, %{key}; %% is a literal %, and \t, \n and \\ a tab, a line
-// break and a backslash. Each use gives the keys it knows (TemplateKeys) and what a
-// placeholder becomes (Replacer); the language and its messages are the same for all.
+// The one template language of Belvane: show's --format, write's --expand and --from-name
+// and rename's --to (and the window's names from tags and tags from names) all read it here.
+// A template is literal text with placeholders, %{key}; %% is a literal %, and \t, \n and a
+// doubled backslash a tab, a line break and a backslash. Each use gives the keys it knows
+// (TemplateKeys) and what a placeholder becomes (Replacer); the language and its messages are
+// the same for all.
 //
-// A placeholder is read as its key and, after the first ':', '|' or '/' within its braces,
-// modifiers that will say how its value is formatted (%{track:02}, %{track|00},
-// %{title/FROM/TO}). Those marks are reserved: a template with a modifier is refused until
-// modifiers exist, so adding one is a change to this file and its uses alone.
+// A placeholder may format its value, each modifier in turn, left to right: %{track:02} pads
+// a leading number with zeros to two digits, %{title:upper}, :lower and :title change its
+// case, %{title/FROM/TO} replaces every FROM with TO, and %{track|00} stands for an empty
+// value. FROM runs to the next '/'; TO and a fallback run to the next ':', '|' or '/' (which
+// starts another modifier) or the closing brace. Within a placeholder a backslash before '/',
+// ':', '|', '}' or a backslash stands for that character, and \t and \n for a tab and a line
+// break.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,10 +33,14 @@ namespace messages {
 inline constexpr const char* kPlaceholderNotClosed = "a %{ is not closed with }";
 // After "%{KEY}", before the use's list of keys.
 inline constexpr const char* kNamesNoKey = " names no key; the keys are ";
-// After "%{KEY:MODIFIER}".
-inline constexpr const char* kModifierReserved =
-    " formats its value, which this version cannot do yet; ':', '|' and '/' are kept for that "
-    "in a placeholder";
+// After "%{KEY:MODIFIER}: " and the modifier.
+inline constexpr const char* kNotAModifier =
+    " is no modifier; a placeholder takes :0N (zero padding to N digits), :upper, :lower, :title, "
+    "|FALLBACK and /FROM/TO";
+// After "%{KEY/FROM}: ".
+inline constexpr const char* kReplaceWithoutTo = "/FROM needs a / and TO after it";
+// After "%{KEY//TO}: ".
+inline constexpr const char* kReplaceNothing = "an empty FROM replaces nothing";
 }  // namespace messages
 
 // The keys one use of the language knows.
@@ -45,18 +53,25 @@ class TemplateKeys {
   virtual std::string Listed() const = 0;
 };
 
-// A mark and what follows it up to the next mark or the closing brace.
+// One step of formatting a placeholder's value.
 struct TemplateModifier {
-  char Mark = ':';
-  std::string Text;
+  enum class Kind { ZeroPad, Upper, Lower, Title, Fallback, Replace };
+  Kind What = Kind::ZeroPad;
+  std::size_t Width = 0;  // ZeroPad
+  std::string Text;       // a fallback's text, a replacement's FROM
+  std::string With;       // a replacement's TO
 };
 
 struct Placeholder {
-  std::string Key;  // as written
+  std::string Key;
   std::size_t Index = 0;
   std::vector<TemplateModifier> Modifiers;
-  // The placeholder as written, for a message: "%{track:02}".
-  std::string Written() const;
+  // As written, for a message: "%{track:02}".
+  std::string Text;
+
+  std::string Written() const { return Text; }
+  // Whether an empty value gives way to a text of the user's (%{track|00}).
+  bool HasFallback() const;
 };
 
 struct Template {
@@ -66,16 +81,22 @@ struct Template {
 };
 
 // Reads `text` against the keys of its use; raises TemplateError for a placeholder that is not
-// closed, names no key of `keys` or has a modifier.
+// closed, names no key of `keys` or has a modifier that is none of the above.
 Template ReadTemplate(std::string_view text, const TemplateKeys& keys);
 
 // What each placeholder becomes in one use.
 class Replacer {
  public:
   virtual ~Replacer() = default;
-  // Appends the text of the key at `index` to `out`.
+  // Appends the value of the key at `index` to `out`, as formatting starts from it.
   virtual void Append(std::size_t index, std::string& out) = 0;
+  // Appends `value`, formatted, as this use puts a value in place of a placeholder (with its
+  // controls spelled out for a terminal, kept out of a name's folder): as it is by default.
+  virtual void Place(std::string_view value, std::string& out) { out += value; }
 };
+
+// `value` formatted by `modifiers`, in their order.
+void Format(std::string& value, const std::vector<TemplateModifier>& modifiers);
 
 // `out` emptied, then the template with each placeholder replaced.
 void FillTemplate(const Template& filled, Replacer& replacer, std::string& out);

@@ -509,6 +509,49 @@ std::vector<std::string> RandomOptions(Random& random) {
   return options;
 }
 
+// A dry run and then the real run of one command over the files `names` of `dir`: random
+// apply edits of what show printed, or random write options.
+struct BothRuns {
+  Json before;
+  Json after;
+  // Whose bytes the real run changed.
+  std::vector<bool> written;
+  ProcessResult preview;
+  ProcessResult result;
+  // The command and its input, as a failure shows them.
+  std::string what;
+};
+
+BothRuns RunBoth(const TempDir& dir, const std::vector<std::string>& names, bool byApply, Random& random) {
+  std::vector<std::string> show{"show", "--json"};
+  show.insert(show.end(), names.begin(), names.end());
+  BothRuns runs;
+  runs.before = Json::parse(Cli(dir, show).out);
+  std::vector<std::string> bytes;
+  for (const auto& name : names) bytes.push_back(ReadWholeFile(dir.File(name)));
+  std::vector<std::string> command;
+  std::string input;
+  if (byApply) {
+    Json edited = runs.before;
+    for (auto& object : edited) RandomEdit(random, object);
+    command = {"apply"};
+    input = edited.dump();
+  } else {
+    command = RandomOptions(random);
+    command.insert(command.begin(), "write");
+    command.insert(command.end(), names.begin(), names.end());
+  }
+  std::vector<std::string> dryRun = command;
+  dryRun.insert(dryRun.begin() + 1, "--dry-run");
+  runs.preview = Cli(dir, dryRun, input);
+  runs.result = Cli(dir, command, input);
+  runs.after = Json::parse(Cli(dir, show).out);
+  for (std::size_t i = 0; i < names.size(); ++i)
+    runs.written.push_back(ReadWholeFile(dir.File(names[i])) != bytes[i]);
+  runs.what = ::testing::PrintToString(command) + input;
+  return runs;
+}
+
 // The dry runs of write and apply say, file by file, exactly what show prints once the real
 // command has run: every key whose printed value changes, and "unchanged" for each file whose
 // bytes stay as they were.
@@ -523,37 +566,71 @@ TEST(ApplyModelTest, DryRunsSayWhatTheWriteThenGives) {
       names.push_back("f" + std::to_string(i) + ".vqf");
       dir.Write(names.back(), RandomFile(random).Bytes());
     }
-    std::vector<std::string> show{"show", "--json"};
-    show.insert(show.end(), names.begin(), names.end());
-    const bool byApply = round % 2 == 0;
-    Json before = Json::parse(Cli(dir, show).out);
-    std::vector<std::string> bytes;
-    for (const auto& name : names) bytes.push_back(ReadWholeFile(dir.File(name)));
+    const BothRuns runs = RunBoth(dir, names, round % 2 == 0, random);
 
-    std::vector<std::string> command;
-    std::string input;
-    if (byApply) {
-      Json edited = before;
-      for (auto& object : edited) RandomEdit(random, object);
-      command = {"apply"};
-      input = edited.dump();
-    } else {
-      command = RandomOptions(random);
-      command.insert(command.begin(), "write");
-      command.insert(command.end(), names.begin(), names.end());
-    }
-    std::vector<std::string> dryRun = command;
-    dryRun.insert(dryRun.begin() + 1, "--dry-run");
-    const ProcessResult preview = Cli(dir, dryRun, input);
-    const ProcessResult result = Cli(dir, command, input);
-
-    ASSERT_EQ(result.exitCode, 0) << result.err << ::testing::PrintToString(command) << input;
-    const Json after = Json::parse(Cli(dir, show).out);
+    ASSERT_EQ(runs.result.exitCode, 0) << runs.result.err << runs.what;
     std::string expected;
     for (std::size_t i = 0; i < names.size(); ++i)
-      expected += Preview(names[i], before[i], after[i], ReadWholeFile(dir.File(names[i])) != bytes[i]);
-    EXPECT_EQ(preview.exitCode, 0) << preview.err;
-    EXPECT_EQ(preview.out, expected) << ::testing::PrintToString(command) << input;
+      expected += Preview(names[i], runs.before[i], runs.after[i], runs.written[i]);
+    EXPECT_EQ(runs.preview.exitCode, 0) << runs.preview.err;
+    EXPECT_EQ(runs.preview.out, expected) << runs.what;
+  }
+}
+
+// A random file, now and then one that reads with an error its rewrite never meets: a channel
+// mode that leaves no channel to divide by, or one whose quotient does not fit.
+std::string RandomFileReadOrNot(Random& random) {
+  ModelFile file = RandomFile(random);
+  for (ModelChunk& chunk : file.chunks) {
+    if (chunk.id != "COMM" || !random.Chance(30)) continue;
+    chunk.payload = random.Chance(50) ? CommPayload(-1, 96, 44) : CommPayload(-2, INT32_MIN, 44);
+  }
+  return file.Bytes();
+}
+
+// What the real run printed of the file `name` on standard output, a line or nothing.
+std::string LineOf(const std::string& out, const std::string& name) {
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    const std::string line = out.substr(start, end - start);
+    if (line.size() > name.size() &&
+        line.compare(line.size() - name.size() - 1, std::string::npos, " " + name) == 0)
+      return line + "\n";
+    start = end + 1;
+  }
+  return "";
+}
+
+// A dry run's verdict for each file is the real run's, in the same words: written (with
+// every change show then prints), unchanged, or refused or failed with its message, also
+// for files that read with an error, hard-linked files and files without a write bit.
+TEST(ApplyModelTest, DryRunsGiveTheRealRunsVerdictForEveryFile) {
+  Random random(20261224);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    std::vector<std::string> names;
+    const int count = 1 + random.Below(4);
+    for (int i = 0; i < count; ++i) {
+      names.push_back("f" + std::to_string(i) + ".vqf");
+      const std::string path = dir.Write(names.back(), RandomFileReadOrNot(random));
+      if (random.Chance(10)) {
+        ASSERT_EQ(::link(path.c_str(), dir.File("linked" + std::to_string(i)).c_str()), 0);
+      }
+      if (random.Chance(10)) {
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+      }
+    }
+    const BothRuns runs = RunBoth(dir, names, round % 2 == 0, random);
+
+    std::string expected;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      expected += runs.written[i] ? Preview(names[i], runs.before[i], runs.after[i], true)
+                                  : LineOf(runs.result.out, names[i]);
+    EXPECT_EQ(runs.preview.out, expected) << runs.what;
+    EXPECT_EQ(runs.preview.err, runs.result.err) << runs.what;
+    EXPECT_EQ(runs.preview.exitCode, runs.result.exitCode) << runs.what;
   }
 }
 

@@ -246,16 +246,12 @@ TEST_P(ApplyRefusalTest, WritesNothingAndExitsWithTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ApplyRefusalTest,
     ::testing::Values(
-        RefusalCase{
-            "MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
-            "line 1, column 54: not valid JSON: syntax error while parsing object key - unexpected '}'; "
-            "expected string literal"},
+        RefusalCase{"MalformedJson", "[" GOOD ", {\"file\": \"a.vqf\",}]",
+                    "line 1, column 54: not valid JSON: unexpected '}'"},
         RefusalCase{"NotUtf8", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"\xff\"}]",
-                    "line 1, column 65: not valid JSON: syntax error while parsing value - invalid string: "
-                    "ill-formed UTF-8 byte; last read: '\"\xff'"},
+                    "line 1, column 65: not valid JSON: ill-formed UTF-8 byte 0xFF"},
         RefusalCase{"MalformedSecondArray", "[" GOOD "]\n[{\"file\": \"a.vqf\",}]",
-                    "line 2, column 19: not valid JSON: syntax error while parsing object key - unexpected "
-                    "'}'; expected string literal"},
+                    "line 2, column 19: not valid JSON: unexpected '}'"},
         RefusalCase{"NeitherAnArrayNorAnObject", GOOD "\n 7",
                     "line 2, column 2: the input must be arrays of objects, or objects, as show --json and "
                     "--jsonl print them"},
@@ -278,6 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "object 1 (\"a.vqf\"): duration: must be a number or null"},
         RefusalCase{"FileInBase64NotBase64", "[" GOOD ", {\"file\": \"a.vqf\", \"file_base64\": \"YS52cW\"}]",
                     "object 1 (\"a.vqf\"): file_base64: must be Base64 (RFC 4648, with = padding)"},
+        // "YS52cWY=" is "a.vqf": the object names two files.
+        RefusalCase{"TwoNamesOfTwoFiles", "[" GOOD ", {\"file\": \"b.vqf\", \"file_base64\": \"YS52cWY=\"}]",
+                    "object 1 (\"a.vqf\"): file: names another file than file_base64"},
         RefusalCase{"UnknownKey", "[" GOOD ", {\"file\": \"a.vqf\", \"rating\": \"x\"}]",
                     "object 1 (\"a.vqf\"): rating: unknown key"},
         RefusalCase{"KeyGivenTwice", "[" GOOD ", {\"file\": \"a.vqf\", \"title\": \"x\", \"title\": \"y\"}]",
@@ -594,7 +593,7 @@ TEST(ApplyUsage, ExitsTwoOnUsageErrors) {
   EXPECT_EQ(Cli(dir, {"apply", "no-folder/a.json"}).err, "belvane-cli: no-folder/a.json: Invalid filename\n");
   const ProcessResult folder = Cli(dir, {"apply", "."});
   EXPECT_EQ(folder.exitCode, 2);
-  EXPECT_EQ(folder.err, "belvane-cli: .: I/O error 21 (Is a directory)\n");
+  EXPECT_EQ(folder.err, "belvane-cli: .: Not a regular file\n");
   EXPECT_EQ(Cli(dir, {"apply"}, " \n").err,
             "belvane-cli: standard input: holds no JSON, where show --json or --jsonl output was expected\n"
             "belvane-cli: standard input: refused; nothing was written\n");

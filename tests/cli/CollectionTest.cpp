@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,55 @@ std::string FromBase64(const std::string& text) {
 std::string NamedBy(const nlohmann::json& object) {
   if (object.contains("file_base64")) return FromBase64(object["file_base64"].get<std::string>());
   return object["file"].get<std::string>();
+}
+
+// A CSV's rows as a spreadsheet takes them apart: RFC 4180, rows ending in LF or CR LF.
+std::vector<Paths> CsvRows(const std::string& text) {
+  std::vector<Paths> rows(1, Paths(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string& field = rows.back().back();
+    if (quoted) {
+      if (c != '"') {
+        field += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        field += c;
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\n') {
+      rows.emplace_back(1);
+    } else if (c != '\r') {
+      field += c;
+    }
+  }
+  if (rows.back().size() == 1 && rows.back().front().empty()) rows.pop_back();
+  return rows;
+}
+
+// The rows as LibreOffice saves them with every field quoted: a byte order mark first, each
+// quote doubled, rows ending in CR LF.
+std::string AsSpreadsheetSaves(const std::vector<Paths>& rows) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const Paths& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      text += i == 0 ? "\"" : ",\"";
+      for (const char c : row[i]) text += c == '"' ? std::string("\"\"") : std::string(1, c);
+      text += '"';
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::size_t ColumnOf(const Paths& header, const std::string& key) {
+  return static_cast<std::size_t>(std::find(header.begin(), header.end(), key) - header.begin());
 }
 
 Paths NamesIn(const std::string& jsonLines) {
@@ -334,6 +384,51 @@ TEST_F(Collection, AnEmptyListOrFolderShowsNoFile) {
   const ProcessResult csv = Cli({"show", "-r", "--csv", Path("empty")});
   EXPECT_EQ(csv.exitCode, 0);
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1) << csv.out;
+}
+
+// show --csv edited in a spreadsheet and saved, applied back: unedited it writes nothing,
+// as printed or as saved; edited, each file named, odd bytes and all, gets its own row's
+// texts, commas, quotes and line breaks included.
+TEST_F(Collection, ShowsCsvEditedInASpreadsheetIsAppliedToEachFile) {
+  const Paths walked = Walked();
+  std::vector<testing::FileVersion> before;
+  for (const std::string& path : walked) before.push_back(testing::FileVersionOf(path));
+  const std::string printed = Cli({"show", "-r", "--csv", dir.Path()}).out;
+  std::vector<Paths> rows = CsvRows(printed);
+  ASSERT_EQ(rows.size(), walked.size() + 1) << printed;
+  const auto apply = [](const std::string& csv) {
+    ProcessOptions input;
+    input.input = csv;
+    return Cli({"apply", "--csv", "-"}, input);
+  };
+  for (const std::string& csv : {printed, AsSpreadsheetSaves(rows)}) {
+    const ProcessResult applied = apply(csv);
+    EXPECT_EQ(applied.err, "");
+    EXPECT_EQ(applied.exitCode, 0);
+    for (std::size_t i = 0; i < walked.size(); ++i)
+      EXPECT_EQ(testing::FileVersionOf(walked[i]), before[i]) << walked[i];
+  }
+
+  const std::size_t title = ColumnOf(rows[0], "title");
+  const std::size_t comment = ColumnOf(rows[0], "comment");
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    rows[i][title] = "Edited, \"" + std::to_string(i) + "\"";
+    rows[i][comment] = "one\ntwo";
+  }
+  const ProcessResult edited = apply(AsSpreadsheetSaves(rows));
+  EXPECT_EQ(edited.err, "");
+  EXPECT_EQ(edited.exitCode, 0);
+  std::istringstream objects(Cli({"show", "-r", "--jsonl", dir.Path()}).out);
+  std::size_t row = 0;
+  for (std::string line; std::getline(objects, line);) {
+    const nlohmann::json object = nlohmann::json::parse(line);
+    ASSERT_LT(row, walked.size());
+    EXPECT_EQ(NamedBy(object), walked[row]);
+    EXPECT_EQ(object["title"], "Edited, \"" + std::to_string(row + 1) + "\"");
+    EXPECT_EQ(object["comment"], "one\r\ntwo");
+    ++row;
+  }
+  EXPECT_EQ(row, walked.size());
 }
 
 }  // namespace

@@ -204,19 +204,41 @@ INSTANTIATE_TEST_SUITE_P(
                                  "",
                                  {"sub"},
                                  "Deep.vqf"},
-                      RenameCase{"ATagTheFileLacksIsEmpty",
+                      // A name never loses what the old one held to a tag the file lacks.
+                      RenameCase{"ATagTheFileLacksKeepsTheName",
                                  {{"a.vqf", Titled("Song")}},
                                  "%{album}-%{title}",
                                  {"a.vqf"},
-                                 "renamed a.vqf -> -Song.vqf\n",
                                  "",
-                                 {"-Song.vqf", "sub"}},
-                      RenameCase{"AnEmptyName",
+                                 "belvane-cli: a.vqf: album is empty; the name is kept\n",
+                                 {"a.vqf", "sub"}},
+                      RenameCase{"AnEmptyTagKeepsTheName",
                                  {{"a.vqf", Titled("")}},
                                  "%{title}",
                                  {"a.vqf"},
                                  "",
-                                 "belvane-cli: a.vqf: its tags give an empty name\n",
+                                 "belvane-cli: a.vqf: title is empty; the name is kept\n",
+                                 {"a.vqf", "sub"}},
+                      // The next write of another file would take it for a leftover.
+                      RenameCase{
+                          "NeverTheWritersName",
+                          {{"a.vqf", Titled("~Temporary")}, {"b.vqf", Titled(".hidden")}},
+                          "%{title}",
+                          {"a.vqf", "b.vqf"},
+                          "",
+                          "belvane-cli: a.vqf: ~Temporary.vqf is a name the writers write new versions "
+                          "through; the name is kept\n"
+                          "belvane-cli: b.vqf: .hidden.vqf begins with a dot, which hides it; the name is "
+                          "kept\n",
+                          {"a.vqf", "b.vqf", "sub"}},
+                      // The real run says so when it renames; the dry run says the same.
+                      RenameCase{"ANameTooLong",
+                                 {{"a.vqf", Titled(std::string(300, 'x'))}},
+                                 "%{title}",
+                                 {"a.vqf", "b.vqf"},
+                                 "",
+                                 "belvane-cli: a.vqf: I/O error 36 (File name too long)\n"
+                                 "belvane-cli: b.vqf: File not found\n",
                                  {"a.vqf", "sub"}},
                       RenameCase{"NamedSoAlready",
                                  {{"Song.vqf", Titled("Song")}},

@@ -1,6 +1,7 @@
 // Several `belvane-cli write` processes at once in one folder: they take turns on the folder,
 // so no file is lost, mixed with another or swapped, every change counts, a writer killed in
 // its turn holds nobody up, and one stopped in its turn holds others only as long as they ask.
+// With `apply`, `rename` and `show` among them, every file ends as one writer left it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -15,6 +16,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "io/WriterTurn.h"
 #include "tests/support/RunProcess.h"
@@ -54,20 +62,27 @@ struct Track {
   std::string title() const { return "New " + name; }
 };
 
-// A writer that waits more than a second for its turn says so, which a busy machine may
-// make any writer do; anything else on stderr is a fault.
-std::string WithoutWaitingNotices(const std::string& err) {
+// `err` without the lines that hold any of `kinds`.
+std::string Without(const std::string& err, const std::vector<std::string>& kinds) {
   std::string kept;
   std::size_t start = 0;
   while (start < err.size()) {
     std::size_t end = err.find('\n', start);
     end = end == std::string::npos ? err.size() : end + 1;
     const std::string line = err.substr(start, end - start);
-    if (line.find(": waiting for another writer of this folder") == std::string::npos) kept += line;
+    if (std::none_of(kinds.begin(), kinds.end(),
+                     [&](const std::string& kind) { return line.find(kind) != std::string::npos; }))
+      kept += line;
     start = end;
   }
   return kept;
 }
+
+// A writer that waits more than a second for its turn says so, which a busy machine may
+// make any writer do; anything else on stderr is a fault.
+constexpr const char* kWaitingNotice = ": waiting for another writer of this folder";
+
+std::string WithoutWaitingNotices(const std::string& err) { return Without(err, {kWaitingNotice}); }
 
 TEST(ParallelWriteTest, EightWritersAtATimeEachLeaveTheirFileNewAndNothingBehind) {
   TempDir dir;
@@ -123,6 +138,104 @@ TEST(ParallelWriteTest, TwoWritersOfOneFileBothCount) {
     EXPECT_TRUE(ReadWholeFile(dir.File("f.vqf")) == Song("A", "B", streamBytes, 7)) << "a change was lost";
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"f.vqf"});
   }
+}
+
+ProcessResult InFolder(const TempDir& dir, const std::vector<std::string>& args,
+                       const std::string& input = "") {
+  ProcessOptions where;
+  where.cwd = dir.Path();
+  where.input = input;
+  return RunProcess(kCli, args, where);
+}
+
+// A song known by its track, which no job changes, and its stream.
+std::string Numbered(const std::string& title, const std::string& author, int number) {
+  return VqfBuilder()
+      .Comm(1, 96, 44)
+      .Add("NAME", title)
+      .Add("AUTH", author)
+      .Add("TRCK", "A" + std::to_string(10 + number))
+      .Data(PatternBytes(4096, static_cast<std::uint32_t>(number + 1)), 4096)
+      .Build();
+}
+
+// The lines of `err` that are not about waiting for a turn or a file another job renamed away.
+std::string Unforeseen(const std::string& err) { return Without(err, {kWaitingNotice, ": File not found"}); }
+
+// 64 jobs at once over one folder, each over every file: `write -r` of a title and an author
+// of its own, `apply` of what `show --json` printed with a title of its own (the author as it
+// read it), `rename -r` by track and title, and `show -r`. Whatever the order, each file is
+// whole and exactly what one job wrote (never one job's title with another's author), and
+// bears a name made of its own track.
+TEST(ParallelWriteTest, SixtyFourWritersOfFourKindsLeaveEachFileAsOneOfThemWroteIt) {
+  constexpr int kFiles = 12;
+  constexpr int kJobs = 64;
+  TempDir dir;
+  for (int i = 0; i < kFiles; ++i)
+    dir.Write("A" + std::to_string(10 + i) + ".vqf", Numbered("Old", "Old", i));
+
+  // Each version a job may leave, by track: title and author.
+  std::mutex mutex;
+  std::map<std::string, std::set<std::pair<std::string, std::string>>> versions;
+  std::vector<std::string> faults;
+  const auto note = [&](const std::string& what, const ProcessResult& result, int worst) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (result.exitCode < 0 || result.exitCode > worst || !Unforeseen(result.err).empty())
+      faults.push_back(what + " exited " + std::to_string(result.exitCode) + ": " + result.err);
+  };
+  std::vector<std::thread> jobs;
+  for (int job = 0; job < kJobs; ++job) {
+    jobs.emplace_back([&, job] {
+      const std::string own = std::to_string(job);
+      switch (job % 4) {
+        case 0: {
+          {
+            const std::lock_guard<std::mutex> lock(mutex);
+            for (int i = 0; i < kFiles; ++i)
+              versions["A" + std::to_string(10 + i)].emplace("W" + own, "W" + own);
+          }
+          return note("write", InFolder(dir, {"write", "-r", "--title=W" + own, "--author=W" + own, "."}), 1);
+        }
+        case 1: {
+          const ProcessResult shown = InFolder(dir, {"show", "--json", "-r", "."});
+          nlohmann::json objects = nlohmann::json::parse(shown.out);
+          for (auto& object : objects) {
+            object["title"] = "A" + own;
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (object.contains("track"))
+              versions[object["track"].get<std::string>()].emplace("A" + own,
+                                                                   object["author"].get<std::string>());
+          }
+          return note("apply", InFolder(dir, {"apply"}, objects.dump()), 1);
+        }
+        case 2:
+          return note("rename", InFolder(dir, {"rename", "-r", "--to=%{track} %{title}", "."}), 1);
+        default:
+          return note("show", InFolder(dir, {"show", "-r", "."}), 1);
+      }
+    });
+  }
+  for (auto& job : jobs) job.join();
+
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  const std::vector<std::string> names = Names(dir.Path());
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(kFiles)) << ::testing::PrintToString(names);
+  std::set<int> found;
+  for (const std::string& name : names) {
+    const std::string bytes = ReadWholeFile(dir.File(name));
+    bool known = false;
+    for (int i = 0; i < kFiles && !known; ++i) {
+      const std::string track = "A" + std::to_string(10 + i);
+      for (const auto& [title, author] : versions[track])
+        known = known || bytes == Numbered(title, author, i);
+      if (!known && bytes != Numbered("Old", "Old", i)) continue;
+      known = true;
+      found.insert(i);
+      EXPECT_EQ(name.substr(0, track.size()), track) << name << " is named by another file's tags";
+    }
+    EXPECT_TRUE(known) << name << " is no job's version of any file";
+  }
+  EXPECT_EQ(found.size(), static_cast<std::size_t>(kFiles));
 }
 
 pid_t StartWrite(const TempDir& dir, const std::string& name) {

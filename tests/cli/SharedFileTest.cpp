@@ -1,7 +1,8 @@
 // `belvane-cli write` run by a user who may write a file without owning it, through an access
 // list or the file's group, in a folder shared with the file's owner: the file must stay its
-// owner's, whatever that costs the write. Only root may set such files up and run the
-// companion as another user; elsewhere the test skips.
+// owner's, whatever that costs the write, and the dry run says beforehand what the write
+// then says. Only root may set such files up and run the companion as another user;
+// elsewhere the test skips.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,8 @@ struct SharedCase {
   unsigned mode;
   // Entries for setfacl -m, or none.
   std::optional<std::string> acl;
-  bool written;
+  // Why the write refuses the file; empty when it writes it.
+  std::string refusal;
 };
 
 void PrintTo(const SharedCase& sharedCase, std::ostream* out) { *out << sharedCase.name; }
@@ -77,6 +79,7 @@ TEST_P(SharedFileTest, TheFileStaysItsOwners) {
   options.cwd = folder;
   options.user = static_cast<int>(kWriter);
 
+  const ProcessResult dryRun = RunProcess(kCli, {"write", "--dry-run", "--title=New", "a.vqf"}, options);
   const ProcessResult result = RunProcess(kCli, {"write", "--title=New", "a.vqf"}, options);
 
   const struct stat after = StatOf(path);
@@ -85,12 +88,14 @@ TEST_P(SharedFileTest, TheFileStaysItsOwners) {
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(AclOf(path), acl);
   EXPECT_EQ(Names(folder), std::vector<std::string>{"a.vqf"});
-  if (sharedCase.written) {
+  EXPECT_EQ(dryRun.err, result.err);
+  EXPECT_EQ(dryRun.exitCode, result.exitCode);
+  if (sharedCase.refusal.empty()) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadWholeFile(path), kNew);
   } else {
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "belvane-cli: a.vqf: Cannot keep the file's owner\n");
+    EXPECT_EQ(result.err, "belvane-cli: a.vqf: " + sharedCase.refusal + "\n");
     EXPECT_EQ(ReadWholeFile(path), kOld);
     EXPECT_EQ(after.st_ino, before.st_ino);
   }
@@ -98,11 +103,14 @@ TEST_P(SharedFileTest, TheFileStaysItsOwners) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SharedFileTest,
-    ::testing::Values(SharedCase{"ThroughAnAccessList", kOwner, kOwner, 0640,
-                                 "u:" + std::to_string(kWriter) + ":rw", false},
-                      SharedCase{"ThroughTheGroup", kOwner, kWriter, 0664, std::nullopt, false},
-                      // The writer's new file has the writer's owner and group already.
-                      SharedCase{"TheWritersOwnFile", kWriter, kWriter, 0644, std::nullopt, true}),
+    ::testing::Values(
+        SharedCase{"ThroughAnAccessList", kOwner, kOwner, 0640, "u:" + std::to_string(kWriter) + ":rw",
+                   "Cannot keep the file's owner"},
+        SharedCase{"ThroughTheGroup", kOwner, kWriter, 0664, std::nullopt, "Cannot keep the file's owner"},
+        // The writer's own file, of a group the writer is no member of.
+        SharedCase{"OfAnotherGroup", kWriter, kOwner, 0644, std::nullopt, "Cannot keep the file's group"},
+        // The writer's new file has the writer's owner and group already.
+        SharedCase{"TheWritersOwnFile", kWriter, kWriter, 0644, std::nullopt, ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(ShowFormats, JsonLinesAreTheArraysObjectsOneALine) {
   const ProcessResult lines = Cli({"show", "--jsonl", a, b, missing});
   const ProcessResult array = Cli({"show", "--json", a, b, missing});
   EXPECT_EQ(lines.exitCode, 1);
-  EXPECT_EQ(lines.err, "");
+  EXPECT_EQ(lines.err, "belvane-cli: " + missing + ": File not found\n");
   const json all = json::parse(array.out);
   std::istringstream stream(lines.out);
   std::size_t index = 0;
@@ -285,6 +285,38 @@ TEST(ShowFormats, ATemplateReplacesEachKeyAndReadsItsEscapes) {
     EXPECT_EQ(result.exitCode, 0) << format << ": " << result.err;
     EXPECT_EQ(result.out, expected + expected) << format;
   }
+}
+
+// Whatever the form, a file that cannot be read to its end is said on standard error, after
+// what was found, which the data still carries.
+TEST(ShowFormats, EveryFormSaysWhyAFileCouldNotBeRead) {
+  testing::TempDir dir;
+  const std::string good = dir.Write("good.vqf", Tagged());
+  const std::string cut = dir.Write("cut.vqf", Tagged().substr(0, 40));
+  const std::string missing = dir.File("nosuch.vqf");
+  const std::string said =
+      "belvane-cli: " + cut + ": Read beyond end of file\nbelvane-cli: " + missing + ": File not found\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "Title:              Night, \"Train\""},
+      {{"--json"}, "\"error\": \"File not found\""},
+      {{"--jsonl"}, "\"error\": \"Read beyond end of file\""},
+      {{"--csv"}, ",File not found\n"},
+      {{"--format=%{title}|%{error}\\n"}, "Night, \"Train\"|\n|Read beyond end of file\n|File not found\n"},
+  };
+  for (const auto& [form, data] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(form));
+    std::vector<std::string> args{"show"};
+    args.insert(args.end(), form.begin(), form.end());
+    args.insert(args.end(), {good, cut, missing});
+    const ProcessResult result = Cli(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, said);
+    EXPECT_NE(result.out.find(data), std::string::npos) << result.out;
+  }
+  const ProcessResult alone = Cli({"show", "--format=%{title}\\n", missing});
+  EXPECT_EQ(alone.out, "\n");
+  EXPECT_EQ(alone.err, "belvane-cli: " + missing + ": File not found\n");
+  EXPECT_EQ(alone.exitCode, 1);
 }
 
 TEST(ShowFormats, AWrongTemplateOrTwoFormsAreUsageErrors) {

@@ -75,7 +75,8 @@ TEST_F(Show, JsonHoldsOneObjectPerFileWithTheRawTexts) {
   const std::string cut = dir.Write("cut.vqf", VqfBuilder().Comm(-1, 20, 22).Add("NAME", "unseen").Build());
   const std::string missing = dir.File("missing.vqf");
   const ProcessResult result = Cli({"show", "--json", good, cut, missing});
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err,
+            "belvane-cli: " + cut + ": Division by zero\nbelvane-cli: " + missing + ": File not found\n");
   EXPECT_EQ(result.exitCode, 1);
 
   const auto json = nlohmann::ordered_json::parse(result.out);

@@ -66,11 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"apply", "b.json", "c.json"},
                   "belvane-cli: c.json: one argument more than apply takes; belvane-cli help apply lists its "
                   "options"},
-        UsageCase{
-            "NothingToWrite",
-            {"write", "--dry-run", "a.vqf"},
-            "belvane-cli: write: nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr or "
-            "--from-name (belvane-cli help write lists them)"},
+        UsageCase{"NothingToWrite",
+                  {"write", "--dry-run", "a.vqf"},
+                  "belvane-cli: write: nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr, "
+                  "--from-name "
+                  "or --tags-from (belvane-cli help write lists them)"},
         UsageCase{"NoFile", {"write", "--title=x"}, "belvane-cli: write: no FILE given, nor --files-from"},
         UsageCase{"CharacterOutsideTheCodePage",
                   {"write", "--title=caf\xc3\xa9 \xe6\x97\xa5", "a.vqf"},
@@ -115,6 +115,67 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NameAndOptionSetOneTag",
                   {"write", "--from-name=%{title}", "--title=x", "a.vqf"},
                   "belvane-cli: --from-name: %{title} sets the tag --title sets too"},
+        UsageCase{"ConditionWithoutATest",
+                  {"show", "--if=album", "a.vqf"},
+                  "belvane-cli: --if=album: is no condition; give KEY=TEXT, KEY!=TEXT or KEY~GLOB"},
+        UsageCase{
+            "ConditionOfNoKey",
+            {"write", "--if=albun=x", "--title=x", "a.vqf"},
+            "belvane-cli: --if=albun=x: albun names no key; the keys are file, file_base64, title, author, "
+            "copyright, comment, filename, has_file_chunk, album, track, genre, arranger, band, conductor, "
+            "publisher, composer, note, producer, personnel, remixer, singer, words, header_ptr, version, "
+            "channels, bitrate_kbps, kbps_per_channel, sample_rate, duration, chunks, chunks_cut, error"},
+        UsageCase{"ConditionWithoutAKey",
+                  {"rename", "--if=~x", "--to=%{title}", "a.vqf"},
+                  "belvane-cli: --if=~x: is no condition; give KEY=TEXT, KEY!=TEXT or KEY~GLOB"},
+        UsageCase{"ConditionOfApply",
+                  {"apply", "--if=album!x", "b.json"},
+                  "belvane-cli: --if=album!x: is no condition; give KEY=TEXT, KEY!=TEXT or KEY~GLOB"},
+        UsageCase{"KeysWithoutColumns",
+                  {"show", "--keys=title", "a.vqf"},
+                  "belvane-cli: --keys: is for use with --csv or --table"},
+        UsageCase{"KeysOfJson",
+                  {"show", "--json", "--keys=title", "a.vqf"},
+                  "belvane-cli: --keys: is for use with --csv or --table"},
+        UsageCase{
+            "ColumnOfNoKey",
+            {"show", "--csv", "--keys=title,titel", "a.vqf"},
+            "belvane-cli: --keys: titel names no key; the keys are file, file_base64, title, author, "
+            "copyright, comment, filename, has_file_chunk, album, track, genre, arranger, band, conductor, "
+            "publisher, composer, note, producer, personnel, remixer, singer, words, header_ptr, version, "
+            "channels, bitrate_kbps, kbps_per_channel, sample_rate, duration, chunks, chunks_cut, error"},
+        UsageCase{"TableAndCsv",
+                  {"show", "--table", "--csv", "a.vqf"},
+                  "belvane-cli: --table: cannot be given with --csv"},
+        UsageCase{"NoSuchModifier",
+                  {"show", "--format=%{title:caps}", "a.vqf"},
+                  "belvane-cli: --format: %{title:caps}: :caps is no modifier; a placeholder takes :0N (zero "
+                  "padding to N digits), :upper, :lower, :title, |FALLBACK and /FROM/TO"},
+        UsageCase{"ReplacementWithoutTo",
+                  {"rename", "--to=%{title/a}", "a.vqf"},
+                  "belvane-cli: --to: %{title/a}: /FROM needs a / and TO after it"},
+        UsageCase{"ReadingThatFormats",
+                  {"write", "--from-name=%{track:02} - %{title}", "a.vqf"},
+                  "belvane-cli: --from-name: %{track:02}: a pattern that reads names takes no modifiers"},
+        UsageCase{
+            "ExpansionOfNoKey",
+            {"write", "--expand", "--title=%{titel}", "a.vqf"},
+            "belvane-cli: --title: %{titel} names no key; the keys are file, file_base64, title, author, "
+            "copyright, comment, filename, has_file_chunk, album, track, genre, arranger, band, conductor, "
+            "publisher, composer, note, producer, personnel, remixer, singer, words, header_ptr, version, "
+            "channels, bitrate_kbps, kbps_per_channel, sample_rate, duration, chunks, chunks_cut, error, n"},
+        UsageCase{"TagsFromNoFile",
+                  {"write", "--tags-from=nosuch.vqf", "a.vqf"},
+                  "belvane-cli: nosuch.vqf: File not found"},
+        UsageCase{
+            "TagsFromAKeyNotCopied",
+            {"write", "--tags-from=a.vqf", "--keys=bitrate_kbps", "a.vqf"},
+            "belvane-cli: --keys: \"bitrate_kbps\" is not a key --tags-from copies; the keys are title, "
+            "author, copyright, comment, filename, album, track, genre, arranger, band, conductor, "
+            "publisher, composer, note, producer, personnel, remixer, singer, words, header_ptr"},
+        UsageCase{"KeysWithoutTagsFrom",
+                  {"write", "--keys=title", "--title=x", "a.vqf"},
+                  "belvane-cli: --keys: is for use with --tags-from"},
         UsageCase{"RenameWithoutPattern",
                   {"rename", "a.vqf"},
                   "belvane-cli: rename: needs --to=PATTERN, such as '%{title}'"},

@@ -77,6 +77,35 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"Rename", {"rename", "--wait=0.2", "--to=%{author}", "a.vqf"}, "", ""}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A writer's temporary file named by the user while another writer fills it is half a song:
+// it is refused at once, as show refuses to read it, with no wait and nothing written.
+class AnotherWritersFileTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(AnotherWritersFileTest, IsRefusedAtOnce) {
+  TempDir dir;
+  const std::string half = FileWith({}).substr(0, 40);
+  dir.Write("~temporary.vqf", half);
+  HeldTurn turn(dir.Path());
+
+  const ProcessResult result = Cli(dir, GetParam().args, GetParam().input);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, GetParam().out);
+  EXPECT_EQ(result.err, "belvane-cli: ~temporary.vqf: Another writer is writing through this file now\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("~temporary.vqf")), half);
+}
+
+const std::string kTemporaryTitled = R"([{"file": "~temporary.vqf", "title": "New"}])";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnotherWritersFileTest,
+    ::testing::Values(
+        WaitCase{"Write", {"write", "--wait=30", "--title=New", "~temporary.vqf"}, "", ""},
+        WaitCase{"WriteDryRun", {"write", "--dry-run", "--title=New", "~temporary.vqf"}, "", ""},
+        WaitCase{"Apply", {"apply", "--wait=30"}, kTemporaryTitled, "refused ~temporary.vqf\n"},
+        WaitCase{"ApplyDryRun", {"apply", "--dry-run"}, kTemporaryTitled, "refused ~temporary.vqf\n"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 TEST(WaitTest, SaysOnceAfterASecondWhichProcessItWaitsFor) {
   if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "/proc/locks cannot be read here";
   TempDir dir;

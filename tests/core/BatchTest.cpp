@@ -471,6 +471,34 @@ TEST(BatchTest, APlannersRefusalLeavesTheFileAsItIs) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.vqf", "b.vqf"}));
 }
 
+// A file the planner passes over is neither written nor refused, and counts as neither; a
+// caller that has no word for it hears it was unchanged.
+TEST(BatchTest, AFilePassedOverIsLeftAsItIsAndCountsAsNoFailure) {
+  for (const bool told : {true, false}) {
+    SCOPED_TRACE(told ? "told as passed over" : "told as unchanged");
+    TempDir dir;
+    const std::string path = dir.Write("a.vqf", kOld);
+    dir.Write("b.vqf", kOld);
+    const struct stat before = LinkStat(path);
+    std::vector<BatchEntry> entries = EntriesWith({"a.vqf", "b.vqf"}, NewTitle());
+    entries[0].Plan = [](File&, const FileStatus&) { return FilePlan{nullptr, {}, true}; };
+    Outcome outcome;
+    BatchCallbacks callbacks = Recording(outcome);
+    callbacks.FileUnchanged = [&](const std::string& name) { outcome.events.push_back("unchanged " + name); };
+    if (told)
+      callbacks.FilePassedOver = [&](const std::string& name) { outcome.events.push_back("passed " + name); };
+
+    EXPECT_EQ(WriteBatch(entries, callbacks, In(dir.Path())), 0);
+
+    EXPECT_EQ(outcome.events,
+              (std::vector<std::string>{"start a.vqf", (told ? "passed a.vqf" : "unchanged a.vqf"),
+                                        "finish a.vqf", "start b.vqf", "finish b.vqf"}));
+    EXPECT_EQ(LinkStat(path).st_ino, before.st_ino);
+    EXPECT_EQ(ReadWholeFile(path), kOld);
+    EXPECT_EQ(ReadWholeFile(dir.File("b.vqf")), kNew);
+  }
+}
+
 // What an undo needs: both headers (the stream of SampleVqf is its last 1000 bytes) and the
 // new file as it stands once the batch is over.
 TEST(BatchTest, HandsOverBothHeadersAndTheNewFileAfterAReplacement) {

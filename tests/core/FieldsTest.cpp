@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "io/IoError.h"
+#include "io/Paths.h"
 #include "io/PosixFileSystem.h"
 #include "tests/support/MemoryFile.h"
 #include "tests/support/TempDir.h"
@@ -129,10 +130,37 @@ TEST(IoErrorMessages, FollowTheErrno) {
       {EROFS, "File access denied"},
       {ENOSPC, "Disk full"},
       {ENOTDIR, "Invalid filename"},
+      {EISDIR, "Not a regular file"},
       {EIO, "I/O error 5"},
       {ENAMETOOLONG, "I/O error " + std::to_string(ENAMETOOLONG)},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageForErrno(c.error), c.message) << c.error;
+}
+
+// The companion names the cause where the window keeps the words it has always had.
+TEST(IoErrorMessages, TheCompanionSaysAFileSystemIsReadOnly) {
+  SetNumberedErrorWording(NumberedErrorWording::Described);
+  EXPECT_EQ(MessageForErrno(EROFS), "Read-only file system");
+  EXPECT_EQ(MessageForErrno(EIO), "I/O error 5 (Input/output error)");
+  SetNumberedErrorWording(NumberedErrorWording::Plain);
+  EXPECT_EQ(MessageForErrno(EROFS), "File access denied");
+}
+
+// A name is shown with every control spelled as the bytes that make it, and nothing else
+// touched: the characters of other languages stay as they are.
+TEST(ShownNames, SpellEveryControlAndNothingElse) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\tb\x7f.vqf", "a\\x09b\\x7F.vqf"},
+      {"csi\xc2\x9b[2J", "csi\\xC2\\x9B[2J"},
+      {"osc\x9d"
+       "0;x",
+       "osc\\x9D0;x"},
+      {"\xe2\x82\xac \xc3\xa9 \xc2\xa0 \xf0\x9f\x8e\xb5", "\xe2\x82\xac \xc3\xa9 \xc2\xa0 \xf0\x9f\x8e\xb5"},
+      {"caf\xe9 \xc0\xaf", "caf\xe9 \xc0\xaf"},
+      {"a\\b", "a\\\\b"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(ShownPath(name), shown) << shown;
+  EXPECT_EQ(WithControlsSpelled("a\\x1B \x1b"), "a\\x1B \\x1B");
 }
 
 class PosixFiles : public ::testing::Test {

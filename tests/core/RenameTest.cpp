@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,74 @@ TEST(RenameTest, WaitsForTheFoldersTurn) {
   holder.Resume();
   EXPECT_EQ(Rename(RealFileSystem(), a, "new.vqf", waiting), "");
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"new.vqf"});
+}
+
+// The name is chosen in the turn from the very file renamed: its bytes as read then, a name
+// it already has left alone, and a file put at the path while the name is chosen refused.
+struct ChosenCase {
+  const char* name;
+  // What the chooser does with the file it reads, and what it then gives.
+  bool swapsTheFile;
+  bool givesAName;
+  std::string message;
+  std::vector<std::string> namesAfter;
+};
+
+void PrintTo(const ChosenCase& chosen, std::ostream* out) { *out << chosen.name; }
+
+class RenameAsChosenTest : public ::testing::TestWithParam<ChosenCase> {};
+
+TEST_P(RenameAsChosenTest, RenamesTheFileItsNameWasChosenFrom) {
+  const ChosenCase& c = GetParam();
+  TempDir dir;
+  const std::string a = dir.Write("a.vqf", "Night Train");
+  const std::string other = dir.Write("other", "another song");
+  std::string read;
+  std::string message;
+  std::optional<std::string> given;
+  try {
+    given = RenameAsChosen(RealFileSystem(), a, [&](File& file) -> std::optional<std::string> {
+      read.resize(static_cast<std::size_t>(file.Size()));
+      file.ReadExact(read.data(), read.size());
+      if (c.swapsTheFile) std::filesystem::rename(other, a);
+      if (!c.givesAName) return std::nullopt;
+      return read + ".vqf";
+    });
+  } catch (const std::exception& error) {
+    message = error.what();
+  }
+
+  EXPECT_EQ(read, "Night Train");
+  EXPECT_EQ(message, c.message);
+  EXPECT_EQ(given.has_value(), c.givesAName && c.message.empty());
+  EXPECT_EQ(Names(dir.Path()), c.namesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameAsChosenTest,
+    ::testing::Values(ChosenCase{"ByWhatItHolds", false, true, "", {"Night Train.vqf", "other"}},
+                      ChosenCase{"NamedSoAlready", false, false, "", {"a.vqf", "other"}},
+                      ChosenCase{
+                          "AnotherFileMeanwhile", true, true, messages::kChangedWhileRenamed, {"a.vqf"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(RenameAsChosenTest, ChoosesInTheFoldersTurn) {
+  TempDir dir;
+  const std::string a = dir.Write("a.vqf", "song a");
+  StoppedHolder holder(dir.Path());
+  TurnWaiting waiting;
+  waiting.Limit = std::chrono::milliseconds(200);
+  bool asked = false;
+  const auto choose = [&](File&) -> std::optional<std::string> {
+    asked = true;
+    return "new.vqf";
+  };
+
+  EXPECT_THROW(RenameAsChosen(RealFileSystem(), a, choose, waiting), TurnTimedOut);
+  EXPECT_FALSE(asked) << "asked before the turn came";
+  holder.Resume();
+  EXPECT_EQ(RenameAsChosen(RealFileSystem(), a, choose, waiting), std::optional<std::string>("new.vqf"));
+  EXPECT_TRUE(asked);
 }
 
 }  // namespace

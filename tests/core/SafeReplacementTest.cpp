@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SafeReplacementOwnerTest,
     ::testing::Values(OwnerCase{"GivenAway", 4321, 8765, 0, ""},
                       OwnerCase{"OwnerRefused", 4321, 8765, EPERM, "Cannot keep the file's owner"},
-                      OwnerCase{"GroupRefused", 0, 8765, EPERM, "Cannot keep the file's owner"},
+                      OwnerCase{"GroupRefused", 0, 8765, EPERM, "Cannot keep the file's group"},
                       OwnerCase{"NoOwnersToChange", 4321, 8765, ENOSYS, "Cannot keep the file's owner"},
                       OwnerCase{"NotSupported", 4321, 0, EOPNOTSUPP, "Cannot keep the file's owner"},
                       // Every file of a vfat stick shows the mount's owner: nothing to change.

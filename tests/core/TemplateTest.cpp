@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "vqf/Mask.h"
 #include "vqf/NamePattern.h"
 #include "vqf/Template.h"
+#include "vqf/TextCase.h"
 
 namespace belvane {
 namespace {
@@ -53,15 +55,26 @@ TEST(TemplateTest, ReadsEscapesAndPlaceholders) {
 }
 
 TEST(TemplateTest, RefusesWhatItCannotReadInOneSetOfWords) {
+  const std::string notAModifier = messages::kNotAModifier;
   const std::pair<const char*, std::string> cases[] = {
       {"%{title", "a %{ is not closed with }"},
       {"%{titel} x", "%{titel} names no key; the keys are title, author"},
       {"%{}", "%{} names no key; the keys are title, author"},
       {"%{ti\x1btle}", "%{ti\\x1Btle} names no key; the keys are title, author"},
-      {"%{title:02}", "%{title:02}" + std::string(messages::kModifierReserved)},
-      {"%{title|00}", "%{title|00}" + std::string(messages::kModifierReserved)},
-      {"%{title/a/b}", "%{title/a/b}" + std::string(messages::kModifierReserved)},
-      {"%{title:upper:x}", "%{title:upper:x}" + std::string(messages::kModifierReserved)},
+      {"%{titel:upper}", "%{titel} names no key; the keys are title, author"},
+      // An escaped brace does not close the placeholder.
+      {"%{title/a/\\}", "a %{ is not closed with }"},
+      {"%{title:02x}", "%{title:02x}: :02x" + notAModifier},
+      {"%{title:2}", "%{title:2}: :2" + notAModifier},
+      {"%{title:0}", "%{title:0}: :0" + notAModifier},
+      {"%{title:00}", "%{title:00}: :00" + notAModifier},
+      {"%{title:0256}", "%{title:0256}: :0256" + notAModifier},
+      {"%{title:Upper}", "%{title:Upper}: :Upper" + notAModifier},
+      {"%{title:}", "%{title:}: :" + notAModifier},
+      {"%{title:upper:x}", "%{title:upper:x}: :x" + notAModifier},
+      {"%{title/a}", "%{title/a}: /FROM needs a / and TO after it"},
+      {"%{title/a:upper}", "%{title/a:upper}: /FROM needs a / and TO after it"},
+      {"%{title//b}", "%{title//b}: an empty FROM replaces nothing"},
   };
   for (const auto& [text, message] : cases) {
     try {
@@ -73,18 +86,110 @@ TEST(TemplateTest, RefusesWhatItCannotReadInOneSetOfWords) {
   }
 }
 
-TEST(TemplateTest, ReadsAPlaceholdersModifiersForLater) {
-  class AnyKey final : public TemplateKeys {
-   public:
-    std::optional<std::size_t> IndexOf(std::string_view) const override { return 0; }
-    std::string Listed() const override { return ""; }
+// Keys whose values show each modifier at work.
+class Values final : public TemplateKeys, public Replacer {
+ public:
+  std::optional<std::size_t> IndexOf(std::string_view key) const override {
+    for (std::size_t i = 0; i < std::size(kKeys); ++i)
+      if (key == kKeys[i]) return i;
+    return std::nullopt;
+  }
+  std::string Listed() const override { return "title, track, empty, path"; }
+  void Append(std::size_t index, std::string& out) override { out += kValues[index]; }
+
+ private:
+  static constexpr const char* kKeys[] = {"title", "track", "empty", "path"};
+  static constexpr const char* kValues[] = {"the night train: live", "7", "", "a/b/c"};
+};
+
+std::string Formatted(const std::string& text) {
+  Values values;
+  std::string out;
+  FillTemplate(ReadTemplate(text, values), values, out);
+  return out;
+}
+
+TEST(TemplateTest, FormatsEachValueModifierByModifierLeftToRight) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"%{track:02}", "07"},
+      {"%{track:03}", "007"},
+      {"%{track:01}", "7"},
+      {"%{title:upper}", "THE NIGHT TRAIN: LIVE"},
+      {"%{title:title}", "The Night Train: Live"},
+      {"%{title:upper:lower}", "the night train: live"},
+      {"%{title/train/bus}", "the night bus: live"},
+      // Every occurrence, as ${title//e/E} in the shell, and never what TO put in.
+      {"%{title/e/ee}", "thee night train: livee"},
+      {"%{title/ /}", "thenighttrain:live"},
+      {"%{title/night /:title}", "The Train: Live"},
+      {"%{title:title/The /}", "Night Train: Live"},
+      {"%{title/train/bus/night/day}", "the day bus: live"},
+      {"%{path/\\//-}", "a-b-c"},
+      {"%{title/\\:/ -}", "the night train - live"},
+      {"%{title/ /\\}}", "the}night}train:}live"},
+      {"%{title/ /\\t}", "the\tnight\ttrain:\tlive"},
+      {"%{path/\\\\/x}", "a/b/c"},
+      {"%{empty|none}", "none"},
+      {"%{empty|n\\/a}", "n/a"},
+      {"%{empty|0:02}", "00"},
+      // Padding needs a number to pad, so an empty value is left to a fallback after it.
+      {"%{empty:02|00}", "00"},
+      {"%{empty:02}", ""},
+      {"%{track|00}", "7"},
+      {"%{empty|}", ""},
+      {"[%{title:upper}] %{track:02}", "[THE NIGHT TRAIN: LIVE] 07"},
   };
-  try {
-    ReadTemplate("%{title/FROM/TO:upper|x}", AnyKey());
-    FAIL() << "a modifier was taken";
-  } catch (const TemplateError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("%{title/FROM/TO:upper|x} formats its value", 0), 0u)
-        << error.what();
+  for (const auto& [text, formatted] : cases) EXPECT_EQ(Formatted(text), formatted) << text;
+}
+
+TEST(TemplateTest, PadsTheLeadingNumberAlone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"7", "07"}, {"7/12", "07/12"}, {"12", "12"}, {"123", "123"}, {"A1", "A1"}, {"-1", "-1"}, {"", ""},
+  };
+  for (const auto& [value, padded] : cases) {
+    std::string text = value;
+    Format(text, {{TemplateModifier::Kind::ZeroPad, 2, {}, {}}});
+    EXPECT_EQ(text, padded) << value;
+  }
+}
+
+TEST(TemplateTest, TellsAPlaceholderWithAFallback) {
+  const Template read = ReadTemplate("%{title} %{title|x} %{title:upper|} %{title/a/\\|}", TwoKeys());
+  std::vector<bool> fallbacks;
+  for (const Placeholder& placeholder : read.Placeholders) fallbacks.push_back(placeholder.HasFallback());
+  EXPECT_EQ(fallbacks, (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(read.Placeholders[3].Written(), "%{title/a/\\|}");
+}
+
+TEST(TemplateTest, ChangesTheCaseOfTheCodePagesLetters) {
+  struct Case {
+    const char* text;
+    const char* upper;
+    const char* lower;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"it's AC/DC", "IT'S AC/DC", "it's ac/dc", "It's Ac/Dc"},
+      {"\xc3\xa9lan \xc3\xbf\xc5\x93uvre", "\xc3\x89LAN \xc5\xb8\xc5\x92UVRE",
+       "\xc3\xa9lan \xc3\xbf\xc5\x93uvre", "\xc3\x89lan \xc5\xb8\xc5\x93uvre"},
+      // ß has no capital in the code page; × and ÷ are no letters.
+      {"stra\xc3\x9f"
+       "e \xc3\x97 \xc3\xb7",
+       "STRA\xc3\x9f"
+       "E \xc3\x97 \xc3\xb7",
+       "stra\xc3\x9f"
+       "e \xc3\x97 \xc3\xb7",
+       "Stra\xc3\x9f"
+       "e \xc3\x97 \xc3\xb7"},
+      // Outside the code page, and a byte that is not UTF-8, nothing changes.
+      {"\xd0\xb4\xd0\x94 \xff x", "\xd0\xb4\xd0\x94 \xff X", "\xd0\xb4\xd0\x94 \xff x",
+       "\xd0\xb4\xd0\x94 \xff X"},
+      {"2nd take", "2ND TAKE", "2nd take", "2nd Take"},
+  };
+  for (const Case& text : cases) {
+    EXPECT_EQ(UpperCase(text.text), text.upper) << text.text;
+    EXPECT_EQ(LowerCase(text.text), text.lower) << text.text;
+    EXPECT_EQ(TitleCase(text.text), text.title) << text.text;
   }
 }
 
@@ -109,6 +214,7 @@ TEST(NamePatternTest, RefusesPatternsThatCannotNameOrReadAFile) {
       {"title", "the pattern has no %{key}", "the pattern has no %{key}"},
       {"%{title} (%{title})", "%{title} is given twice", "%{title} is given twice"},
       {"%{track}%{title}", "%{title} follows another placeholder with nothing between them", ""},
+      {"%{track:02} - %{title}", "%{track:02}: a pattern that reads names takes no modifiers", ""},
       {"%{track} - %{title}", "", ""},
   };
   for (const Case& refusal : cases) {
@@ -163,8 +269,76 @@ TEST(NamePatternTest, ANameOfTagsKeepsTheFilesFolderOutAndItsEnding) {
   HeaderSummary tags;
   tags.Author = "AC/DC";
   tags.Title = std::string("Caf\xe9\0x", 6);
-  EXPECT_EQ(NameFromTags(pattern, tags, "music/old.VQF"), "AC_DC - Caf\xc3\xa9_x.VQF");
-  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{album}"), tags, "old.vqf"), "");
+  EXPECT_EQ(NameFromTags(pattern, tags, "music/old.VQF").Name, "AC_DC - Caf\xc3\xa9_x.VQF");
+  // What a modifier makes is kept out of another folder too.
+  EXPECT_EQ(NameFromTags(NamePattern::ForNaming("%{author} %{title/a/\\/:upper}"), tags, "old.vqf").Name,
+            "AC_DC C_F\xc3\x89_X.vqf");
+}
+
+struct NamingCase {
+  const char* name;
+  std::string pattern;
+  std::string title;
+  std::optional<std::string> track;  // nothing: the file holds no track
+  std::string path;
+  std::string named;    // the new name, or empty
+  std::string refusal;  // or why the file keeps its own
+};
+
+void PrintTo(const NamingCase& naming, std::ostream* out) { *out << naming.name; }
+
+class NamingRuleTest : public ::testing::TestWithParam<NamingCase> {};
+
+// A name never loses what the old one held, and is never one the program takes for something
+// other than a song.
+TEST_P(NamingRuleTest, GivesANameOrSaysWhyTheFileKeepsItsOwn) {
+  const NamingCase& c = GetParam();
+  HeaderSummary tags;
+  tags.Title = c.title;
+  const TagIndex track = *TagIndexNamed("track");
+  if (c.track) {
+    tags.Text(track) = *c.track;
+    tags.SetHeld(track);
+  }
+  const NameOfTags result = NameFromTags(NamePattern::ForNaming(c.pattern), tags, c.path);
+  EXPECT_EQ(result.Name, c.named);
+  EXPECT_EQ(result.Refusal, c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamingRuleTest,
+    ::testing::Values(
+        NamingCase{"TrackAndTitle", "%{track} - %{title}", "Night Train", "05", "a.vqf",
+                   "05 - Night Train.vqf", ""},
+        NamingCase{"AMissingTag", "%{track} - %{title}", "Night Train", std::nullopt, "a.vqf", "",
+                   "track is empty; the name is kept"},
+        NamingCase{"AnEmptyTag", "%{track} - %{title}", "Night Train", "", "a.vqf", "",
+                   "track is empty; the name is kept"},
+        NamingCase{"TheFirstEmptyOneIsNamed", "%{title} %{track}", "", std::nullopt, "a.vqf", "",
+                   "title is empty; the name is kept"},
+        NamingCase{"TheTemporaryName", "%{title}", "~temporary", std::nullopt, "a.vqf", "",
+                   "~temporary.vqf is a name the writers write new versions through; the name is kept"},
+        NamingCase{"TheTemporaryNameInAnotherCase", "%{title}", "~TEMPORARY", std::nullopt, "a.VQF", "",
+                   "~TEMPORARY.VQF is a name the writers write new versions through; the name is kept"},
+        NamingCase{"AFreshTemporaryName", "%{title}-%{track}", "~Temporary", "12", "a.vqf", "",
+                   "~Temporary-12.vqf is a name the writers write new versions through; the name is kept"},
+        NamingCase{"NotAFreshNumber", "%{title}-%{track}", "~temporary", "01", "a.vqf", "~temporary-01.vqf",
+                   ""},
+        NamingCase{"ATemporaryNameWithinAName", "%{title}", "~temporary.vqf", std::nullopt, "a.vqf",
+                   "~temporary.vqf.vqf", ""},
+        NamingCase{"AHiddenName", "%{title}", ".Night Train", std::nullopt, "a.vqf", "",
+                   ".Night Train.vqf begins with a dot, which hides it; the name is kept"},
+        NamingCase{"ControlsSpelledInTheRefusal", "%{title}", ".\x1b[2J", std::nullopt, "a.vqf", "",
+                   ".\\x1B[2J.vqf begins with a dot, which hides it; the name is kept"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// A placeholder that gives a fallback text names the file whatever its tag holds.
+TEST(NamingRuleTest, AFallbackStandsForAnEmptyTag) {
+  const NamePattern pattern = NamePattern::ForNaming("%{track|00} - %{title}");
+  HeaderSummary tags;
+  tags.Title = "Night Train";
+  EXPECT_EQ(NameFromTags(pattern, tags, "a.vqf").Name, "00 - Night Train.vqf");
+  EXPECT_EQ(NameFromTags(pattern, HeaderSummary(), "a.vqf").Refusal, "title is empty; the name is kept");
 }
 
 TEST(NamePatternTest, TheStemIsTheNameWithoutItsFolderAndItsEndingInAnyCase) {

@@ -62,6 +62,7 @@ TEST_F(FileListMenuTest, OpensByMouseMenuKeyAndShiftF10SayingWhatEachItemApplies
   OpenOnTwoSongs();
   const QString folderName = QString::fromStdString(folder.Path()).section(u'/', -1);
   const std::vector<QString> expected{
+      QString::fromUtf8("Undo last Write (nothing to undo)"),
       QString::fromUtf8("All tags of the 2 selected files\u2026"),
       QString::fromUtf8("Refresh the folder \u201c") + folderName + QString::fromUtf8("\u201d")};
   QListView& list = *form->FileListBox1;
@@ -81,12 +82,12 @@ TEST_F(FileListMenuTest, OpensByMouseMenuKeyAndShiftF10SayingWhatEachItemApplies
 
   ClickRow(list, 1);
   QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
-  EXPECT_EQ(MenuTexts().front(), QString::fromUtf8("All tags of \u201cb.vqf\u201d\u2026"));
+  EXPECT_EQ(MenuTexts()[1], QString::fromUtf8("All tags of \u201cb.vqf\u201d\u2026"));
   CloseMenu();
   ClickRow(list, 1, Qt::ControlModifier);
   QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
-  EXPECT_EQ(MenuTexts().front(), QString::fromUtf8("All tags\u2026 (no file selected)"));
-  EXPECT_FALSE(form->FileListMenu()->actions()[1]->isEnabled());
+  EXPECT_EQ(MenuTexts()[1], QString::fromUtf8("All tags\u2026 (no file selected)"));
+  EXPECT_FALSE(form->FileListMenu()->actions()[2]->isEnabled());
   CloseMenu();
 }
 
