@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -28,7 +29,10 @@
 namespace belvane::testing {
 namespace {
 
-constexpr const char* kCli = BELVANE_CLI_PATH;
+// The companion raced; BELVANE_RACED_CLI names another build of it, to see these races catch
+// a walk that looks its paths up again.
+const char* const kCli =
+    std::getenv("BELVANE_RACED_CLI") ? std::getenv("BELVANE_RACED_CLI") : BELVANE_CLI_PATH;
 constexpr int kSongs = 6;
 // The link's owner: neither root nor whoever runs the test, as another user of the tree.
 constexpr uid_t kLinkOwner = 4242;
