@@ -13,6 +13,7 @@
 #include "io/DiskWatch.h"
 #include "io/Folder.h"
 #include "io/IoError.h"
+#include "io/Mounts.h"
 #include "io/Paths.h"
 #include "io/TemporaryName.h"
 #include "order/NameOrder.h"
@@ -42,8 +43,10 @@ bool LookedAt(const std::string& path, struct stat& info) {
 
 class FolderWalk {
  public:
-  FolderWalk(FileSystem& fileSystem, const std::function<void(const NamedFile&)>& each)
-      : fileSystem_(fileSystem), each_(each) {}
+  // `remembersEveryFolder`: a folder may be reached by two names (see FirstVisit).
+  FolderWalk(FileSystem& fileSystem, const std::function<void(const NamedFile&)>& each,
+             bool remembersEveryFolder)
+      : fileSystem_(fileSystem), each_(each), remembersEveryFolder_(remembersEveryFolder) {}
 
   void Name(const std::string& path, bool recursive) {
     const DiskSubject subject(path);
@@ -76,6 +79,7 @@ class FolderWalk {
       Level& level = levels.back();
       if (level.Next == level.Subfolders.size()) {
         level.Walked->Close();
+        onTheWay_.erase(level.Walked->Identity());
         levels.pop_back();
         continue;
       }
@@ -88,7 +92,7 @@ class FolderWalk {
   // Hands out the folder's files in the window's order and adds it as a level, unless it was
   // walked already.
   void Enter(FolderPtr folder, std::vector<Level>& levels) {
-    if (!visited_.insert(folder->Identity()).second) return;
+    if (!FirstVisit(*folder)) return;
     const DiskSubject subject(folder->Path());
     FolderListing listing;
     try {
@@ -104,7 +108,18 @@ class FolderWalk {
       each_(file);
     }
     SortNames(listing.Subfolders);
+    onTheWay_.insert(folder->Identity());
     levels.push_back({std::move(folder), std::move(listing.Subfolders), 0});
+  }
+
+  // Following no link, the walk comes to a folder it walked before only through a folder
+  // mounted inside itself, which leads back to one on the way down to it; a file system
+  // mounted at a second place; or a folder named again. The folders on the way down are
+  // always at hand, so the walk's memory grows with the tree's depth; every folder walked is
+  // remembered only where one of the other two can happen.
+  bool FirstVisit(const Folder& folder) {
+    if (onTheWay_.count(folder.Identity()) > 0) return false;
+    return !remembersEveryFolder_ || visited_.insert(folder.Identity()).second;
   }
 
   // Nothing when it cannot be walked.
@@ -130,6 +145,9 @@ class FolderWalk {
 
   FileSystem& fileSystem_;
   const std::function<void(const NamedFile&)>& each_;
+  const bool remembersEveryFolder_;
+  // The folders of the current depth, and where remembersEveryFolder_, every one walked.
+  std::set<FileIdentity> onTheWay_;
   std::set<FileIdentity> visited_;
   bool anyFailed_ = false;
 };
@@ -167,7 +185,8 @@ NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void
       return result;
     }
   }
-  FolderWalk walk(fileSystem, each);
+  const bool namedAgainMayBe = naming.Arguments.size() + listed.size() > 1;
+  FolderWalk walk(fileSystem, each, naming.Recursive && (namedAgainMayBe || SomeFileSystemMountedTwice()));
   for (const std::string& name : naming.Arguments) walk.Name(name, naming.Recursive);
   for (const std::string& name : listed) walk.Name(name, naming.Recursive);
   result.AnyFailed = walk.AnyFailed();
