@@ -19,13 +19,11 @@
 namespace belvane::testing {
 namespace {
 
-constexpr const char* kUnshare = "/usr/bin/unshare";
-
 struct RepeatCase {
   const char* name;
   std::vector<std::string> folders;
-  // Run first, in a mount namespace of the test's own: "mount --bind FROM TO".
-  std::vector<std::string> bind;
+  // Made first, in a mount namespace of the test's own: "mount --bind FROM TO".
+  std::string bind;
   std::string shown;
 };
 
@@ -48,15 +46,9 @@ TEST_P(WalkRepeatsTest, EachFileIsTakenOnce) {
   args.insert(args.end(), c.folders.begin(), c.folders.end());
   ProcessOptions options;
   options.cwd = dir.Path();
-  std::string program = BELVANE_CLI_PATH;
-  if (!c.bind.empty()) {
-    std::string line = "mount --bind '" + c.bind[0] + "' '" + c.bind[1] + "' && exec '" + program + "'";
-    for (const std::string& arg : args) line += " '" + arg + "'";
-    args = {"--mount", "--propagation", "private", "sh", "-c", line};
-    program = kUnshare;
-  }
 
-  const ProcessResult result = RunProcess(program, args, options);
+  const ProcessResult result = c.bind.empty() ? RunProcess(BELVANE_CLI_PATH, args, options)
+                                              : RunAfterMounting(c.bind, BELVANE_CLI_PATH, args, options);
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, c.shown);
@@ -73,11 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, WalkRepeatsTest,
                                                       "tree/sub/inner.vqf\ntree/top.vqf\n"},
                                            RepeatCase{"AFolderMountedInsideItself",
                                                       {"tree"},
-                                                      {"tree", "tree/sub/loop"},
+                                                      "mount --bind tree tree/sub/loop",
                                                       "tree/top.vqf\ntree/sub/inner.vqf\n"},
                                            RepeatCase{"AFolderMountedAtASecondPlace",
                                                       {"tree"},
-                                                      {"tree/sub", "tree/again"},
+                                                      "mount --bind tree/sub tree/again",
                                                       "tree/top.vqf\ntree/again/inner.vqf\n"}),
                          [](const ::testing::TestParamInfo<RepeatCase>& param) { return param.param.name; });
 
