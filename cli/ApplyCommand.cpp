@@ -27,6 +27,7 @@
 #include "cli/WritingOptions.h"
 #include "io/DiskWatch.h"
 #include "io/FileSystem.h"
+#include "io/GivenPath.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
 #include "vqf/CodePage.h"
@@ -63,7 +64,7 @@ struct FileFindings {
 // Opens the file once, as show opens it, and reads its header into `found`; the identity
 // comes from the open's own look at the file, so a file costs apply no more system calls
 // than show.
-void InspectFile(const std::string& path, FileFindings& found) {
+void InspectFile(const Place& path, FileFindings& found) {
   found.Held.Clear();
   found.ReadError.reset();
   found.Identity.reset();
@@ -147,15 +148,16 @@ class Planning final : public ApplyInputSink {
     const auto object = std::make_shared<const ApplyObject>(std::move(given));
     PlannedFile file{object->File, PlanKind::Unchanged, nullptr, {}, {}, {}};
     FileFindings& found = found_;
-    if (WrittenByAnotherWriterNow(object->File)) {
+    file.At = Reached(object->File, found);
+    if (file.At && WrittenByAnotherWriterNow(*file.At)) {
       found = FileFindings();
       file.Kind = PlanKind::Refused;
       file.Refusal = kWrittenByAnotherWriter;
     } else {
       // The look before the turn orders and validates; the plan that is written is made again
       // in the file's turn (PlanInTheTurn), on the file as it is then, its conditions too.
-      InspectFile(object->File, found);
-      if (found.Missing) InspectAgainInTurn(object->File, found);
+      if (file.At) InspectFile(*file.At, found);
+      if (found.Missing) InspectAgainInTurn(*file.At, found);
       if (!found.ReadError &&
           !options_.If.HoldFor({object->File, IsUtf8(object->File), found.Held, found.ReadError})) {
         file.Kind = PlanKind::PassedOver;
@@ -171,14 +173,28 @@ class Planning final : public ApplyInputSink {
     files_.push_back(std::move(file));
   }
 
+  // Where the input's name for a file leads, through links only root or this user made;
+  // nothing, with why in `found`, where it cannot be reached.
+  std::optional<Place> Reached(const std::string& path, FileFindings& found) {
+    try {
+      return given_.Reach(path);
+    } catch (const Error& error) {
+      found.Held.Clear();
+      found.ReadError = error.what();
+      found.Identity.reset();
+      found.Missing = false;
+      return std::nullopt;
+    }
+  }
+
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
   // one found missing is inspected once more in its folder's turn, when no writer is in the
   // middle of it.
-  void InspectAgainInTurn(const std::string& path, FileFindings& found) {
+  void InspectAgainInTurn(const Place& path, FileFindings& found) {
     Interruption interruption;
     std::optional<std::string> firstFound = std::move(found.ReadError);
     try {
-      WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
+      WriterTurn turn(RealFileSystem(), FolderOf(path), WaitingFor(limit_, progress_));
       return InspectFile(path, found);
     } catch (const Cancelled&) {
       interrupted_ = true;
@@ -229,6 +245,7 @@ class Planning final : public ApplyInputSink {
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
   FileFindings found_;
+  GivenPaths given_;
 };
 
 int RunApply(ApplyOptions& options) {

@@ -50,10 +50,11 @@ class Renamer {
         progress_(0, options.Writing.Quiet, false),
         waiting_(WaitingFor(limit, progress_)) {}
 
-  // False when Ctrl+C stopped it at `path`.
-  bool Rename(const std::string& path) {
+  // False when Ctrl+C stopped it at `file`.
+  bool Rename(const NamedFile& file) {
+    const std::string& path = file.Path;
     const DiskSubject subject(path);
-    if (options_.Writing.DryRun) return Preview(path);
+    if (options_.Writing.DryRun) return Preview(file);
     const std::string folder = DirectoryOf(path);
     TurnWaiting waiting = waiting_;
     // As in a batch, a writer stopped for good costs one wait, not one a file.
@@ -63,7 +64,7 @@ class Renamer {
       // The tags are read in the folder's turn, from the very file renamed, so no writer's
       // change between a look and the rename is lost.
       name = RenameAsChosen(
-          RealFileSystem(), path, [&](File& file) { return NewName(file, path); }, waiting);
+          RealFileSystem(), file.At, [&](File& opened) { return NewName(opened, path); }, waiting);
     } catch (const TurnTimedOut& error) {
       timedOut_.insert(folder);
       return Fail(path, error.what());
@@ -99,9 +100,11 @@ class Renamer {
   // A dry run reads the file as the rename would in its turn, and says what the renames would
   // meet, names taken and let go by those before included, as a rename looks only when its
   // turn has come. It writes nothing, so it takes no turn.
-  bool Preview(const std::string& path) {
+  bool Preview(const NamedFile& named) {
+    const std::string& path = named.Path;
     try {
-      const PreviewedRename look = preview_.Look(path, [&](File& file) { return NewName(file, path); });
+      const PreviewedRename look =
+          preview_.Look(path, named.At, [&](File& file) { return NewName(file, path); });
       if (look.Refusal) return Fail(path, *look.Refusal);
       if (!look.Renamed) return passedOver_ || Tell(Outcome::Unchanged, path);
       return Tell(Outcome::WouldRename, path, *look.Renamed);
@@ -154,15 +157,15 @@ int RunRename(RenameOptions& options) {
 
   // The names are all taken first, so a folder walked with -r is never read while its files
   // are given new names.
-  std::vector<std::string> files;
+  std::vector<NamedFile> files;
   const NamingResult named =
-      ForEachNamedFile(options.Naming, [&](const std::string& path) { files.push_back(path); });
+      ForEachNamedFile(options.Naming, [&](const NamedFile& file) { files.push_back(file); });
   if (named.ListRefused) return kUsageError;
   Renamer renamer(options, *pattern, *limit);
   const std::optional<Interruption> interruption =
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
-  for (const std::string& path : files)
-    if (!renamer.Rename(path)) return Interruption::ExitStatus();
+  for (const NamedFile& file : files)
+    if (!renamer.Rename(file)) return Interruption::ExitStatus();
   return renamer.AnyFailed() || named.AnyFailed ? 1 : 0;
 }
 

@@ -149,8 +149,8 @@ int RunShow(ShowOptions& options) {
   bool anyFailed = false;
   // One reading serves every file, so its texts' room is made once.
   FileReading reading;
-  const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
-    ReadForShow(path, reading);
+  const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
+    ReadForShow(file, reading);
     // A file that could not be read whole is never passed over: what a condition needs may
     // lie in the part that could not be read.
     if (!reading.Error && !options.If.HoldFor(reading.Shown())) return;

@@ -233,7 +233,8 @@ int RunWrite(WriteOptions& options) {
   const auto shared = std::make_shared<const TagEdits>(*edits);
   const bool dryRun = options.Writing.DryRun;
   std::vector<PlannedFile> files;
-  const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
+  const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
+    const std::string& path = file.Path;
     std::shared_ptr<const TagEdits> fileEdits = shared;
     std::optional<std::string> refusal;
     if (pattern) {
@@ -243,15 +244,15 @@ int RunWrite(WriteOptions& options) {
     }
     if (!choices.Any() && refusal)
       return files.push_back({path, PlanKind::Refused, nullptr, {}, std::move(*refusal), {}});
-    if (!choices.Any()) return files.push_back(PlanFixedEdits(path, std::move(fileEdits), dryRun));
+    if (!choices.Any()) return files.push_back(PlanFixedEdits(file, std::move(fileEdits), dryRun));
     std::optional<std::size_t> position;
     try {
-      if (expansion.NeedsPosition()) position = positions.Of(path);
+      if (expansion.NeedsPosition()) position = positions.Of(file.At);
     } catch (const std::exception& error) {
       return files.push_back({path, PlanKind::Refused, nullptr, {}, ReasonOf(error), {}});
     }
     files.push_back(
-        PlanFixedEdits(path, fileEdits, dryRun, PlannerFor(choices, path, fileEdits, position, refusal)));
+        PlanFixedEdits(file, fileEdits, dryRun, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
   const int status = RunPlanned(files, options.Writing, *limit, false);

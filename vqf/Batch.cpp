@@ -113,13 +113,13 @@ class Teller {
     held_.push_back({std::move(tell), {}, {}, {}});
   }
 
-  // The file holds its new version; `syncLeft`, when not empty, the folder whose sync it waits for.
-  void Replaced(const std::string& name, ReplacedFile replaced, const std::string& syncLeft) {
-    if (syncLeft.empty() && held_.empty()) {
+  // The file holds its new version; `syncLeft`, when set, the folder whose sync it waits for.
+  void Replaced(const std::string& name, ReplacedFile replaced, std::optional<Place> syncLeft) {
+    if (!syncLeft && held_.empty()) {
       if (callbacks_.FileReplaced) callbacks_.FileReplaced(name, replaced);
       return;
     }
-    held_.push_back({{}, name, std::move(replaced), syncLeft});
+    held_.push_back({{}, name, std::move(replaced), std::move(syncLeft)});
   }
 
   // Syncs the folders the held files wait for, then tells everything held; a file whose folder's
@@ -128,7 +128,7 @@ class Teller {
   int Release() {
     std::vector<Held> held = std::move(held_);
     held_.clear();
-    const std::map<std::string, std::string> failed = SyncFolders(held);
+    const std::map<Place, std::string> failed = SyncFolders(held);
     int notWritten = 0;
     for (Held& file : held) {
       if (file.tell) {
@@ -136,7 +136,7 @@ class Teller {
         continue;
       }
       if (callbacks_.FileReplaced) callbacks_.FileReplaced(file.name, file.replaced);
-      const auto failure = failed.find(file.folder);
+      const auto failure = file.folder ? failed.find(*file.folder) : failed.end();
       if (failure == failed.end()) continue;
       ++notWritten;
       if (callbacks_.FileFailed)
@@ -150,19 +150,19 @@ class Teller {
     std::function<void()> tell;
     std::string name;
     ReplacedFile replaced;
-    std::string folder;
+    std::optional<Place> folder;
   };
 
   // Each folder's error, for those whose sync failed.
-  std::map<std::string, std::string> SyncFolders(const std::vector<Held>& held) {
-    std::set<std::string> synced;
-    std::map<std::string, std::string> failed;
+  std::map<Place, std::string> SyncFolders(const std::vector<Held>& held) {
+    std::set<Place> synced;
+    std::map<Place, std::string> failed;
     for (const Held& file : held) {
-      if (file.folder.empty() || !synced.insert(file.folder).second) continue;
+      if (!file.folder || !synced.insert(*file.folder).second) continue;
       try {
-        fileSystem_.SyncDirectory(file.folder);
+        fileSystem_.SyncDirectory(*file.folder);
       } catch (const std::exception& error) {
-        failed[file.folder] = error.what() + std::string(messages::kAfterReplacement);
+        failed[*file.folder] = error.what() + std::string(messages::kAfterReplacement);
       }
     }
     return failed;
@@ -180,9 +180,9 @@ class EntryWriter {
               const BatchOptions& options, Teller& teller)
       : fileSystem_(fileSystem), files_(files), callbacks_(callbacks), options_(options), teller_(teller) {}
 
-  Outcome Write(const std::string& path, const BatchEntry& entry) {
-    const std::string target = fileSystem_.Resolve(path);
-    const std::string directory = DirectoryOf(target);
+  Outcome Write(const Place& file, const BatchEntry& entry) {
+    const Place target = WrittenPlace(fileSystem_, file);
+    const Place directory = FolderOf(target);
     ReplacementOptions replacementOptions{options_.Waiting, options_.KeepModificationTime,
                                           options_.OneFolderSyncPerRun};
     if (timedOut_.count(directory) > 0) replacementOptions.Waiting.Limit = std::chrono::milliseconds(0);
@@ -200,11 +200,12 @@ class EntryWriter {
       timedOut_.insert(directory);
       throw;
     } catch (const FailureAfterReplacement&) {
-      teller_.Replaced(entry.Name, rewrite.Replaced(replacement), {});
+      teller_.Replaced(entry.Name, rewrite.Replaced(replacement), std::nullopt);
       throw;
     }
-    teller_.Replaced(entry.Name, rewrite.Replaced(replacement),
-                     replacement.FolderSyncLeft() ? replacement.Directory() : std::string());
+    teller_.Replaced(
+        entry.Name, rewrite.Replaced(replacement),
+        replacement.FolderSyncLeft() ? std::make_optional(replacement.Directory()) : std::nullopt);
     return Outcome::Replaced;
   }
 
@@ -215,7 +216,7 @@ class EntryWriter {
   const BatchOptions& options_;
   Teller& teller_;
   // Folders whose turn did not come in time.
-  std::set<std::string> timedOut_;
+  std::set<Place> timedOut_;
 };
 
 void TellRefused(const BatchCallbacks& callbacks, const std::string& name, const std::string& reason) {
@@ -230,20 +231,21 @@ void TellRefused(const BatchCallbacks& callbacks, const std::string& name, const
 
 int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& callbacks,
                const BatchOptions& options, FileSystem& fileSystem) {
-  std::vector<std::string> paths;
-  paths.reserve(entries.size());
-  for (const auto& entry : entries) paths.push_back(JoinPath(options.Directory, entry.Name));
-  FilesToWrite files(fileSystem, paths);
+  std::vector<Place> places;
+  places.reserve(entries.size());
+  for (const auto& entry : entries)
+    places.push_back(entry.At ? *entry.At : Place(JoinPath(options.Directory, entry.Name)));
+  FilesToWrite files(fileSystem, places);
   Teller teller(fileSystem, callbacks);
   EntryWriter writer(fileSystem, files, callbacks, options, teller);
   int notWritten = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string& name = entries[i].Name;
     // A run of files of one folder ends here: its folder's sync, and then what is told of them.
-    if (i > 0 && DirectoryOf(paths[i]) != DirectoryOf(paths[i - 1])) notWritten += teller.Release();
+    if (i > 0 && !(FolderOf(places[i]) == FolderOf(places[i - 1]))) notWritten += teller.Release();
     if (callbacks.FileStarted) callbacks.FileStarted(name);
     try {
-      const Outcome outcome = writer.Write(paths[i], entries[i]);
+      const Outcome outcome = writer.Write(places[i], entries[i]);
       if (outcome == Outcome::PassedOver && callbacks.FilePassedOver) {
         teller.Tell([&callbacks, name] { callbacks.FilePassedOver(name); });
       } else if (outcome != Outcome::Replaced && callbacks.FileUnchanged) {
