@@ -18,4 +18,16 @@ void WriteText(const std::string& path, const std::string& text);
 // Returns the bare names, in order.
 std::vector<std::string> WriteVqfSet(const std::string& folder, int count, std::uint64_t streamBytes);
 
+// Like WriteVqfSet, but each file holds its header and only the first 64 KiB of its stream:
+// the rest is a hole, so each shows its full size and takes almost no room. Inspecting
+// one reads no further than a whole song, so thousands of songs fit on any disk.
+std::vector<std::string> WriteSparseVqfSet(const std::string& folder, int count, std::uint64_t streamBytes);
+
+// Each of `names` joined to `folder`.
+std::vector<std::string> PathsOf(const std::string& folder, const std::vector<std::string>& names);
+
+// The name of file `index` of a set of `count`: "f00000.vqf", with seven digits in a set of
+// more than 100 000, so the names sort in the order they were made.
+std::string SetName(int index, int count);
+
 }  // namespace belvane::bench

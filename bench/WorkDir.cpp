@@ -29,6 +29,8 @@ std::string WorkDir::Folder(const std::string& name) const {
   return folder;
 }
 
+void WorkDir::Remove(const std::string& folder) const { std::filesystem::remove_all(folder); }
+
 int RunInWorkDir(const char* program, const std::string& root,
                  const std::function<void(const WorkDir&)>& benchmarks) {
   try {

@@ -17,6 +17,8 @@ class WorkDir {
   std::string File(const std::string& name) const { return dir_.File(name); }
   // A subfolder, created empty.
   std::string Folder(const std::string& name) const;
+  // Removes `folder` and all it holds, to give its room back before the next benchmark.
+  void Remove(const std::string& folder) const;
 
  private:
   testing::TempDir dir_;
