@@ -1,0 +1,94 @@
+// Benchmark 13: the walk of -r at a million files. show -r of one folder against the same
+// files named by --files-from, and the most memory show -r holds over a tree of them.
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "bench/Fixtures.h"
+#include "bench/Measure.h"
+#include "bench/Options.h"
+#include "bench/Spawn.h"
+#include "bench/WorkDir.h"
+
+namespace belvane::bench {
+namespace {
+
+struct Settings : CommonOptions {
+  int files = 1000000;
+  int treeFolders = 1000;
+};
+
+constexpr double kWalkGoal = 1.15;
+constexpr double kPeakMegabytes = 30;
+// Timed seconds the walk and its limit may take, both together, beyond their first round.
+constexpr double kBudget = 60;
+
+std::string Count(std::size_t count) { return std::to_string(count); }
+
+// The names as -r hands them out from `root`'s parent, one a line.
+void WriteNameList(const std::string& path, const std::string& folder,
+                   const std::vector<std::string>& names) {
+  std::string text;
+  text.reserve(names.size() * (folder.size() + 16));
+  for (const auto& name : names) text += folder + "/" + name + "\n";
+  WriteText(path, text);
+}
+
+void WalkAgainstNamedFiles(const Settings& settings, const WorkDir& work,
+                           const std::vector<std::string>& names) {
+  const std::string list = work.File("names.txt");
+  WriteNameList(list, "flat", names);
+  const auto pairing = AlternateWithin(
+      settings.runs, kBudget,
+      [&] {
+        RunOrFail(settings.cli, {"show", "-r", "--json", "flat"}, work.Path());
+      },
+      [&] {
+        RunOrFail(settings.cli, {"show", "--json", "--files-from", list}, work.Path());
+      });
+  PrintRatioRow("13a. show -r of " + Count(names.size()) + " files in one folder",
+                "belvane-cli show -r --json", "the same files by --files-from", pairing.value(), kWalkGoal);
+}
+
+// The flat folder's files moved into `folders` folders of a tree, in turn.
+void MoveIntoTree(const WorkDir& work, const std::vector<std::string>& names, int folders) {
+  std::vector<std::string> tree;
+  for (int i = 0; i < folders; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tree/d%04d", i);
+    tree.push_back(work.Folder(name));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    std::filesystem::rename(work.File("flat/" + names[i]), tree[i % tree.size()] + "/" + names[i]);
+}
+
+void PeakOfTreeWalk(const WorkDir& work, const Settings& settings, std::size_t files) {
+  const std::size_t peak = PeakMemoryOf(settings.cli, {"show", "-r", "tree"}, work.Path(), 0);
+  const double megabytes = static_cast<double>(peak) / 1e6;
+  const std::string shown = FormatMegabytes(peak);
+  PrintRow({"13b. show -r's peak memory over a tree of " + Count(files) + " files in " +
+                Count(static_cast<std::size_t>(settings.treeFolders)) + " folders",
+            "belvane-cli show -r " + shown, "-", shown,
+            "<= " + Count(static_cast<std::size_t>(kPeakMegabytes)) + " MB", megabytes <= kPeakMegabytes});
+}
+
+}  // namespace
+}  // namespace belvane::bench
+
+int main(int argc, char** argv) {
+  using namespace belvane::bench;
+  Settings settings;
+  CLI::App app{"Times belvane-cli's walk of a million files, and prints Markdown rows.", "walk_bench"};
+  AddCommonOptions(app, settings);
+  AddSizeOption(app, "--walk-files", settings.files,
+                "files walked (making and removing a million takes minutes)");
+  AddSizeOption(app, "--tree-folders", settings.treeFolders, "folders of the tree they are then moved into");
+  CLI11_PARSE(app, argc, argv);
+
+  return RunInWorkDir("walk_bench", settings.workRoot, [&](const WorkDir& work) {
+    const auto names = WriteVqfSet(work.Folder("flat"), settings.files, 1000);
+    WalkAgainstNamedFiles(settings, work, names);
+    MoveIntoTree(work, names, settings.treeFolders);
+    PeakOfTreeWalk(work, settings, names.size());
+  });
+}
