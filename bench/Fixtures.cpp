@@ -14,7 +14,7 @@
 namespace belvane::bench {
 namespace {
 
-constexpr std::uint64_t kBlock = 1 << 20;
+constexpr std::uint64_t kBlock = kMiB;
 constexpr const char* kSetTitle = "Benchmark title";
 constexpr std::uint64_t kWrittenOfSparseStream = 64 << 10;
 

@@ -7,6 +7,8 @@
 
 namespace belvane::bench {
 
+constexpr std::uint64_t kMiB = 1 << 20;
+
 // Writes a VQF file of `streamBytes` stream bytes behind a typical header.
 void WriteVqf(const std::string& path, std::uint64_t streamBytes,
               const std::string& title = "Benchmark title");

@@ -54,6 +54,8 @@ struct Row {
   bool met = false;
 };
 
+// A count of files or objects as the rows name it.
+inline std::string Count(std::size_t count) { return std::to_string(count); }
 std::string FormatSeconds(double seconds);
 std::string FormatRatio(double ratio);
 // Bytes in megabytes of 10^6, as "83.3 MB".

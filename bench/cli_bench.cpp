@@ -21,8 +21,6 @@ struct Settings : CommonOptions {
   int smallFiles = 10000;
 };
 
-constexpr std::uint64_t kMiB = 1 << 20;
-
 void RunCli(const Settings& settings, const std::vector<std::string>& args, const std::string& folder) {
   RunOrFail(settings.cli, args, folder);
 }

@@ -50,8 +50,6 @@ constexpr double kLongestRun = 120;
 constexpr int kInputRefused = 2;
 constexpr int kFileFailed = 1;
 
-std::string Count(std::size_t count) { return std::to_string(count); }
-
 // A folder of `count` small files and what show --json printed for them.
 Shown ShowFolder(const Settings& settings, const WorkDir& work, const std::string& name, int count) {
   const std::string folder = work.Folder(name);

@@ -27,15 +27,12 @@ struct Settings : CommonOptions {
   int collectionFiles = 100000;
 };
 
-constexpr std::uint64_t kMiB = 1 << 20;
 constexpr int kSongMiB = 3;
 // A batch syncs its folder once after its last file where a rename is one step on the disk,
 // so it is to beat a copy that syncs the folder after every file.
 constexpr double kWriteGoal = 0.9;
 // Timed seconds a batch of writes may take, both sides together, beyond its first round.
 constexpr double kWriteBudget = 60;
-
-std::string Count(std::size_t count) { return std::to_string(count); }
 
 void WriteBatch(const Settings& settings, const WorkDir& work, const std::string& number, int files,
                 int mebibytes) {

@@ -23,8 +23,6 @@ constexpr double kPeakMegabytes = 30;
 // Timed seconds the walk and its limit may take, both together, beyond their first round.
 constexpr double kBudget = 60;
 
-std::string Count(std::size_t count) { return std::to_string(count); }
-
 // The names as -r hands them out from `root`'s parent, one a line.
 void WriteNameList(const std::string& path, const std::string& folder,
                    const std::vector<std::string>& names) {
