@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint64_t kBlock = kMiB;
 constexpr const char* kSetTitle = "Benchmark title";
-constexpr std::uint64_t kWrittenOfSparseStream = 64 << 10;
+constexpr std::uint64_t kWrittenOfSparseStream = 4096;
 
 std::string Header(std::uint64_t streamBytes, const std::string& title) {
   return testing::SampleTags(title).Data("", static_cast<std::uint32_t>(streamBytes)).Build();
@@ -93,6 +93,24 @@ std::vector<std::string> WriteSparseVqfSet(const std::string& folder, int count,
   const std::string bytes =
       VqfStart(streamBytes, streamBytes < kWrittenOfSparseStream ? streamBytes : kWrittenOfSparseStream);
   return WriteSet(folder, count, bytes, Header(streamBytes, kSetTitle).size() + streamBytes);
+}
+
+std::vector<std::string> WriteLinkedVqfSet(const std::string& folder, int count, std::uint64_t streamBytes,
+                                           int files) {
+  const std::string bytes = VqfStart(streamBytes, streamBytes);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    names.push_back(SetName(i, count));
+    const std::string path = folder + "/" + names.back();
+    if (i < files) {
+      WriteFileOfSize(path, bytes, bytes.size());
+    } else if (::link((folder + "/" + names[static_cast<std::size_t>(i % files)]).c_str(), path.c_str()) !=
+               0) {
+      Fail("cannot link", path);
+    }
+  }
+  return names;
 }
 
 std::vector<std::string> PathsOf(const std::string& folder, const std::vector<std::string>& names) {

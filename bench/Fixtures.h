@@ -20,10 +20,16 @@ void WriteText(const std::string& path, const std::string& text);
 // Returns the bare names, in order.
 std::vector<std::string> WriteVqfSet(const std::string& folder, int count, std::uint64_t streamBytes);
 
-// Like WriteVqfSet, but each file holds its header and only the first 64 KiB of its stream:
+// Like WriteVqfSet, but each file holds its header and only the first 4 KiB of its stream:
 // the rest is a hole, so each shows its full size and takes almost no room. Inspecting
 // one reads no further than a whole song, so thousands of songs fit on any disk.
 std::vector<std::string> WriteSparseVqfSet(const std::string& folder, int count, std::uint64_t streamBytes);
+
+// Like WriteVqfSet, for a disk with no room for a block per file: `files` files are written
+// and the rest of the set are hard links to them in turn, each name a file of its own to a
+// walk and to an inspection.
+std::vector<std::string> WriteLinkedVqfSet(const std::string& folder, int count, std::uint64_t streamBytes,
+                                           int files);
 
 // Each of `names` joined to `folder`.
 std::vector<std::string> PathsOf(const std::string& folder, const std::vector<std::string>& names);

@@ -36,8 +36,16 @@ constexpr double kWriteBudget = 60;
 
 void WriteBatch(const Settings& settings, const WorkDir& work, const std::string& number, int files,
                 int mebibytes) {
-  const std::string folder = work.Folder("batch-" + Count(mebibytes));
-  const auto names = WriteVqfSet(folder, files, static_cast<std::uint64_t>(mebibytes) * kMiB);
+  const std::string benchmark = number + ". batch of " + Count(static_cast<std::size_t>(files)) +
+                                " files of " + Count(static_cast<std::size_t>(mebibytes)) +
+                                " MiB in one folder, one call";
+  const std::uint64_t fileBytes = static_cast<std::uint64_t>(mebibytes) * kMiB;
+  // The set, and room for the temporary file of the one being written.
+  if (const auto why = work.WhyNoRoomFor(fileBytes * static_cast<std::uint64_t>(files + 1)))
+    return PrintRow({benchmark, "-", "-", "-", "ratio <= " + FormatRatio(kWriteGoal), false},
+                    "skipped: " + *why);
+  const std::string folder = work.Folder("batch-" + Count(static_cast<std::size_t>(mebibytes)));
+  const auto names = WriteVqfSet(folder, files, fileBytes);
   const auto paths = PathsOf(folder, names);
   RoundTitles titles;
   const auto pairing = AlternateWithin(
@@ -47,9 +55,8 @@ void WriteBatch(const Settings& settings, const WorkDir& work, const std::string
       },
       [&] { SafeCopyEachSyncingFolder(paths); });
   for (const auto& path : paths) RequireWritten(path, titles);
-  PrintRatioRow(number + ". batch of " + Count(names.size()) + " files of " + Count(mebibytes) +
-                    " MiB in one folder, one call",
-                "belvane-cli write", "safe copy of each, folder synced", pairing.value(), kWriteGoal);
+  PrintRatioRow(benchmark, "belvane-cli write", "safe copy of each, folder synced", pairing.value(),
+                kWriteGoal);
   work.Remove(folder);
 }
 

@@ -19,6 +19,10 @@ struct Settings : CommonOptions {
 };
 
 constexpr double kWalkGoal = 1.15;
+// A small file takes a block of its own.
+constexpr std::uint64_t kBlockBytes = 4096;
+// Files that a set of hard links shares, each well under ext4's 65 000 links.
+constexpr int kLinkedFiles = 20;
 constexpr double kPeakMegabytes = 30;
 // Timed seconds the walk and its limit may take, both together, beyond their first round.
 constexpr double kBudget = 60;
@@ -32,8 +36,18 @@ void WriteNameList(const std::string& path, const std::string& folder,
   WriteText(path, text);
 }
 
+// The files to walk, in one folder "flat": files of their own where the disk has room for
+// them, else hard links to a few, said in `shape`.
+std::vector<std::string> WriteFlatFolder(const Settings& settings, const WorkDir& work, std::string& shape) {
+  const std::string folder = work.Folder("flat");
+  const auto files = static_cast<std::uint64_t>(settings.files);
+  if (!work.WhyNoRoomFor(files * kBlockBytes)) return WriteVqfSet(folder, settings.files, 1000);
+  shape = " (hard links to " + Count(kLinkedFiles) + " files: no room for a block each)";
+  return WriteLinkedVqfSet(folder, settings.files, 1000, kLinkedFiles);
+}
+
 void WalkAgainstNamedFiles(const Settings& settings, const WorkDir& work,
-                           const std::vector<std::string>& names) {
+                           const std::vector<std::string>& names, const std::string& shape) {
   const std::string list = work.File("names.txt");
   WriteNameList(list, "flat", names);
   const auto pairing = AlternateWithin(
@@ -44,7 +58,7 @@ void WalkAgainstNamedFiles(const Settings& settings, const WorkDir& work,
       [&] {
         RunOrFail(settings.cli, {"show", "--json", "--files-from", list}, work.Path());
       });
-  PrintRatioRow("13a. show -r of " + Count(names.size()) + " files in one folder",
+  PrintRatioRow("13a. show -r of " + Count(names.size()) + " files in one folder" + shape,
                 "belvane-cli show -r --json", "the same files by --files-from", pairing.value(), kWalkGoal);
 }
 
@@ -60,12 +74,13 @@ void MoveIntoTree(const WorkDir& work, const std::vector<std::string>& names, in
     std::filesystem::rename(work.File("flat/" + names[i]), tree[i % tree.size()] + "/" + names[i]);
 }
 
-void PeakOfTreeWalk(const WorkDir& work, const Settings& settings, std::size_t files) {
+void PeakOfTreeWalk(const WorkDir& work, const Settings& settings, std::size_t files,
+                    const std::string& shape) {
   const std::size_t peak = PeakMemoryOf(settings.cli, {"show", "-r", "tree"}, work.Path(), 0);
   const double megabytes = static_cast<double>(peak) / 1e6;
   const std::string shown = FormatMegabytes(peak);
   PrintRow({"13b. show -r's peak memory over a tree of " + Count(files) + " files in " +
-                Count(static_cast<std::size_t>(settings.treeFolders)) + " folders",
+                Count(static_cast<std::size_t>(settings.treeFolders)) + " folders" + shape,
             "belvane-cli show -r " + shown, "-", shown,
             "<= " + Count(static_cast<std::size_t>(kPeakMegabytes)) + " MB", megabytes <= kPeakMegabytes});
 }
@@ -84,9 +99,10 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   return RunInWorkDir("walk_bench", settings.workRoot, [&](const WorkDir& work) {
-    const auto names = WriteVqfSet(work.Folder("flat"), settings.files, 1000);
-    WalkAgainstNamedFiles(settings, work, names);
+    std::string shape;
+    const auto names = WriteFlatFolder(settings, work, shape);
+    WalkAgainstNamedFiles(settings, work, names, shape);
     MoveIntoTree(work, names, settings.treeFolders);
-    PeakOfTreeWalk(work, settings, names.size());
+    PeakOfTreeWalk(work, settings, names.size(), shape);
   });
 }
