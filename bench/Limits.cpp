@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/json/basic_parser_impl.hpp>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace belvane::bench {
@@ -60,10 +64,24 @@ std::size_t ReadBlock(int descriptor, std::vector<char>& block, const std::strin
   }
 }
 
-std::string TemporaryBeside(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  return folder + "/~limit.tmp";
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string TemporaryBeside(const std::string& path) { return FolderOf(path) + "/~limit.tmp"; }
+
+void SyncFolder(const std::string& folder) {
+  const int descriptor = OpenOrFail(folder, O_RDONLY | O_DIRECTORY);
+  if (::fsync(descriptor) != 0) Fail("cannot fsync", folder);
+  if (::close(descriptor) != 0) Fail("cannot close", folder);
+}
+
+void ReadHead(int directory, const std::string& name, std::string& buffer) {
+  const int descriptor = ::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) Fail("cannot open", name);
+  if (::read(descriptor, buffer.data(), buffer.size()) < 0) Fail("cannot read", name);
+  ::close(descriptor);
 }
 
 void CopyWhole(int from, int to, const std::string& path) {
@@ -91,16 +109,41 @@ void SafeCopyInPlace(const std::string& path) {
   if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("cannot rename", temporary);
 }
 
+void SafeCopyEachSyncingFolder(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    SafeCopyInPlace(path);
+    SyncFolder(FolderOf(path));
+  }
+}
+
 void ReadHeads(const std::string& folder, const std::vector<std::string>& names, std::size_t count) {
   const int directory = OpenOrFail(folder, O_RDONLY | O_DIRECTORY);
   std::string buffer(count, '\0');
-  for (const auto& name : names) {
-    const int descriptor = ::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) Fail("cannot open", name);
-    if (::read(descriptor, buffer.data(), count) < 0) Fail("cannot read", name);
-    ::close(descriptor);
-  }
+  for (const auto& name : names) ReadHead(directory, name, buffer);
   ::close(directory);
+}
+
+void ReadHeadsInThreads(const std::string& folder, const std::vector<std::string>& names, std::size_t count,
+                        int threads) {
+  const int directory = OpenOrFail(folder, O_RDONLY | O_DIRECTORY);
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto reader = [&] {
+    std::string buffer(count, '\0');
+    try {
+      for (std::size_t at; (at = next.fetch_add(1)) < names.size();) ReadHead(directory, names[at], buffer);
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = names.size();
+    }
+  };
+  std::vector<std::thread> readers;
+  for (int i = 0; i < threads; ++i) readers.emplace_back(reader);
+  for (auto& thread : readers) thread.join();
+  ::close(directory);
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::size_t ReadDirectoryNames(const std::string& folder) {

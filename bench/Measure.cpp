@@ -96,6 +96,12 @@ std::string FormatRatio(double ratio) {
   return text;
 }
 
+std::string FormatMegabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
 void PrintRow(const Row& row) { PrintRow(row, ""); }
 
 void PrintRow(const Row& row, const std::string& verdict) {

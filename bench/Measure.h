@@ -1,6 +1,7 @@
 #pragma once
 // Timing a piece of work side by side with the limit it is held against: the two run in
 // turn, in the same process and on the same files, so a noisy machine slows both alike.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -53,8 +54,12 @@ struct Row {
   bool met = false;
 };
 
+// A count of files or objects as the rows name it.
+inline std::string Count(std::size_t count) { return std::to_string(count); }
 std::string FormatSeconds(double seconds);
 std::string FormatRatio(double ratio);
+// Bytes in megabytes of 10^6, as "83.3 MB".
+std::string FormatMegabytes(std::size_t bytes);
 void PrintRow(const Row& row);
 // With `verdict` in place of "met" or "NOT met" when it is not empty: for a row with no goal
 // of its own, or one whose goal could not be decided.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -45,6 +46,16 @@ bool EndsWithin(pid_t child, double seconds) {
 }
 
 }  // namespace
+
+void MakeRoomForArguments() {
+  constexpr rlim_t kWanted = rlim_t{64} << 20;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0) return;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kWanted) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_STACK, &limit);
+  }
+}
 
 std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names) {
   args.insert(args.end(), names.begin(), names.end());

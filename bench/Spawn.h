@@ -7,6 +7,10 @@
 
 namespace belvane::bench {
 
+// 100 000 names on one command line take more than the kernel leaves for arguments by
+// default (a quarter of the stack limit), so the children get a larger one.
+void MakeRoomForArguments();
+
 // `args` followed by `names`.
 std::vector<std::string> Prefixed(std::vector<std::string> args, const std::vector<std::string>& names);
 

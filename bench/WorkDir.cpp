@@ -1,6 +1,7 @@
 #include "bench/WorkDir.h"
 
 #include <linux/magic.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 
 #include <cstdio>
@@ -9,6 +10,14 @@
 
 namespace belvane::bench {
 namespace {
+
+constexpr std::uint64_t kSpareRoom = 1000000000;
+
+std::string Gigabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+  return text;
+}
 
 const std::string& OnDisk(const std::string& root) {
   std::filesystem::create_directories(root);
@@ -27,6 +36,17 @@ std::string WorkDir::Folder(const std::string& name) const {
   const std::string folder = File(name);
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+void WorkDir::Remove(const std::string& folder) const { std::filesystem::remove_all(folder); }
+
+std::optional<std::string> WorkDir::WhyNoRoomFor(std::uint64_t bytes) const {
+  struct statvfs info {};
+  if (::statvfs(Path().c_str(), &info) != 0)
+    throw std::runtime_error("cannot read the free room of " + Path());
+  const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  if (free >= bytes + kSpareRoom) return std::nullopt;
+  return "needs " + Gigabytes(bytes + kSpareRoom) + " with room to spare, " + Gigabytes(free) + " free";
 }
 
 int RunInWorkDir(const char* program, const std::string& root,

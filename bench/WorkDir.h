@@ -1,7 +1,9 @@
 #pragma once
 // A scratch folder for benchmark files, removed with everything in it. It must be on a real
 // disk: a write's limit is the disk's, and tmpfs would measure memory copies instead.
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "tests/support/TempDir.h"
@@ -17,6 +19,11 @@ class WorkDir {
   std::string File(const std::string& name) const { return dir_.File(name); }
   // A subfolder, created empty.
   std::string Folder(const std::string& name) const;
+  // Removes `folder` and all it holds, to give its room back before the next benchmark.
+  void Remove(const std::string& folder) const;
+  // Why `bytes` more would not fit on the disk with a gigabyte to spare for its other users
+  // ("needs 3.2 GB, 2.5 GB free"); empty when they fit.
+  std::optional<std::string> WhyNoRoomFor(std::uint64_t bytes) const;
 
  private:
   testing::TempDir dir_;

@@ -3,12 +3,13 @@
 #include <stdexcept>
 
 #include "bench/Fixtures.h"
+#include "bench/Goals.h"
 #include "bench/Limits.h"
 #include "bench/Measure.h"
 #include "bench/Options.h"
+#include "bench/RoundTitles.h"
 #include "bench/Spawn.h"
 #include "bench/WorkDir.h"
-#include "vqf/HeaderSummary.h"
 
 namespace belvane::bench {
 namespace {
@@ -20,36 +21,8 @@ struct Settings : CommonOptions {
   int smallFiles = 10000;
 };
 
-constexpr std::uint64_t kMiB = 1 << 20;
-
-// A title no round has written yet: write leaves a file that already holds its tags alone,
-// so a round that wrote the title before it would time nothing.
-class RoundTitles {
- public:
-  std::string Next() { return "Round " + std::to_string(++round_); }
-  std::string Option() { return "--title=" + Next(); }
-  std::string Last() const { return "Round " + std::to_string(round_); }
-
- private:
-  int round_ = 0;
-};
-
-// Raises unless the file holds the title the last round wrote, so a run in which a write
-// did nothing never passes for a fast one.
-void RequireWritten(const std::string& path, const RoundTitles& titles) {
-  HeaderSummary summary;
-  InspectHeader(path, summary);
-  if (summary.Title != titles.Last()) throw std::runtime_error(path + " was not written");
-}
-
 void RunCli(const Settings& settings, const std::vector<std::string>& args, const std::string& folder) {
   RunOrFail(settings.cli, args, folder);
-}
-
-std::vector<std::string> PathsOf(const std::string& folder, const std::vector<std::string>& names) {
-  std::vector<std::string> paths;
-  for (const auto& name : names) paths.push_back(folder + "/" + name);
-  return paths;
 }
 
 void RewriteOneBigFile(const Settings& settings, const WorkDir& work) {
@@ -96,7 +69,7 @@ void InspectManySmallFiles(const Settings& settings, const WorkDir& work) {
       },
       [&] { ReadHeads(folder, names, 4096); });
   PrintRatioRow("3. inspection of " + std::to_string(settings.smallFiles) + " small files, one call",
-                "belvane-cli show --json", "first 4 KiB of each", pairing, 2.0);
+                "belvane-cli show --json", kHeadsLimit, pairing, kHeadsInspectionGoal);
 }
 
 }  // namespace

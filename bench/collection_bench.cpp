@@ -2,7 +2,6 @@
 // many files, apply's parse of a million objects in each of show's forms, and a large file
 // of zero bytes shown.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +15,11 @@
 
 #include "bench/ApplyInputs.h"
 #include "bench/Fixtures.h"
+#include "bench/Goals.h"
 #include "bench/Limits.h"
 #include "bench/Measure.h"
 #include "bench/Options.h"
+#include "bench/Shown.h"
 #include "bench/Spawn.h"
 #include "bench/WorkDir.h"
 
@@ -34,7 +35,6 @@ struct Settings : CommonOptions {
   int sparseGiB = 5;
 };
 
-constexpr double kInspectionGoal = 1.3;
 constexpr double kUnchangedGoal = 1.1;
 // apply's parse of a million objects, against the parser's events alone, in seconds, and in
 // megabytes of peak memory.
@@ -50,46 +50,20 @@ constexpr double kLongestRun = 120;
 constexpr int kInputRefused = 2;
 constexpr int kFileFailed = 1;
 
-// 100 000 names on one command line take more than the kernel leaves for arguments by
-// default (a quarter of the stack limit), so the children get a larger one.
-void MakeRoomForArguments() {
-  constexpr rlim_t kWanted = rlim_t{64} << 20;
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_STACK, &limit) != 0) return;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kWanted) {
-    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? kWanted : std::min(kWanted, limit.rlim_max);
-    ::setrlimit(RLIMIT_STACK, &limit);
-  }
-}
-
-std::string Count(std::size_t count) { return std::to_string(count); }
-
-// A folder of `count` files and what show --json printed for them, saved as `printed`.
-struct Shown {
-  std::string folder;
-  std::vector<std::string> names;
-  std::vector<std::string> show;  // the arguments that showed them
-  std::string printed;
-};
-
+// A folder of `count` small files and what show --json printed for them.
 Shown ShowFolder(const Settings& settings, const WorkDir& work, const std::string& name, int count) {
-  Shown shown;
-  shown.folder = work.Folder(name);
-  shown.names = WriteVqfSet(shown.folder, count, 1000);
-  shown.show = Prefixed({"show", "--json"}, shown.names);
-  shown.printed = work.File(name + ".json");
-  WriteText(shown.printed, OutputOf(settings.cli, shown.show, shown.folder));
-  return shown;
+  const std::string folder = work.Folder(name);
+  return ShowOnce(settings.cli, folder, WriteVqfSet(folder, count, 1000), work.File(name + ".json"));
 }
 
 void InspectCollection(const Settings& settings, const WorkDir& work) {
   const Shown shown = ShowFolder(settings, work, "collection", settings.collectionFiles);
-  const auto limit = Prefixed({shown.printed}, shown.names);
+  const auto limit = LimitArguments(shown);
   const auto pairing = Alternate(
       settings.runs, [&] { RunOrFail(settings.cli, shown.show, shown.folder); },
       [&] { RunOrFail(settings.showLimit, limit, shown.folder); });
   PrintRatioRow("5. inspection of " + Count(shown.names.size()) + " small files, one call",
-                "belvane-cli show --json", "C, same system calls and bytes", pairing, kInspectionGoal);
+                "belvane-cli show --json", kShowLimit, pairing, kInspectionGoal);
 }
 
 // What shows that a file was not written: its inode and the time it last changed.
@@ -185,11 +159,10 @@ void TimeParse(const Settings& settings, const WorkDir& work, const std::string&
               "< " + FormatSeconds(kParseSeconds), seconds < kParseSeconds});
   }
   const double megabytes = static_cast<double>(peak) / 1e6;
-  char shown[32];
-  std::snprintf(shown, sizeof shown, "%.1f MB", megabytes);
-  PrintRow({"7" + numbers.substr(2, 1) + ". " + name + ", peak memory",
-            std::string("belvane-cli apply ") + shown, "-", shown,
-            "<= " + std::to_string(static_cast<int>(kParseMegabytes)) + " MB", megabytes <= kParseMegabytes});
+  const std::string shown = FormatMegabytes(peak);
+  PrintRow({"7" + numbers.substr(2, 1) + ". " + name + ", peak memory", "belvane-cli apply " + shown, "-",
+            shown, "<= " + std::to_string(static_cast<int>(kParseMegabytes)) + " MB",
+            megabytes <= kParseMegabytes});
 }
 
 void ParseSpeed(const Settings& settings, const WorkDir& work) {

@@ -39,7 +39,6 @@ struct Settings : CommonOptions {
   int idleFiles = 1000000;
 };
 
-constexpr std::uint64_t kMiB = 1 << 20;
 constexpr double kFrame = 0.016;
 constexpr double kListGoal = 0.2;
 constexpr double kWriteGoal = 1.05;
