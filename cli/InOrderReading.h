@@ -1,0 +1,59 @@
+#pragma once
+// The companion's files read ahead by a pool (io/ReadPool.h) and handed out in the order they
+// were named, with every message kept in its place: a message said meanwhile (a folder the
+// walk could not list) waits until the files named before it are handed out.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "cli/FileNaming.h"
+#include "cli/Jobs.h"
+#include "cli/Output.h"
+#include "io/DiskWatch.h"
+#include "io/ReadPool.h"
+
+namespace belvane::cli {
+
+template <typename Result>
+class InOrderReading {
+ public:
+  using Step = std::function<void(const std::string&, Result&)>;
+
+  // `read` runs on a reader thread, `handOut` on this one, in order. How many files are
+  // read at once is `jobs`, else the default for the folders named (JobsFor), settled when
+  // the first file is added.
+  InOrderReading(const std::optional<std::size_t>& jobs, const FileNaming& naming, Step read, Step handOut)
+      : jobs_(jobs), naming_(naming), read_(std::move(read)), handOut_(std::move(handOut)) {}
+
+  void Add(const std::string& path) {
+    if (!pool_) Start(path);
+    pool_->Add(path);
+  }
+
+  // Hands out every file added and not yet handed out.
+  void Finish() {
+    if (pool_) pool_->HandOutAll();
+  }
+
+ private:
+  void Start(const std::string& firstFile) {
+    const std::size_t readers = JobsFor(jobs_, naming_, firstFile);
+    // The walk names each file on its own thread; a reader names the file it reads on its.
+    Step read = readers == 1 ? read_ : [this](const std::string& path, Result& result) {
+      const DiskSubject subject(path);
+      read_(path, result);
+    };
+    pool_.emplace(readers, std::move(read), handOut_);
+  }
+
+  const std::optional<std::size_t>& jobs_;
+  const FileNaming& naming_;
+  const Step read_;
+  const Step handOut_;
+  std::optional<ReadPool<std::string, Result>> pool_;
+  const BeforeEachMessage before_{[this] { Finish(); }};
+};
+
+}  // namespace belvane::cli
