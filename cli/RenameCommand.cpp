@@ -11,6 +11,7 @@
 #include "cli/FileNaming.h"
 #include "cli/HelpFormat.h"
 #include "cli/Interruption.h"
+#include "cli/Jobs.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
@@ -18,6 +19,7 @@
 #include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/Paths.h"
+#include "io/ReadPool.h"
 #include "io/RenameWithoutReplacing.h"
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
@@ -58,7 +60,6 @@ class Renamer {
   // False when Ctrl+C stopped it at `path`.
   bool Rename(const std::string& path) {
     const DiskSubject subject(path);
-    if (options_.Writing.DryRun) return Preview(path);
     const std::string folder = DirectoryOf(path);
     TurnWaiting waiting = waiting_;
     // As in a batch, a writer stopped for good costs one wait, not one a file.
@@ -93,6 +94,10 @@ class Renamer {
   std::optional<std::string> NewName(File& file, const std::string& path) {
     HeaderSummary held;
     InspectHeader(file, held);
+    return NameOfHeld(held, path);
+  }
+
+  std::optional<std::string> NameOfHeld(const HeaderSummary& held, const std::string& path) {
     static const std::optional<std::string> kNoError;
     passedOver_ = !options_.If.HoldFor({path, IsUtf8(path), held, kNoError});
     if (passedOver_) return std::nullopt;
@@ -103,15 +108,34 @@ class Renamer {
     return chosen_;
   }
 
+ public:
+  // A dry run's read of a file, which may be made ahead of its turn: it decides nothing.
+  struct Look {
+    HeaderSummary Held;
+    std::optional<std::string> Failure;
+  };
+
+  static void LookAt(const std::string& path, Look& look) {
+    look.Held.Clear();
+    look.Failure.reset();
+    try {
+      const DiskFilePtr file = RealFileSystem().OpenReadOnly(path);
+      InspectHeader(*file, look.Held);
+      file->Close();
+    } catch (const std::exception& error) {
+      look.Failure = ReasonOf(error);
+    }
+  }
+
   // A dry run reads the file as the rename would in its turn, and says what the renames would
   // meet, names taken and let go by those before included, as a rename looks only when its
   // turn has come. It writes nothing, so it takes no turn.
-  bool Preview(const std::string& path) {
+  bool Preview(const std::string& path, const Look& look) {
+    const DiskSubject subject(path);
+    if (look.Failure) return Fail(path, *look.Failure);
     std::optional<std::string> name;
     try {
-      const DiskFilePtr file = RealFileSystem().OpenReadOnly(path);
-      name = NewName(*file, path);
-      file->Close();
+      name = NameOfHeld(look.Held, path);
       if (!name) return passedOver_ || Tell(Outcome::Unchanged, path);
       const std::string renamed = WithName(path, *name);
       if (!MayTake(renamed)) return Fail(path, messages::kNameTaken);
@@ -128,6 +152,7 @@ class Renamer {
     }
   }
 
+ private:
   // Whether no file, nor a rename before this one, holds the name `renamed`.
   bool MayTake(const std::string& renamed) {
     if (taken_.count(renamed) > 0) return false;
@@ -186,8 +211,16 @@ int RunRename(RenameOptions& options) {
   Renamer renamer(options, *pattern, *limit);
   const std::optional<Interruption> interruption =
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
-  for (const std::string& path : files)
-    if (!renamer.Rename(path)) return Interruption::ExitStatus();
+  if (options.Writing.DryRun && !files.empty()) {
+    ReadPool<std::string, Renamer::Look> pool(
+        JobsFor(options.Writing.Jobs, options.Naming, files.front()), Renamer::LookAt,
+        [&](const std::string& path, Renamer::Look& look) { renamer.Preview(path, look); });
+    for (const std::string& path : files) pool.Add(path);
+    pool.HandOutAll();
+  }
+  if (!options.Writing.DryRun)
+    for (const std::string& path : files)
+      if (!renamer.Rename(path)) return Interruption::ExitStatus();
   return renamer.AnyFailed() || named.AnyFailed ? 1 : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "cli/FolderPositions.h"
 #include "cli/GivenText.h"
 #include "cli/HelpFormat.h"
+#include "cli/Jobs.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/PlannedFile.h"
@@ -246,6 +247,8 @@ int RunWrite(WriteOptions& options) {
   FolderPositions positions;
   const auto shared = std::make_shared<const TagEdits>(*edits);
   const bool dryRun = options.Writing.DryRun;
+  // A dry run's looks are made together once every file is named, so they overlap.
+  constexpr bool kLookLater = false;
   std::vector<PlannedFile> files;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
     std::shared_ptr<const TagEdits> fileEdits = shared;
@@ -257,7 +260,7 @@ int RunWrite(WriteOptions& options) {
     }
     if (!choices.Any() && refusal)
       return files.push_back({path, PlanKind::Refused, nullptr, {}, std::move(*refusal), {}});
-    if (!choices.Any()) return files.push_back(PlanFixedEdits(path, std::move(fileEdits), dryRun));
+    if (!choices.Any()) return files.push_back(PlanFixedEdits(path, std::move(fileEdits), kLookLater));
     std::optional<std::size_t> position;
     try {
       if (expansion.NeedsPosition()) position = positions.Of(path);
@@ -265,9 +268,11 @@ int RunWrite(WriteOptions& options) {
       return files.push_back({path, PlanKind::Refused, nullptr, {}, ReasonOf(error), {}});
     }
     files.push_back(
-        PlanFixedEdits(path, fileEdits, dryRun, PlannerFor(choices, path, fileEdits, position, refusal)));
+        PlanFixedEdits(path, fileEdits, kLookLater, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
+  if (dryRun && !files.empty())
+    LookAsTheWriteWould(files, JobsFor(options.Writing.Jobs, options.Naming, files.front().Path));
   const int status = RunPlanned(files, options.Writing, *limit, false);
   return status == 0 && named.AnyFailed ? 1 : status;
 }

@@ -184,4 +184,14 @@ class ReadPool {
   bool handingOut_ = false;  // touched by the adding thread alone
 };
 
+// Calls `look` for each index below `count` on up to `readers` threads at once, and returns
+// once every call has ended; the first exception one raised is raised again then, in order.
+inline void LookAtEach(std::size_t count, std::size_t readers, const std::function<void(std::size_t)>& look) {
+  struct Nothing {};
+  ReadPool<std::size_t, Nothing> pool(
+      readers, [&](const std::size_t& index, Nothing&) { look(index); }, [](const std::size_t&, Nothing&) {});
+  for (std::size_t index = 0; index < count; ++index) pool.Add(index);
+  pool.HandOutAll();
+}
+
 }  // namespace belvane
