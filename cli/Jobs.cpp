@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <set>
-
 #include "io/Paths.h"
 #include "io/RemovableMedia.h"
 
@@ -31,6 +29,11 @@ std::size_t JobsFor(const std::optional<std::size_t>& given, const FileNaming& n
   std::set<std::string> folders{DirectoryOf(firstFile)};
   for (const std::string& name : naming.Arguments)
     folders.insert(naming.Recursive && IsFolder(name) ? name : DirectoryOf(name));
+  return JobsForFolders(given, folders);
+}
+
+std::size_t JobsForFolders(const std::optional<std::size_t>& given, const std::set<std::string>& folders) {
+  if (given) return *given;
   for (const std::string& folder : folders)
     if (OnRemovableFatLike(folder)) return 1;
   return kDefaultJobs;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "cli/FileNaming.h"
@@ -23,5 +24,8 @@ void AddJobsOption(CLI::App& command, std::optional<std::size_t>& jobs);
 // arguments (a folder itself with -r) and that of `firstFile`, the first file handed out.
 std::size_t JobsFor(const std::optional<std::size_t>& given, const FileNaming& naming,
                     const std::string& firstFile);
+
+// The number given, else the default for `folders`.
+std::size_t JobsForFolders(const std::optional<std::size_t>& given, const std::set<std::string>& folders);
 
 }  // namespace belvane::cli

@@ -58,10 +58,12 @@ FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<std::string
 }
 
 bool FilesToWrite::NamedLikeTheTemporaryIn(const std::string& directory) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   return foldingDirectories_.count(directory) > 0;
 }
 
 bool FilesToWrite::Holds(const FileIdentity& file) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> stillUnknown;
   for (const auto& path : unknown_) {
     if (Learn(path) == Look::Unknown) stillUnknown.push_back(path);
@@ -71,6 +73,7 @@ bool FilesToWrite::Holds(const FileIdentity& file) {
 }
 
 void FilesToWrite::Replaced(const std::string& target, const FileIdentity& now) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const auto known = targets_.find(target);
   if (known == targets_.end()) {
     targets_.emplace(target, now);

@@ -4,6 +4,7 @@
 // with the same owner, permissions, access list and extended attributes.
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,7 +51,10 @@ class FilesToWrite {
   // `target` (resolved) now holds the file `now`.
   void Replaced(const std::string& target, const FileIdentity& now);
   // True the first time it is asked for `directory`: the folder is to be tidied of leftovers.
-  bool FirstTurnIn(const std::string& directory) { return tidied_.First(directory); }
+  bool FirstTurnIn(const std::string& directory) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return tidied_.First(directory);
+  }
 
  private:
   enum class Look { Known, Absent, Unknown };
@@ -62,6 +66,8 @@ class FilesToWrite {
   std::vector<std::string> unknown_;
   std::set<std::string> foldingDirectories_;
   TidiedFolders tidied_;
+  // Writers of different folders of one batch ask from threads of their own.
+  mutable std::mutex mutex_;
 };
 
 struct ReplacementOptions {
