@@ -19,6 +19,7 @@
 #include "cli/FileNaming.h"
 #include "cli/InputFile.h"
 #include "cli/Interruption.h"
+#include "cli/Jobs.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/PlannedFile.h"
@@ -29,6 +30,7 @@
 #include "io/FileSystem.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
+#include "io/ReadPool.h"
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 
@@ -58,6 +60,8 @@ struct FileFindings {
   std::optional<FileIdentity> Identity;
   // The file was not there, by the system's own answer.
   bool Missing = false;
+  // A writer's temporary file that another writer writes through now.
+  bool WrittenByAnotherWriter = false;
 };
 
 // Opens the file once, as show opens it, and reads its header into `found`; the identity
@@ -83,6 +87,14 @@ void InspectFile(const std::string& path, FileFindings& found) {
   } catch (const std::exception& error) {
     if (!found.ReadError) found.ReadError = ReasonOf(error);
   }
+}
+
+// The look at an object's file that may be made ahead of its turn, on a reader of the pool:
+// it decides nothing, and is used only if the object's turn still wants it.
+void LookAhead(const std::shared_ptr<const ApplyObject>& object, FileFindings& found) {
+  const DiskSubject subject(object->File);
+  found.WrittenByAnotherWriter = WrittenByAnotherWriterNow(object->File);
+  if (!found.WrittenByAnotherWriter) InspectFile(object->File, found);
 }
 
 // Which file `path` leads to now; nothing when it leads to none that can be opened.
@@ -115,12 +127,19 @@ class Planning final : public ApplyInputSink {
         shown_(std::move(shown)) {}
 
   void Object(ApplyObject&& object) override {
-    if (!interrupted_) Take(std::move(object));
-    TellProblems();
+    if (!pool_) StartPool(object.File);
+    pool_->Add(std::make_shared<const ApplyObject>(std::move(object)));
   }
   void Problem(std::string&& problem) override {
+    // Told after the objects before it.
+    Finish();
     problems_.push_back(std::move(problem));
     TellProblems();
+  }
+
+  // Takes every object handed over and not yet taken.
+  void Finish() {
+    if (pool_) pool_->HandOutAll();
   }
 
   // Whether a fault of the input was found, and told.
@@ -138,23 +157,31 @@ class Planning final : public ApplyInputSink {
     problems_.clear();
   }
 
-  void Take(ApplyObject&& given) {
+  // The objects' files are looked at up to --jobs at once, and each object taken in its turn.
+  void StartPool(const std::string& firstFile) {
+    const std::size_t jobs = JobsFor(options_.Writing.Jobs, firstFile);
+    pool_.emplace(jobs, LookAhead,
+                  [this](const std::shared_ptr<const ApplyObject>& object, FileFindings& found) {
+                    if (!interrupted_) Take(object, found);
+                    TellProblems();
+                  });
+  }
+
+  void Take(const std::shared_ptr<const ApplyObject>& object, FileFindings& found) {
+    const ApplyObject& given = *object;
     if (const std::optional<std::string> problem = NamesDisagree(given)) problems_.push_back(*problem);
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
     if (refused_ || !problems_.empty()) return NoteRepeats(given, std::nullopt);
     const DiskSubject subject(given.File);
-    const auto object = std::make_shared<const ApplyObject>(std::move(given));
     PlannedFile file{object->File, PlanKind::Unchanged, nullptr, {}, {}, {}};
-    FileFindings& found = found_;
-    if (WrittenByAnotherWriterNow(object->File)) {
+    if (found.WrittenByAnotherWriter) {
       found = FileFindings();
       file.Kind = PlanKind::Refused;
       file.Refusal = kWrittenByAnotherWriter;
     } else {
       // The look before the turn orders and validates; the plan that is written is made again
       // in the file's turn (PlanInTheTurn), on the file as it is then, its conditions too.
-      InspectFile(object->File, found);
       if (found.Missing) InspectAgainInTurn(object->File, found);
       if (!found.ReadError &&
           !options_.If.HoldFor({object->File, IsUtf8(object->File), found.Held, found.ReadError})) {
@@ -228,7 +255,7 @@ class Planning final : public ApplyInputSink {
   std::unordered_map<std::string, std::size_t> bySpelling_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
-  FileFindings found_;
+  std::optional<ReadPool<std::shared_ptr<const ApplyObject>, FileFindings>> pool_;
 };
 
 int RunApply(ApplyOptions& options) {
@@ -240,7 +267,9 @@ int RunApply(ApplyOptions& options) {
   try {
     InputFile input(options.Input);
     ApplyReadAhead(input, options.Csv ? ReadApplyCsv : ReadApplyInput).HandOver(planning);
+    planning.Finish();
   } catch (const Error& error) {
+    planning.Finish();
     if (planning.Interrupted()) return Interrupted();
     ReportAbout(shown, error.what());
     return kUsageError;

@@ -1,8 +1,6 @@
 #include "cli/BatchRun.h"
 
 #include <optional>
-#include <set>
-#include <string>
 #include <utility>
 
 #include "cli/Interruption.h"
@@ -10,7 +8,6 @@
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
 #include "io/DiskWatch.h"
-#include "io/Paths.h"
 #include "vqf/Batch.h"
 
 namespace belvane::cli {
@@ -52,12 +49,6 @@ class Reporter {
   std::size_t next_ = 0;
   bool anyRefused_ = false;
 };
-
-std::set<std::string> FoldersOf(const std::vector<BatchEntry>& entries) {
-  std::set<std::string> folders;
-  for (const BatchEntry& entry : entries) folders.insert(DirectoryOf(entry.Name));
-  return folders;
-}
 
 int Preview(const std::vector<PlannedFile>& files, const WritingOptions& options, bool everyFile) {
   WriteProgress progress(0, options.Quiet, false);
@@ -145,7 +136,7 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   batch.Waiting = WaitingFor(waitLimit, progress);
   batch.KeepModificationTime = options.KeepModificationTime;
   batch.OneFolderSyncPerRun = true;
-  batch.FoldersAtOnce = JobsForFolders(options.Jobs, FoldersOf(entries));
+  if (!entries.empty()) batch.FoldersAtOnce = JobsFor(options.Jobs, entries.front().Name);
   int failures = 0;
   try {
     failures = WriteBatch(entries, callbacks, batch);

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "cli/FileNaming.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "io/DiskWatch.h"
@@ -22,10 +21,10 @@ class InOrderReading {
   using Step = std::function<void(const std::string&, Result&)>;
 
   // `read` runs on a reader thread, `handOut` on this one, in order. How many files are
-  // read at once is `jobs`, else the default for the folders named (JobsFor), settled when
-  // the first file is added.
-  InOrderReading(const std::optional<std::size_t>& jobs, const FileNaming& naming, Step read, Step handOut)
-      : jobs_(jobs), naming_(naming), read_(std::move(read)), handOut_(std::move(handOut)) {}
+  // read at once is `jobs`, else the default for the first file's folder (JobsFor), settled
+  // when that file is added.
+  InOrderReading(const std::optional<std::size_t>& jobs, Step read, Step handOut)
+      : jobs_(jobs), read_(std::move(read)), handOut_(std::move(handOut)) {}
 
   void Add(const std::string& path) {
     if (!pool_) Start(path);
@@ -39,7 +38,7 @@ class InOrderReading {
 
  private:
   void Start(const std::string& firstFile) {
-    const std::size_t readers = JobsFor(jobs_, naming_, firstFile);
+    const std::size_t readers = JobsFor(jobs_, firstFile);
     // The walk names each file on its own thread; a reader names the file it reads on its.
     Step read = readers == 1 ? read_ : [this](const std::string& path, Result& result) {
       const DiskSubject subject(path);
@@ -49,7 +48,6 @@ class InOrderReading {
   }
 
   const std::optional<std::size_t>& jobs_;
-  const FileNaming& naming_;
   const Step read_;
   const Step handOut_;
   std::optional<ReadPool<std::string, Result>> pool_;

@@ -7,10 +7,7 @@
 
 #include <cstddef>
 #include <optional>
-#include <set>
 #include <string>
-
-#include "cli/FileNaming.h"
 
 namespace belvane::cli {
 
@@ -20,12 +17,9 @@ inline constexpr std::size_t kMostJobs = 32;
 // Adds --jobs=N (1 to kMostJobs) to `command`.
 void AddJobsOption(CLI::App& command, std::optional<std::size_t>& jobs);
 
-// The number given, else the default for the folders the files are in: those of the FILE
-// arguments (a folder itself with -r) and that of `firstFile`, the first file handed out.
-std::size_t JobsFor(const std::optional<std::size_t>& given, const FileNaming& naming,
-                    const std::string& firstFile);
-
-// The number given, else the default for `folders`.
-std::size_t JobsForFolders(const std::optional<std::size_t>& given, const std::set<std::string>& folders);
+// The number given, else the default for the folder of `firstFile`, the first file a command
+// works on. Only that folder is asked: another named file may lie on a disk that does not
+// answer, which the work on that file, in its turn, is to meet and name.
+std::size_t JobsFor(const std::optional<std::size_t>& given, const std::string& firstFile);
 
 }  // namespace belvane::cli

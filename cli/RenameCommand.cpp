@@ -213,7 +213,7 @@ int RunRename(RenameOptions& options) {
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
   if (options.Writing.DryRun && !files.empty()) {
     ReadPool<std::string, Renamer::Look> pool(
-        JobsFor(options.Writing.Jobs, options.Naming, files.front()), Renamer::LookAt,
+        JobsFor(options.Writing.Jobs, files.front()), Renamer::LookAt,
         [&](const std::string& path, Renamer::Look& look) { renamer.Preview(path, look); });
     for (const std::string& path : files) pool.Add(path);
     pool.HandOutAll();

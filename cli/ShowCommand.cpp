@@ -167,7 +167,7 @@ int RunShow(ShowOptions& options) {
     // Said in every form, after what was found, which the data keeps too.
     if (reading.Error) ReportAbout(reading.File, *reading.Error);
   };
-  InOrderReading<FileReading> reading(options.Jobs, options.Naming, ReadForShow, print);
+  InOrderReading<FileReading> reading(options.Jobs, ReadForShow, print);
   const NamingResult named =
       ForEachNamedFile(options.Naming, [&](const std::string& path) { reading.Add(path); });
   reading.Finish();

@@ -271,8 +271,7 @@ int RunWrite(WriteOptions& options) {
         PlanFixedEdits(path, fileEdits, kLookLater, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
-  if (dryRun && !files.empty())
-    LookAsTheWriteWould(files, JobsFor(options.Writing.Jobs, options.Naming, files.front().Path));
+  if (dryRun && !files.empty()) LookAsTheWriteWould(files, JobsFor(options.Writing.Jobs, files.front().Path));
   const int status = RunPlanned(files, options.Writing, *limit, false);
   return status == 0 && named.AnyFailed ? 1 : status;
 }

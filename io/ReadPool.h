@@ -37,13 +37,18 @@ class ReadPool {
   // Adds an item; hands out the oldest first while the pool holds its bound.
   void Add(Item item) {
     if (readers_ == 1) return ReadAndHandOut(item);
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       slots_.push_back(std::make_unique<Slot>(std::move(item), TakeSpare()));
       ++untaken_;
+      // A reader is woken only for a second item waiting: the oldest is read here anyway
+      // when its turn comes first, and a wake for every item would cost more than a read
+      // from the page cache.
       if (untaken_ > 1 && idle_ == 0 && threads_.size() < readers_) StartReader();
+      wake = untaken_ > 1 && idle_ > 0;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
     while (Held() > 2 * readers_) HandOutOldest();
   }
 
@@ -126,7 +131,7 @@ class ReadPool {
     }
     lock.lock();
     slot.Done = true;
-    done_.notify_all();
+    if (waitingForDone_) done_.notify_all();
   }
 
   Slot* FirstUntaken() {
@@ -141,7 +146,9 @@ class ReadPool {
       std::unique_lock<std::mutex> lock(mutex_);
       // The oldest is read here rather than waited for when no reader has taken it yet.
       if (!slots_.front()->Taken) ReadIn(*slots_.front(), lock);
+      waitingForDone_ = true;
       done_.wait(lock, [&] { return slots_.front()->Done; });
+      waitingForDone_ = false;
       slot = std::move(slots_.front());
       slots_.pop_front();
     }
@@ -180,6 +187,7 @@ class ReadPool {
   std::vector<std::thread> threads_;
   std::size_t idle_ = 0;  // readers waiting for an item
   std::size_t untaken_ = 0;
+  bool waitingForDone_ = false;  // the adding thread waits for the oldest
   bool stopping_ = false;
   bool handingOut_ = false;  // touched by the adding thread alone
 };

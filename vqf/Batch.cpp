@@ -319,7 +319,7 @@ int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& cal
   BatchShared shared{entries, paths, options, fileSystem, files, {}};
   if (options.FoldersAtOnce <= 1) return WriteRun(shared, 0, entries.size(), callbacks, options.Waiting);
   return WriteAcrossFolders(
-      paths, options, callbacks, fileSystem,
+      paths, options, callbacks,
       [&shared](std::size_t begin, std::size_t end, const BatchCallbacks& told, const TurnWaiting& waiting) {
         return WriteRun(shared, begin, end, told, waiting);
       });

@@ -29,7 +29,10 @@ struct Run {
   std::thread Thread;
 };
 
-std::vector<std::unique_ptr<Run>> RunsOf(const std::vector<std::string>& paths, FileSystem& fileSystem) {
+// Each run's folder as its paths give it: looking further, through links, would ask the disk
+// of every file before the first is written, and a folder reached under two names is kept
+// to one writer at a time all the same by its turn.
+std::vector<std::unique_ptr<Run>> RunsOf(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<Run>> runs;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i == 0 || DirectoryOf(paths[i]) != DirectoryOf(paths[i - 1])) {
@@ -39,11 +42,6 @@ std::vector<std::unique_ptr<Run>> RunsOf(const std::vector<std::string>& paths, 
     Run& run = *runs.back();
     run.End = i + 1;
     run.Folders.insert(DirectoryOf(paths[i]));
-    try {
-      run.Folders.insert(DirectoryOf(fileSystem.Resolve(paths[i])));
-    } catch (const std::exception&) {
-      // Missing or unreachable: its run will say so, and it reaches no other folder.
-    }
   }
   return runs;
 }
@@ -202,9 +200,9 @@ class AcrossFolders {
 }  // namespace
 
 int WriteAcrossFolders(const std::vector<std::string>& paths, const BatchOptions& options,
-                       const BatchCallbacks& callbacks, FileSystem& fileSystem, const RunWriter& writeRun) {
+                       const BatchCallbacks& callbacks, const RunWriter& writeRun) {
   if (paths.empty()) return 0;
-  AcrossFolders batch(RunsOf(paths, fileSystem), options, callbacks, writeRun);
+  AcrossFolders batch(RunsOf(paths), options, callbacks, writeRun);
   return batch.Write();
 }
 

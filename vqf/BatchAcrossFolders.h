@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "io/FileSystem.h"
 #include "io/WriterTurn.h"
 #include "vqf/Batch.h"
 
@@ -21,12 +20,12 @@ using RunWriter = std::function<int(std::size_t begin, std::size_t end, const Ba
 
 // Cuts `paths` into runs of one folder each (as given: consecutive paths of one folder) and
 // writes up to options.FoldersAtOnce of them at once, each through `writeRun` on a thread of
-// its own. A run starts only once every earlier run that reaches one of its folders (by the
-// folders its files resolve to) has ended. What each run tells, options.Waiting.Notice
-// included, is handed to `callbacks` on this thread, the runs in order. Once cancelled, no
-// further run starts; those started end at their next check, are told of in order, and then
+// its own. A run starts only once every earlier run of its folder, as the paths name it, has
+// ended; a folder named two ways (through a link) still has one writer at a time, its turn. What each run
+// tells, options.Waiting.Notice included, is handed to `callbacks` on this thread, the runs in order. Once
+// cancelled, no further run starts; those started end at their next check, are told of in order, and then
 // Cancelled is raised. Returns how many files failed or were refused.
 int WriteAcrossFolders(const std::vector<std::string>& paths, const BatchOptions& options,
-                       const BatchCallbacks& callbacks, FileSystem& fileSystem, const RunWriter& writeRun);
+                       const BatchCallbacks& callbacks, const RunWriter& writeRun);
 
 }  // namespace belvane
