@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "cli/Base64.h"
-#include "cli/GivenText.h"
 #include "io/Paths.h"
+#include "vqf/GivenText.h"
 
 namespace belvane::cli {
 namespace {

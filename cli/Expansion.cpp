@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "cli/GivenText.h"
 #include "cli/ShowOutput.h"
+#include "vqf/GivenText.h"
 #include "vqf/JoinedList.h"
 
 namespace belvane::cli {

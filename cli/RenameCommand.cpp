@@ -24,6 +24,7 @@
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/NamePattern.h"
+#include "vqf/RenamePreview.h"
 
 namespace belvane::cli {
 namespace {
@@ -39,12 +40,6 @@ struct RenameOptions {
   WritingOptions Writing;
   FileNaming Naming;
 };
-
-// `path` with its name replaced: the folder stays as the path gave it.
-std::string WithName(const std::string& path, const std::string& name) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
-}
 
 // The name `pattern` makes of the tags `file` (open, at 0) holds, for the file at `path`.
 // Raises what reading the tags raises, and the naming rules' refusal, which keeps the name.
@@ -101,9 +96,7 @@ class Renamer {
     static const std::optional<std::string> kNoError;
     passedOver_ = !options_.If.HoldFor({path, IsUtf8(path), held, kNoError});
     if (passedOver_) return std::nullopt;
-    NameOfTags named = NameFromTags(pattern_, held, path);
-    if (named.Name.empty()) throw Error(named.Refusal);
-    chosen_ = std::move(named.Name);
+    chosen_ = NameGivenBy(pattern_, held, path);
     if (*chosen_ == BaseNameOf(path)) return std::nullopt;
     return chosen_;
   }
@@ -130,35 +123,21 @@ class Renamer {
   // A dry run reads the file as the rename would in its turn, and says what the renames would
   // meet, names taken and let go by those before included, as a rename looks only when its
   // turn has come. It writes nothing, so it takes no turn.
-  bool Preview(const std::string& path, const Look& look) {
+  bool Preview(const std::string& path, const Look& ahead) {
     const DiskSubject subject(path);
-    if (look.Failure) return Fail(path, *look.Failure);
-    std::optional<std::string> name;
+    if (ahead.Failure) return Fail(path, *ahead.Failure);
     try {
-      name = NameOfHeld(look.Held, path);
-      if (!name) return passedOver_ || Tell(Outcome::Unchanged, path);
-      const std::string renamed = WithName(path, *name);
-      if (!MayTake(renamed)) return Fail(path, messages::kNameTaken);
-      // Where only a copy renames (FAT), a link or a file of several names is refused.
-      if (const std::optional<std::string> why = WhyRenameRefused(RealFileSystem(), path))
-        return Fail(path, *why);
-      taken_.insert(renamed);
-      freed_.erase(renamed);
-      freed_.insert(path);
-      taken_.erase(path);
-      return Tell(Outcome::WouldRename, path, renamed);
+      // The tags read ahead name it; the look at the names is made in order, here.
+      const PreviewedRename look = preview_.Look(path, [&](File&) { return NameOfHeld(ahead.Held, path); });
+      if (look.Refusal) return Fail(path, *look.Refusal);
+      if (!look.Renamed) return passedOver_ || Tell(Outcome::Unchanged, path);
+      return Tell(Outcome::WouldRename, path, *look.Renamed);
     } catch (const std::exception& error) {
       return Fail(path, ReasonOf(error));
     }
   }
 
  private:
-  // Whether no file, nor a rename before this one, holds the name `renamed`.
-  bool MayTake(const std::string& renamed) {
-    if (taken_.count(renamed) > 0) return false;
-    return freed_.count(renamed) > 0 || !RealFileSystem().LinkStatus(renamed);
-  }
-
   bool Tell(Outcome outcome, const std::string& path, const std::string& renamed) {
     progress_.ReportStatus(outcome, path + " -> " + renamed);
     return true;
@@ -179,8 +158,7 @@ class Renamer {
   const NamePattern& pattern_;
   WriteProgress progress_;
   const TurnWaiting waiting_;
-  std::set<std::string> taken_;
-  std::set<std::string> freed_;
+  RenamePreview preview_{RealFileSystem()};
   // Folders whose turn did not come in time.
   std::set<std::string> timedOut_;
   // The name the last file's tags gave, and whether it failed an --if instead.

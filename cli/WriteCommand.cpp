@@ -12,7 +12,6 @@
 #include "cli/Expansion.h"
 #include "cli/FileNaming.h"
 #include "cli/FolderPositions.h"
-#include "cli/GivenText.h"
 #include "cli/HelpFormat.h"
 #include "cli/Jobs.h"
 #include "cli/Messages.h"
@@ -22,11 +21,13 @@
 #include "cli/WritePlanner.h"
 #include "cli/WritingOptions.h"
 #include "io/FileSystem.h"
+#include "vqf/GivenText.h"
 #include "vqf/HeaderPtrChoice.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Mask.h"
 #include "vqf/NamePattern.h"
 #include "vqf/TagTable.h"
+#include "vqf/TagsFromName.h"
 
 namespace belvane::cli {
 namespace {
@@ -41,7 +42,6 @@ constexpr const char* kTagsFromOption = "--tags-from";
 constexpr const char* kKeysOption = "--keys";
 constexpr const char* kIsNotOneOf = " is not one of ";
 constexpr const char* kIsNoTagsKey = " is no tag's key; the keys are ";
-constexpr const char* kNameDoesNotMatch = "the name does not match ";
 constexpr const char* kNothingToWrite =
     "nothing to write; give a tag as --KEY=TEXT, --drop=KEY, --header-ptr, --from-name or --tags-from "
     "(belvane-cli help write lists them)";
@@ -213,20 +213,6 @@ std::optional<TagEdits> WithCopiedTags(const WriteOptions& options, const TagEdi
   // --header-ptr=default too keeps each file's own.
   if (options.HeaderPtrOption->count() > 0) edits.HeaderPtr = given.HeaderPtr;
   return edits;
-}
-
-// The tags a file's name gives, added to `edits`; why not, when it gives none.
-std::optional<std::string> AddTagsFromName(const NamePattern& pattern, const std::string& patternText,
-                                           const std::string& path, TagEdits& edits) {
-  const auto texts = pattern.Read(StemOf(path));
-  if (!texts) return kNameDoesNotMatch + patternText;
-  for (const auto& [tag, text] : *texts) {
-    std::string refusal;
-    const std::optional<std::string> stored = StoredText(tag, text, refusal);
-    if (!stored) return std::string("%{") + kTagTable[tag].Key + "}: " + refusal;
-    edits.Write(tag, *stored);
-  }
-  return std::nullopt;
 }
 
 int RunWrite(WriteOptions& options) {

@@ -9,9 +9,9 @@
 #include <set>
 #include <utility>
 
-#include "cli/GivenText.h"
 #include "cli/ShowSchema.h"
 #include "io/Paths.h"
+#include "vqf/GivenText.h"
 
 namespace belvane::fuzz {
 namespace {
@@ -279,7 +279,7 @@ class ObjectReading {
 
   std::optional<std::string> Encoded(const std::string& name, const std::string& text) {
     std::string refusal;
-    std::optional<std::string> bytes = cli::ToCodePage(text, refusal);
+    std::optional<std::string> bytes = ToCodePage(text, refusal);
     if (!bytes) Fault(name, refusal);
     return bytes;
   }

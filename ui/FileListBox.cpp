@@ -102,6 +102,24 @@ bool FileListBox::ClickName(const std::string& name) {
   return true;
 }
 
+bool FileListBox::SelectNames(const std::vector<std::string>& names) {
+  std::optional<int> first;
+  QItemSelection selection;
+  for (const std::string& name : names) {
+    const std::optional<int> row = model_->RowOf(name);
+    if (!row) continue;
+    if (!first) first = row;
+    selection.select(model_->index(*row), model_->index(*row));
+  }
+  if (!first) return false;
+  selectionModel()->setCurrentIndex(model_->index(*first), QItemSelectionModel::NoUpdate);
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  scrollTo(model_->index(*first));
+  rowAtLastChange_ = *first;
+  RunInspect();
+  return true;
+}
+
 void FileListBox::mouseReleaseEvent(QMouseEvent* event) {
   RowView::mouseReleaseEvent(event);
   UserActed();

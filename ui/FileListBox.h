@@ -36,6 +36,9 @@ class FileListBox : public RowView<QListView> {
   // Makes `name` the one focused and selected entry and inspects it, as a click on it does.
   // False when it is not listed.
   bool ClickName(const std::string& name);
+  // Selects those of `names` that are listed, the first of them focused and inspected; false
+  // when none is listed.
+  bool SelectNames(const std::vector<std::string>& names);
 
   // Runs the inspection; false when it ended in an error (already shown).
   std::function<bool()> Inspect;

@@ -15,18 +15,22 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "io/FileSystem.h"
+#include "io/WriterTurn.h"
 #include "ui/AllTagsDialog.h"
 #include "ui/Application.h"
+#include "ui/BatchThread.h"
 #include "ui/CommentMemo.h"
 #include "ui/DirectoryListBox.h"
 #include "ui/DriveComboBox.h"
 #include "ui/FileListBox.h"
 #include "ui/InputHold.h"
+#include "ui/NamePreviewDialog.h"
 #include "vqf/BatchUndo.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/Rewrite.h"
@@ -77,6 +81,13 @@ class TForm1 : public QWidget {
   // selected. The dialog is window-modal and goes when it closes.
   AllTagsDialog* OpenAllTags();
   AllTagsDialog* AllTags() const { return allTags_; }
+  // "Tags from names…" and "Rename from tags…" on the selected files: a pattern and the
+  // preview of what it does to each, made by the companion's own rules. The dialog is
+  // window-modal and goes when it closes; none while nothing is selected or a batch runs.
+  // A rename is not undone by "Undo last Write".
+  NamePreviewDialog* OpenTagsFromNames();
+  NamePreviewDialog* OpenRenameFromTags();
+  NamePreviewDialog* NamesDialog() const { return namesDialog_; }
   // "Refresh" (F5): the folder shown read afresh, as a move to it would read it.
   void RefreshFolder();
   // "Undo last Write" (Ctrl+Z in the file list): every file the last batch that replaced any
@@ -195,6 +206,24 @@ class TForm1 : public QWidget {
   // What the five fields show, to give back when "All tags" is cancelled.
   std::vector<QString> FieldTexts() const;
   void ShowInField(const TagField& tag, const QString& text);
+  // Unit1Names.cpp and Unit1Rename.cpp: the dialogs of names and tags and what their OK does.
+  NamePreviewDialog* OpenNamesDialog(const PreviewTexts& texts, QString& remembered, Previewer previewer,
+                                     std::function<void(const std::string& pattern)> carryOut);
+  PatternPreview PreviewTagsFromNames(const std::string& directory, const std::vector<std::string>& names,
+                                      const std::string& pattern);
+  PatternPreview PreviewRenames(const std::string& directory, const std::vector<std::string>& names,
+                                const std::string& pattern);
+  void WriteTagsFromNames(const std::string& directory, const std::vector<std::string>& names,
+                          const std::string& pattern);
+  // Each file renamed in its folder's turn, its name made of the tags read there; then the list
+  // read afresh, the files selected under their names.
+  void RenameFromTags(const std::string& directory, const std::vector<std::string>& names,
+                      const std::string& pattern);
+  // How a file waits for its folder's turn: the bar says for whom, the close button ends it.
+  TurnWaiting WaitingShown(BatchThread& thread, const int& begun, int total);
+  // From the worker: the file `name`, the n-th of `total`, is begun.
+  void FileBegun(BatchThread& thread, const std::string& name, int n, int total);
+  void ShowFailure(const std::string& name, const std::string& reason);
   void ShowWriting(const QString& name);
   void DescribeProgress(const QString& text);
   void ShowProgress(int percent);
@@ -218,8 +247,14 @@ class TForm1 : public QWidget {
   QMenu* fileListMenu_ = nullptr;
   QAction* undoAction_ = nullptr;
   QAction* allTagsAction_ = nullptr;
+  QAction* tagsFromNamesAction_ = nullptr;
+  QAction* renameAction_ = nullptr;
   QAction* refreshAction_ = nullptr;
   QPointer<AllTagsDialog> allTags_;
+  QPointer<NamePreviewDialog> namesDialog_;
+  // The patterns last typed, for this run of the program.
+  QString readingPattern_;
+  QString namingPattern_;
   // For this run of the program only.
   BatchUndo lastWrite_;
 };

@@ -1,10 +1,11 @@
-// The file list's menu: "Undo last Write" (Ctrl+Z), "All tags…" on the selected files and
-// "Refresh" (F5). Room is kept beside "All tags…" for what acts on names and tags together.
+// The file list's menu: "Undo last Write" (Ctrl+Z); "All tags…", "Tags from names…" and
+// "Rename from tags…" on the selected files; and "Refresh" (F5).
 #include <QFileInfo>
 
 #include <set>
 
 #include "io/Paths.h"
+#include "ui/AppliesTo.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
 #include "ui/WindowTexts.h"
@@ -38,10 +39,13 @@ void TForm1::CreateFileListMenu() {
   FileListBox1->addAction(undoAction_);
   connect(undoAction_, &QAction::triggered, this,
           [this] { application_.Guarded([this] { UndoLastWrite(); }); });
-  // "Tags from names…" and "Rename from tags…" go beside "All tags…".
   fileListMenu_->addSeparator();
   allTagsAction_ = fileListMenu_->addAction(QString());
   connect(allTagsAction_, &QAction::triggered, this, [this] { OpenAllTags(); });
+  tagsFromNamesAction_ = fileListMenu_->addAction(QString());
+  connect(tagsFromNamesAction_, &QAction::triggered, this, [this] { OpenTagsFromNames(); });
+  renameAction_ = fileListMenu_->addAction(QString());
+  connect(renameAction_, &QAction::triggered, this, [this] { OpenRenameFromTags(); });
   fileListMenu_->addSeparator();
   refreshAction_ = fileListMenu_->addAction(QString());
   refreshAction_->setShortcut(QKeySequence(Qt::Key_F5));
@@ -62,7 +66,11 @@ void TForm1::UpdateFileListMenu() {
   } else {
     allTagsAction_->setText(Text(texts::kAllTagsOfFiles).arg(selected));
   }
-  allTagsAction_->setEnabled(selected > 0 && !batchRunning_);
+  const QString appliesTo = AppliesTo(FileListBox1->SelectedNames());
+  tagsFromNamesAction_->setText(Text(texts::kTagsFromNames).arg(appliesTo));
+  renameAction_->setText(Text(texts::kRenameFromTags).arg(appliesTo));
+  for (QAction* action : {allTagsAction_, tagsFromNamesAction_, renameAction_})
+    action->setEnabled(selected > 0 && !batchRunning_);
   const std::string& folder = FileListBox1->Directory();
   refreshAction_->setText(
       Text(texts::kRefreshFolder).arg(ReadableText(folder == "/" ? folder : BaseNameOf(folder))));

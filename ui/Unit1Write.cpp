@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/LockTable.h"
+#include "ui/BatchHold.h"
 #include "ui/BatchThread.h"
 #include "ui/TagText.h"
 #include "ui/Unit1.h"
@@ -29,33 +30,6 @@ QString WaitingText(int file, int files, const std::optional<LockHolder>& holder
       .arg(files)
       .arg(ReadableText(DescribeHolder(*holder)));
 }
-
-// Holds the window for the batch: the buttons are off and closing is refused, on every path.
-class BatchHold {
- public:
-  BatchHold(bool& running, std::initializer_list<QPushButton*> buttons)
-      : running_(running), buttons_(buttons) {
-    QWidget* focused = QApplication::focusWidget();
-    for (QPushButton* button : buttons_) {
-      if (button == focused) refocus_ = button;
-      button->setEnabled(false);
-      button->repaint();
-    }
-    running_ = true;
-  }
-  ~BatchHold() {
-    running_ = false;
-    for (QPushButton* button : buttons_) button->setEnabled(true);
-    if (refocus_) refocus_->setFocus();
-  }
-  BatchHold(const BatchHold&) = delete;
-  BatchHold& operator=(const BatchHold&) = delete;
-
- private:
-  bool& running_;
-  std::vector<QPushButton*> buttons_;
-  QPushButton* refocus_ = nullptr;
-};
 
 // Runs its action when it goes, on every path.
 template <class Action>
@@ -92,40 +66,27 @@ void TForm1::WriteEntries(const std::string& directory, const std::vector<BatchE
     BatchHold hold(batchRunning_, {WriteButton, ExitButton});
     UpdateUndoAction();
     writeStage_ = WriteStage::Busy;
-    BatchOptions options;
-    options.Directory = directory;
-    options.Waiting.Taken = [this] { MoveWriteStage(WriteStage::WaitingForTurn, WriteStage::Busy); };
-    options.Waiting.Cancelled = [this] { return writeStage_ == WriteStage::Closing; };
     BatchThread thread;
     // The worker's count of the files begun, for the bar's "file n of N".
     int begun = 0;
     const int total = static_cast<int>(entries.size());
-    options.Waiting.Notice = [&](const std::string&, const std::optional<LockHolder>& holder) {
-      thread.Post([this, n = begun, total, holder] { DescribeProgress(WaitingText(n, total, holder)); });
-    };
+    BatchOptions options;
+    options.Directory = directory;
+    options.Waiting = WaitingShown(thread, begun, total);
     // The worker's own copy of the last value sent, so the bar is asked only for changes.
     std::optional<int> lastPercent;
     BatchCallbacks callbacks;
     callbacks.FileStarted = [&](const std::string& name) {
-      MoveWriteStage(WriteStage::Busy, WriteStage::WaitingForTurn);
       lastPercent.reset();
-      ++begun;
-      thread.Call([&] {
-        ShowWriting(ReadableText(name));
-        DescribeProgress(QString::fromUtf8(texts::kFileOfFiles).arg(begun).arg(total));
-      });
+      FileBegun(thread, name, ++begun, total);
     };
     callbacks.Progress = [&](int percent) {
       if (lastPercent == percent) return;
       lastPercent = percent;
       thread.Post([this, percent] { ShowProgress(percent); });
     };
-    // The sentence is made readable as a whole, its name's bytes with it.
     callbacks.FileFailed = [&](const std::string& name, const std::string& reason, FileAfterFailure) {
-      thread.Call([&] {
-        application_.MessageBox(ReadableText(FailureMessage(name, reason)), QStringLiteral("Error..."),
-                                MessageIcon::Error);
-      });
+      thread.Call([&] { ShowFailure(name, reason); });
     };
     callbacks.FileReplaced = [&undo](const std::string& name, const ReplacedFile& file) {
       undo.Keep(name, file);
@@ -152,6 +113,31 @@ void TForm1::WriteEntries(const std::string& directory, const std::vector<BatchE
     return;
   }
   FileListBox1Change();
+}
+
+TurnWaiting TForm1::WaitingShown(BatchThread& thread, const int& begun, int total) {
+  TurnWaiting waiting;
+  waiting.Taken = [this] { MoveWriteStage(WriteStage::WaitingForTurn, WriteStage::Busy); };
+  waiting.Cancelled = [this] { return writeStage_ == WriteStage::Closing; };
+  waiting.Notice = [this, &thread, &begun, total](const std::string&,
+                                                  const std::optional<LockHolder>& holder) {
+    thread.Post([this, n = begun, total, holder] { DescribeProgress(WaitingText(n, total, holder)); });
+  };
+  return waiting;
+}
+
+void TForm1::FileBegun(BatchThread& thread, const std::string& name, int n, int total) {
+  MoveWriteStage(WriteStage::Busy, WriteStage::WaitingForTurn);
+  thread.Call([&] {
+    ShowWriting(ReadableText(name));
+    DescribeProgress(QString::fromUtf8(texts::kFileOfFiles).arg(n).arg(total));
+  });
+}
+
+// The sentence is made readable as a whole, its name's bytes with it.
+void TForm1::ShowFailure(const std::string& name, const std::string& reason) {
+  application_.MessageBox(ReadableText(FailureMessage(name, reason)), QStringLiteral("Error..."),
+                          MessageIcon::Error);
 }
 
 // What a screen reader and the tooltip say of the bar; nothing between batches.

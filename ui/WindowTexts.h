@@ -1,7 +1,7 @@
 #pragma once
-// What the window's menu, its "All tags" dialog, its progress bar, its drive box without a
-// mount table and its start-up without a display say, each written once. "%1" and "%2" are
-// filled in where they are used.
+// What the window's menu, its "All tags", "Tags from names" and "Rename from tags" dialogs, its
+// progress bar, its drive box without a mount table and its start-up without a display say,
+// each written once. "%1" and "%2" are filled in where they are used.
 namespace belvane::ui::texts {
 
 inline constexpr const char* kUndoNothing = "Undo last Write (nothing to undo)";
@@ -15,6 +15,12 @@ inline constexpr const char* kUndoNotKept =
 inline constexpr const char* kAllTagsOfFile = "All tags of \u201c%1\u201d\u2026";
 inline constexpr const char* kAllTagsOfFiles = "All tags of the %1 selected files\u2026";
 inline constexpr const char* kAllTagsOfNone = "All tags\u2026 (no file selected)";
+// %1: what the item applies to, one of the three below.
+inline constexpr const char* kTagsFromNames = "Tags from names\u2026 (%1)";
+inline constexpr const char* kRenameFromTags = "Rename from tags\u2026 (%1)";
+inline constexpr const char* kAppliesToFile = "\u201c%1\u201d";
+inline constexpr const char* kAppliesToFiles = "%1 files";
+inline constexpr const char* kAppliesToNone = "no file selected";
 inline constexpr const char* kRefreshFolder = "Refresh the folder \u201c%1\u201d";
 
 inline constexpr const char* kAllTagsTitle = "All tags";
@@ -24,6 +30,28 @@ inline constexpr const char* kChangeColumn = "Change";
 inline constexpr const char* kRemoveColumn = "Remove";
 inline constexpr const char* kDifferent = "(different)";
 inline constexpr const char* kWrite = "Write";
+
+// The two dialogs of names and tags. "&" marks a mnemonic.
+inline constexpr const char* kTagsFromNamesTitle = "Tags from names (%1)";
+inline constexpr const char* kRenameFromTagsTitle = "Rename from tags (%1)";
+inline constexpr const char* kReadingPattern = "&Pattern the names are read through:";
+inline constexpr const char* kNamingPattern = "&Pattern the new names are made of:";
+inline constexpr const char* kDefaultPattern = "%{track} - %{title}";
+inline constexpr const char* kFileColumn = "File";
+inline constexpr const char* kTagsColumn = "Tags it gets";
+inline constexpr const char* kNewNameColumn = "New name";
+inline constexpr const char* kMarkColumn = "Note";
+inline constexpr const char* kPreviewTable = "Preview";
+inline constexpr const char* kPatternFault = "What is wrong with the pattern";
+inline constexpr const char* kWriteTags = "Write";
+inline constexpr const char* kRename = "Rename";
+// One tag a name gives: its key, then its text.
+inline constexpr const char* kTagGiven = "%1: %2";
+inline constexpr const char* kTagsJoined = "; ";
+inline constexpr const char* kMarkUnchanged = "unchanged";
+// %1: why, as the companion says it.
+inline constexpr const char* kMarkClash = "clash: %1";
+inline constexpr const char* kMarkRefused = "refused: %1";
 
 inline constexpr const char* kFileOfFiles = "file %1 of %2";
 // %3: "process 4242 of user alice".

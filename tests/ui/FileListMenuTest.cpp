@@ -64,6 +64,8 @@ TEST_F(FileListMenuTest, OpensByMouseMenuKeyAndShiftF10SayingWhatEachItemApplies
   const std::vector<QString> expected{
       QString::fromUtf8("Undo last Write (nothing to undo)"),
       QString::fromUtf8("All tags of the 2 selected files\u2026"),
+      QString::fromUtf8("Tags from names\u2026 (2 files)"),
+      QString::fromUtf8("Rename from tags\u2026 (2 files)"),
       QString::fromUtf8("Refresh the folder \u201c") + folderName + QString::fromUtf8("\u201d")};
   QListView& list = *form->FileListBox1;
   const auto opened = [&](const char* how, const std::function<void()>& open) {

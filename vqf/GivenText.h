@@ -1,12 +1,13 @@
 #pragma once
-// Texts given to the companion, on the command line, in apply's JSON or in a file's name,
-// turned into the bytes a tag stores. (The window's own, ui/TagText.h, goes through Qt.)
+// Texts given as UTF-8 (the companion's options, apply's JSON, a file's name read through a
+// name pattern) turned into the bytes a tag stores. (The window's fields, ui/TagText.h, go
+// through Qt.)
 #include <optional>
 #include <string>
 
 #include "vqf/TagTable.h"
 
-namespace belvane::cli {
+namespace belvane {
 
 // `utf8` in the tags' code page; nothing when it cannot be, with `refusal` saying why and
 // naming the character at fault:
@@ -19,4 +20,4 @@ std::optional<std::string> ToCodePage(std::string&& utf8, std::string& refusal);
 // window's memo stores them.
 std::optional<std::string> StoredText(TagIndex tag, const std::string& utf8, std::string& refusal);
 
-}  // namespace belvane::cli
+}  // namespace belvane

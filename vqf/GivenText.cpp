@@ -1,4 +1,4 @@
-#include "cli/GivenText.h"
+#include "vqf/GivenText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "vqf/CodePage.h"
 #include "vqf/LineBreaks.h"
 
-namespace belvane::cli {
+namespace belvane {
 namespace {
 
 constexpr const char* kNotUtf8 = "the text is not valid UTF-8 at its byte ";
@@ -49,4 +49,4 @@ std::optional<std::string> StoredText(TagIndex tag, const std::string& utf8, std
   return ToCodePage(comment ? WithLineBreaks(utf8, "\r\n") : utf8, refusal);
 }
 
-}  // namespace belvane::cli
+}  // namespace belvane
