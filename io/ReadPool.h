@@ -5,6 +5,7 @@
 // N items are held at once, so memory is bounded by the pool, not by how many items there
 // are. With one reader no thread is started: each item is read and handed out as it is
 // added, exactly as a plain loop would.
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -42,11 +43,11 @@ class ReadPool {
       const std::lock_guard<std::mutex> lock(mutex_);
       slots_.push_back(std::make_unique<Slot>(std::move(item), TakeSpare()));
       ++untaken_;
-      // A reader is woken only for a second item waiting: the oldest is read here anyway
-      // when its turn comes first, and a wake for every item would cost more than a read
-      // from the page cache.
       if (untaken_ > 1 && idle_ == 0 && threads_.size() < readers_) StartReader();
-      wake = untaken_ > 1 && idle_ > 0;
+      // An idle reader is woken only once a few items wait, and then takes them one after
+      // another: a wake for every item cost more than a read from the page cache, and the
+      // oldest is read here anyway when its turn comes first.
+      wake = idle_ > 0 && untaken_ >= std::min(kWakeAt, readers_);
     }
     if (wake) wake_.notify_one();
     while (Held() > 2 * readers_) HandOutOldest();
@@ -174,6 +175,8 @@ class ReadPool {
     wake_.notify_all();
     for (std::thread& thread : threads_) thread.join();
   }
+
+  static constexpr std::size_t kWakeAt = 8;
 
   const std::size_t readers_;
   const Read read_;
