@@ -26,16 +26,8 @@ constexpr const char* kCli = BELVANE_CLI_PATH;
 // The user every run of the comparison is, so an unreadable file is refused by the system.
 constexpr unsigned kUser = 2003;
 
-std::string FullSong(const std::string& title) {
-  return VqfBuilder()
-      .Comm(1, 96, 44)
-      .Add("NAME", title)
-      .Add("AUTH", "Someone")
-      .Add("ALBM", "An album")
-      .Add("COMT", "First line\r\nsecond line")
-      .Data(PatternBytes(64), 64)
-      .Build();
-}
+// A song with every kind of tag the walk reads.
+std::string FullSong(const std::string& title) { return SampleVqf(title, 64); }
 
 std::string BareSong() { return VqfBuilder().Comm(1, 96, 44).Data(PatternBytes(64), 64).Build(); }
 
