@@ -6,10 +6,12 @@
 
 namespace belvane::cli {
 
-void AddJobsOption(CLI::App& command, std::optional<std::size_t>& jobs) {
+void AddJobsOption(CLI::App& command, std::optional<std::size_t>& jobs, bool writesFolders) {
   command
       .add_option("--jobs", jobs,
-                  "Look at N files, and write N folders, at once (default 16; 1 on removable FAT).")
+                  writesFolders
+                      ? "Look at N files, and write N folders, at once (default 16; 1 on removable FAT)."
+                      : "Look at N files at once (default 16; 1 on removable FAT).")
       ->type_name("N")
       ->check(CLI::Range(std::size_t{1}, kMostJobs));
 }

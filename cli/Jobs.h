@@ -14,8 +14,9 @@ namespace belvane::cli {
 inline constexpr std::size_t kDefaultJobs = 16;
 inline constexpr std::size_t kMostJobs = 32;
 
-// Adds --jobs=N (1 to kMostJobs) to `command`.
-void AddJobsOption(CLI::App& command, std::optional<std::size_t>& jobs);
+// Adds --jobs=N (1 to kMostJobs) to `command`; its help names the folders written at once
+// where `writesFolders`.
+void AddJobsOption(CLI::App& command, std::optional<std::size_t>& jobs, bool writesFolders);
 
 // The number given, else the default for the folder of `firstFile`, the first file a command
 // works on. Only that folder is asked: another named file may lie on a disk that does not

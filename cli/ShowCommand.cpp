@@ -200,7 +200,7 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
               "Print TEMPLATE for each file, each %{key} replaced; \\t and \\n as tab and line break.")
           ->type_name("TEMPLATE");
   options->If.AddOption(*show);
-  AddJobsOption(*show, options->Jobs);
+  AddJobsOption(*show, options->Jobs, false);
   const std::vector<CLI::Option*> forms{json, jsonLines, csv, table, format};
   for (CLI::Option* form : forms)
     for (CLI::Option* other : forms)
