@@ -28,6 +28,7 @@
 #include "cli/WritingOptions.h"
 #include "io/DiskWatch.h"
 #include "io/FileSystem.h"
+#include "io/GivenPath.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
 #include "io/ReadPool.h"
@@ -67,7 +68,7 @@ struct FileFindings {
 // Opens the file once, as show opens it, and reads its header into `found`; the identity
 // comes from the open's own look at the file, so a file costs apply no more system calls
 // than show.
-void InspectFile(const std::string& path, FileFindings& found) {
+void InspectFile(const Place& path, FileFindings& found) {
   found.Held.Clear();
   found.ReadError.reset();
   found.Identity.reset();
@@ -89,12 +90,28 @@ void InspectFile(const std::string& path, FileFindings& found) {
   }
 }
 
+// An object handed to the pool, with where its name leads (reached in the input's order,
+// since the folders reached serve again), or why it leads nowhere.
+struct ObjectAhead {
+  std::shared_ptr<const ApplyObject> Object;
+  std::optional<Place> At;
+  std::string Unreached;
+};
+
 // The look at an object's file that may be made ahead of its turn, on a reader of the pool:
 // it decides nothing, and is used only if the object's turn still wants it.
-void LookAhead(const std::shared_ptr<const ApplyObject>& object, FileFindings& found) {
-  const DiskSubject subject(object->File);
-  found.WrittenByAnotherWriter = WrittenByAnotherWriterNow(object->File);
-  if (!found.WrittenByAnotherWriter) InspectFile(object->File, found);
+void LookAhead(const ObjectAhead& ahead, FileFindings& found) {
+  const DiskSubject subject(ahead.Object->File);
+  found.WrittenByAnotherWriter = false;
+  if (!ahead.At) {
+    found.Held.Clear();
+    found.ReadError = ahead.Unreached;
+    found.Identity.reset();
+    found.Missing = false;
+    return;
+  }
+  found.WrittenByAnotherWriter = WrittenByAnotherWriterNow(*ahead.At);
+  if (!found.WrittenByAnotherWriter) InspectFile(*ahead.At, found);
 }
 
 // Which file `path` leads to now; nothing when it leads to none that can be opened.
@@ -128,7 +145,9 @@ class Planning final : public ApplyInputSink {
 
   void Object(ApplyObject&& object) override {
     if (!pool_) StartPool(object.File);
-    pool_->Add(std::make_shared<const ApplyObject>(std::move(object)));
+    ObjectAhead ahead{std::make_shared<const ApplyObject>(std::move(object)), std::nullopt, {}};
+    ahead.At = Reached(ahead.Object->File, ahead.Unreached);
+    pool_->Add(std::move(ahead));
   }
   void Problem(std::string&& problem) override {
     // Told after the objects before it.
@@ -160,14 +179,14 @@ class Planning final : public ApplyInputSink {
   // The objects' files are looked at up to --jobs at once, and each object taken in its turn.
   void StartPool(const std::string& firstFile) {
     const std::size_t jobs = JobsFor(options_.Writing.Jobs, firstFile);
-    pool_.emplace(jobs, LookAhead,
-                  [this](const std::shared_ptr<const ApplyObject>& object, FileFindings& found) {
-                    if (!interrupted_) Take(object, found);
-                    TellProblems();
-                  });
+    pool_.emplace(jobs, LookAhead, [this](const ObjectAhead& ahead, FileFindings& found) {
+      if (!interrupted_) Take(ahead, found);
+      TellProblems();
+    });
   }
 
-  void Take(const std::shared_ptr<const ApplyObject>& object, FileFindings& found) {
+  void Take(const ObjectAhead& ahead, FileFindings& found) {
+    const std::shared_ptr<const ApplyObject>& object = ahead.Object;
     const ApplyObject& given = *object;
     if (const std::optional<std::string> problem = NamesDisagree(given)) problems_.push_back(*problem);
     // Once the input is refused no file is looked at; a file named twice is still found, by
@@ -175,14 +194,15 @@ class Planning final : public ApplyInputSink {
     if (refused_ || !problems_.empty()) return NoteRepeats(given, std::nullopt);
     const DiskSubject subject(given.File);
     PlannedFile file{object->File, PlanKind::Unchanged, nullptr, {}, {}, {}};
-    if (found.WrittenByAnotherWriter) {
+    file.At = ahead.At;
+    if (file.At && found.WrittenByAnotherWriter) {
       found = FileFindings();
       file.Kind = PlanKind::Refused;
       file.Refusal = kWrittenByAnotherWriter;
     } else {
       // The look before the turn orders and validates; the plan that is written is made again
       // in the file's turn (PlanInTheTurn), on the file as it is then, its conditions too.
-      if (found.Missing) InspectAgainInTurn(object->File, found);
+      if (found.Missing) InspectAgainInTurn(*file.At, found);
       if (!found.ReadError &&
           !options_.If.HoldFor({object->File, IsUtf8(object->File), found.Held, found.ReadError})) {
         file.Kind = PlanKind::PassedOver;
@@ -198,14 +218,25 @@ class Planning final : public ApplyInputSink {
     files_.push_back(std::move(file));
   }
 
+  // Where the input's name for a file leads, through links only root or this user made;
+  // nothing, with why in `why`, where it cannot be reached.
+  std::optional<Place> Reached(const std::string& path, std::string& why) {
+    try {
+      return given_.Reach(path);
+    } catch (const Error& error) {
+      why = error.what();
+      return std::nullopt;
+    }
+  }
+
   // A file being replaced shows as missing for a moment on some file systems (ntfs-3g), so
   // one found missing is inspected once more in its folder's turn, when no writer is in the
   // middle of it.
-  void InspectAgainInTurn(const std::string& path, FileFindings& found) {
+  void InspectAgainInTurn(const Place& path, FileFindings& found) {
     Interruption interruption;
     std::optional<std::string> firstFound = std::move(found.ReadError);
     try {
-      WriterTurn turn(RealFileSystem(), DirectoryOf(path), WaitingFor(limit_, progress_));
+      WriterTurn turn(RealFileSystem(), FolderOf(path), WaitingFor(limit_, progress_));
       return InspectFile(path, found);
     } catch (const Cancelled&) {
       interrupted_ = true;
@@ -255,7 +286,8 @@ class Planning final : public ApplyInputSink {
   std::unordered_map<std::string, std::size_t> bySpelling_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
-  std::optional<ReadPool<std::shared_ptr<const ApplyObject>, FileFindings>> pool_;
+  GivenPaths given_;
+  std::optional<ReadPool<ObjectAhead, FileFindings>> pool_;
 };
 
 int RunApply(ApplyOptions& options) {

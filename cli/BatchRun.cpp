@@ -70,7 +70,7 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   if (options.DryRun) return Preview(files, options, everyFile);
   std::vector<BatchEntry> entries;
   for (const PlannedFile& file : files)
-    if (file.Kind == PlanKind::Write) entries.push_back({file.Path, file.Edits, file.Plan});
+    if (file.Kind == PlanKind::Write) entries.push_back({file.Path, file.Edits, file.Plan, nullptr, file.At});
 
   WriteProgress progress(entries.size(), options.Quiet, true);
   Reporter reporter(files, progress, everyFile);

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
-#include <unordered_set>
 
 #include "cli/InputFile.h"
 #include "cli/Messages.h"
-#include "io/Directories.h"
 #include "io/DiskWatch.h"
+#include "io/Folder.h"
 #include "io/IoError.h"
+#include "io/Mounts.h"
 #include "io/Paths.h"
 #include "io/TemporaryName.h"
 #include "order/NameOrder.h"
@@ -43,16 +43,18 @@ bool LookedAt(const std::string& path, struct stat& info) {
 
 class FolderWalk {
  public:
-  FolderWalk(FileSystem& fileSystem, const std::function<void(const std::string&)>& each)
-      : fileSystem_(fileSystem), each_(each) {}
+  // `remembersEveryFolder`: a folder may be reached by two names (see FirstVisit).
+  FolderWalk(FileSystem& fileSystem, const std::function<void(const NamedFile&)>& each,
+             bool remembersEveryFolder)
+      : fileSystem_(fileSystem), each_(each), remembersEveryFolder_(remembersEveryFolder) {}
 
   void Name(const std::string& path, bool recursive) {
     const DiskSubject subject(path);
     struct stat info {};
     // A link named by the user is followed: it is the user's choice of folder.
-    if (!recursive || !LookedAt(path, info) || !S_ISDIR(info.st_mode)) return each_(path);
+    if (!recursive || !LookedAt(path, info) || !S_ISDIR(info.st_mode)) return each_({path, Place(path)});
     try {
-      Walk({path, fileSystem_.Resolve(path), FileIdentity{info.st_dev, info.st_ino}});
+      Walk(Folder::OpenNamed(path));
     } catch (const Error& error) {
       Failed(path, error);
     }
@@ -61,70 +63,79 @@ class FolderWalk {
   bool AnyFailed() const { return anyFailed_; }
 
  private:
-  struct Folder {
-    std::string Path;      // as it will be handed out
-    std::string Resolved;  // with no link and no "..", to know a file met twice
-    FileIdentity Identity;
+  // A folder being walked: its sub-folders in the window's order, and the next one to walk.
+  struct Level {
+    FolderPtr Walked;
+    std::vector<std::string> Subfolders;
+    std::size_t Next = 0;
   };
 
-  // Depth first without recursion, so no depth of folders can exhaust the stack.
-  void Walk(Folder root) {
-    std::vector<Folder> pending;
-    pending.push_back(std::move(root));
-    while (!pending.empty()) {
-      const Folder folder = std::move(pending.back());
-      pending.pop_back();
-      if (!visited_.insert(folder.Identity).second) continue;
-      std::vector<Folder> subfolders = TakeFolder(folder);
-      std::move(subfolders.rbegin(), subfolders.rend(), std::back_inserter(pending));
+  // Depth first without recursion, so no depth of folders can exhaust the stack; a folder is
+  // held open only while sub-folders of it are still to be opened.
+  void Walk(FolderPtr root) {
+    std::vector<Level> levels;
+    Enter(std::move(root), levels);
+    while (!levels.empty()) {
+      Level& level = levels.back();
+      if (level.Next == level.Subfolders.size()) {
+        level.Walked->Close();
+        onTheWay_.erase(level.Walked->Identity());
+        levels.pop_back();
+        continue;
+      }
+      FolderPtr subfolder = OpenSubfolder(level.Walked, level.Subfolders[level.Next++]);
+      if (level.Next == level.Subfolders.size()) level.Walked->Close();
+      if (subfolder) Enter(std::move(subfolder), levels);
     }
   }
 
-  // Hands out the folder's files and returns its sub-folders, both in the window's order.
-  std::vector<Folder> TakeFolder(const Folder& folder) {
-    const DiskSubject subject(folder.Path);
+  // Hands out the folder's files in the window's order and adds it as a level, unless it was
+  // walked already.
+  void Enter(FolderPtr folder, std::vector<Level>& levels) {
+    if (!FirstVisit(*folder)) return;
+    const DiskSubject subject(folder->Path());
     FolderListing listing;
     try {
-      listing = ListFolder(folder.Path, kWalkListing, fileSystem_);
+      listing = ListFolder(Place(folder, std::string()), kWalkListing, fileSystem_);
     } catch (const Error& error) {
-      Failed(folder.Path, error);
-      return {};
+      Failed(folder->Path(), error);
+      return;
     }
-    std::vector<std::string>& files = listing.VqfFiles;
-    std::vector<std::string>& folders = listing.Subfolders;
-    SortNames(files);
-    for (const std::string& name : files) TakeFile(folder, name, listing.LinkedVqfFiles.count(name) > 0);
-    SortNames(folders);
-    std::vector<Folder> subfolders;
-    for (const std::string& name : folders) {
-      const std::string path = JoinPath(folder.Path, name);
-      try {
-        // Looked at again, so a folder replaced by a link meanwhile is not followed either.
-        const std::optional<FileStatus> status = fileSystem_.LinkStatus(path);
-        if (status && status->Type == FileStatus::Kind::Directory)
-          subfolders.push_back({path, JoinPath(folder.Resolved, name), status->Identity});
-      } catch (const Error& error) {
-        Failed(path, error);
-      }
+    SortNames(listing.VqfFiles);
+    for (std::string& name : listing.VqfFiles) {
+      const NamedFile file{JoinPath(folder->Path(), name), Place(folder, std::move(name))};
+      const DiskSubject fileSubject(file.Path);
+      each_(file);
     }
-    return subfolders;
+    SortNames(listing.Subfolders);
+    onTheWay_.insert(folder->Identity());
+    levels.push_back({std::move(folder), std::move(listing.Subfolders), 0});
   }
 
-  // A file met twice, through a link to it or as a link's target, is handed out the first
-  // time only, so a write never writes it twice and apply is never given it twice.
-  void TakeFile(const Folder& folder, const std::string& name, bool linked) {
-    const std::string path = JoinPath(folder.Path, name);
-    std::string resolved = JoinPath(folder.Resolved, name);
-    if (linked) {
-      try {
-        resolved = fileSystem_.Resolve(path);
-      } catch (const Error&) {
-        // Gone meanwhile: the reading of the file will say so.
-      }
+  // Following no link, the walk comes to a folder it walked before only through a folder
+  // mounted inside itself, which leads back to one on the way down to it; a file system
+  // mounted at a second place; or a folder named again. The folders on the way down are
+  // always at hand, so the walk's memory grows with the tree's depth; every folder walked is
+  // remembered only where one of the other two can happen.
+  bool FirstVisit(const Folder& folder) {
+    if (onTheWay_.count(folder.Identity()) > 0) return false;
+    return !remembersEveryFolder_ || visited_.insert(folder.Identity()).second;
+  }
+
+  // Nothing when it cannot be walked.
+  FolderPtr OpenSubfolder(const FolderPtr& parent, const std::string& name) {
+    const std::string path = JoinPath(parent->Path(), name);
+    try {
+      return Folder::OpenWithin(parent, name);
+    } catch (const SystemError& error) {
+      // Gone since the listing, or now a link or a file: passed over, as the listing would
+      // have passed over it.
+      const int number = error.Number();
+      if (number != ENOENT && number != ELOOP && number != ENOTDIR) Failed(path, error);
+    } catch (const Error& error) {
+      Failed(path, error);
     }
-    if (!taken_.insert(std::move(resolved)).second) return;
-    const DiskSubject subject(path);
-    each_(path);
+    return nullptr;
   }
 
   void Failed(const std::string& path, const Error& error) {
@@ -133,9 +144,11 @@ class FolderWalk {
   }
 
   FileSystem& fileSystem_;
-  const std::function<void(const std::string&)>& each_;
+  const std::function<void(const NamedFile&)>& each_;
+  const bool remembersEveryFolder_;
+  // The folders of the current depth, and where remembersEveryFolder_, every one walked.
+  std::set<FileIdentity> onTheWay_;
   std::set<FileIdentity> visited_;
-  std::unordered_set<std::string> taken_;
   bool anyFailed_ = false;
 };
 
@@ -158,7 +171,7 @@ void RequireSomeFile(const FileNaming& naming) {
   if (naming.Arguments.empty() && !naming.FilesFrom) throw CLI::RequiredError("FILE or --files-from");
 }
 
-NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
+NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const NamedFile&)>& each,
                               FileSystem& fileSystem) {
   NamingResult result;
   std::vector<std::string> listed;
@@ -172,7 +185,8 @@ NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void
       return result;
     }
   }
-  FolderWalk walk(fileSystem, each);
+  const bool namedAgainMayBe = naming.Arguments.size() + listed.size() > 1;
+  FolderWalk walk(fileSystem, each, naming.Recursive && (namedAgainMayBe || SomeFileSystemMountedTwice()));
   for (const std::string& name : naming.Arguments) walk.Name(name, naming.Recursive);
   for (const std::string& name : listed) walk.Name(name, naming.Recursive);
   result.AnyFailed = walk.AnyFailed();

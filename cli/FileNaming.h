@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "io/FileSystem.h"
+#include "io/Place.h"
 #include "io/TemporaryFileGuard.h"
 #include "io/TemporaryName.h"
 #include "vqf/FolderListing.h"
 
 namespace belvane::cli {
 
-// The walk's listing: linked folders passed over, the writers' files left out.
+// The walk's listing: no symbolic link followed, the writers' files left out.
 inline constexpr ListingChoices kWalkListing{false, IsWritersTemporaryName};
 
 struct FileNaming {
@@ -36,6 +37,15 @@ void AddFileNaming(CLI::App& command, FileNaming& naming, const std::string& fil
 // subcommand's callback, which the parser runs within its parse.
 void RequireSomeFile(const FileNaming& naming);
 
+// One file a subcommand is handed.
+struct NamedFile {
+  // As it is shown: the name as given, or a walked folder's path and the file's name.
+  std::string Path;
+  // Where it is reached: the name as given, its symbolic links followed; or, for a file a walk
+  // met, its name in the folder the walk opened, never followed where it is a link.
+  Place At;
+};
+
 struct NamingResult {
   // A folder could not be walked; each was reported on standard error as it was met.
   bool AnyFailed = false;
@@ -48,11 +58,14 @@ struct NamingResult {
 // as it refuses anything that is not a regular file). With -r a name that is a folder, or a
 // symbolic link to one, is walked instead: its VQF files as the window's listing takes them
 // (vqf/FolderListing.h) and in its order, then each sub-folder in that order, walked the same
-// way, but for the walk's two choices: a symbolic link to a folder is not followed, and the
-// files the writers write through (IsWritersTemporaryName) are left out. A folder reached
-// twice is walked once, and a file reached twice (through a symbolic link to it) is handed
-// out where it is first met. The list is read whole before the first file is handed out.
-NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const std::string&)>& each,
+// way, but for the walk's two choices: no symbolic link met in a walk is followed, to a folder
+// or to a file, and the files the writers write through (IsWritersTemporaryName) are left out.
+// Each folder is opened relative to the one it was listed in, never through a link, and each
+// file handed out is a name in its open folder (NamedFile::At), so a folder swapped for a link
+// meanwhile leads nothing outside the tree. Only the folders of the walk's current depth stay
+// open (Folder). A folder reached twice is walked once. The list is read whole before the
+// first file is handed out.
+NamingResult ForEachNamedFile(const FileNaming& naming, const std::function<void(const NamedFile&)>& each,
                               FileSystem& fileSystem = RealFileSystem());
 
 // Said of a writer's temporary file while another writer's turn in its folder is going on

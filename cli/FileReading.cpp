@@ -9,18 +9,18 @@
 
 namespace belvane::cli {
 
-void ReadForShow(const std::string& path, FileReading& reading) {
-  reading.File = path;
-  reading.FileIsUtf8 = IsUtf8(path);
+void ReadForShow(const NamedFile& file, FileReading& reading) {
+  reading.File = file.Path;
+  reading.FileIsUtf8 = IsUtf8(file.Path);
   reading.Summary.Clear();
   reading.Error.reset();
-  const TemporaryFileGuard guard(path);
+  const TemporaryFileGuard guard(file.At);
   if (guard.HeldByAnotherWriter()) {
     reading.Error = std::string(kWrittenByAnotherWriter);
     return;
   }
   try {
-    InspectHeader(path, reading.Summary);
+    InspectHeader(file.At, reading.Summary);
   } catch (const std::exception& error) {
     reading.Error = ReasonOf(error);
   }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/FileNaming.h"
 #include "cli/ShowSchema.h"
 #include "vqf/HeaderSummary.h"
 
@@ -17,8 +18,9 @@ struct FileReading {
   ShownFile Shown() const { return {File, FileIsUtf8, Summary, Error}; }
 };
 
-// Reads the file's header; a failure is kept in Error with what was read before it.
-void ReadForShow(const std::string& path, FileReading& reading);
+// Reads the file's header where `file` is reached; a failure is kept in Error with what was
+// read before it.
+void ReadForShow(const NamedFile& file, FileReading& reading);
 
 // What is left of a reading whose tags there is no room to show: its name and why, its
 // tags' memory given back.

@@ -3,13 +3,12 @@
 #include <vector>
 
 #include "cli/FileNaming.h"
-#include "io/Paths.h"
 #include "order/NameOrder.h"
 
 namespace belvane::cli {
 
-std::optional<std::size_t> FolderPositions::Of(const std::string& path) {
-  const std::string folder = DirectoryOf(path);
+std::optional<std::size_t> FolderPositions::Of(const Place& file) {
+  const Place folder = FolderOf(file);
   auto listed = folders_.find(folder);
   if (listed == folders_.end()) {
     std::vector<std::string> names = ListFolder(folder, kWalkListing, RealFileSystem()).VqfFiles;
@@ -18,7 +17,7 @@ std::optional<std::size_t> FolderPositions::Of(const std::string& path) {
     for (std::size_t i = 0; i < names.size(); ++i) positions.emplace(names[i], i + 1);
     listed = folders_.emplace(folder, std::move(positions)).first;
   }
-  const auto found = listed->second.find(BaseNameOf(path));
+  const auto found = listed->second.find(NameOf(file));
   if (found == listed->second.end()) return std::nullopt;
   return found->second;
 }

@@ -8,17 +8,19 @@
 #include <string>
 #include <unordered_map>
 
+#include "io/Place.h"
+
 namespace belvane::cli {
 
 class FolderPositions {
  public:
-  // The position of the file at `path`; nothing for a name the walk would not take there (a
-  // hidden one, one without the .vqf ending, a writer's temporary file). Each folder is
-  // listed once; raises what listing it raises.
-  std::optional<std::size_t> Of(const std::string& path);
+  // The position of the file `file` reaches; nothing for a name the walk would not take there
+  // (a hidden one, one without the .vqf ending, a writer's temporary file). Each folder is
+  // listed once, through the folder the file was reached in; raises what listing it raises.
+  std::optional<std::size_t> Of(const Place& file);
 
  private:
-  std::map<std::string, std::unordered_map<std::string, std::size_t>> folders_;
+  std::map<Place, std::unordered_map<std::string, std::size_t>> folders_;
 };
 
 }  // namespace belvane::cli

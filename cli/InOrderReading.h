@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/FileNaming.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "io/DiskWatch.h"
@@ -18,7 +19,7 @@ namespace belvane::cli {
 template <typename Result>
 class InOrderReading {
  public:
-  using Step = std::function<void(const std::string&, Result&)>;
+  using Step = std::function<void(const NamedFile&, Result&)>;
 
   // `read` runs on a reader thread, `handOut` on this one, in order. How many files are
   // read at once is `jobs`, else the default for the first file's folder (JobsFor), settled
@@ -26,9 +27,9 @@ class InOrderReading {
   InOrderReading(const std::optional<std::size_t>& jobs, Step read, Step handOut)
       : jobs_(jobs), read_(std::move(read)), handOut_(std::move(handOut)) {}
 
-  void Add(const std::string& path) {
-    if (!pool_) Start(path);
-    pool_->Add(path);
+  void Add(const NamedFile& file) {
+    if (!pool_) Start(file);
+    pool_->Add(file);
   }
 
   // Hands out every file added and not yet handed out.
@@ -37,12 +38,12 @@ class InOrderReading {
   }
 
  private:
-  void Start(const std::string& firstFile) {
-    const std::size_t readers = JobsFor(jobs_, firstFile);
+  void Start(const NamedFile& firstFile) {
+    const std::size_t readers = JobsFor(jobs_, firstFile.Path);
     // The walk names each file on its own thread; a reader names the file it reads on its.
-    Step read = readers == 1 ? read_ : [this](const std::string& path, Result& result) {
-      const DiskSubject subject(path);
-      read_(path, result);
+    Step read = readers == 1 ? read_ : [this](const NamedFile& file, Result& result) {
+      const DiskSubject subject(file.Path);
+      read_(file, result);
     };
     pool_.emplace(readers, std::move(read), handOut_);
   }
@@ -50,7 +51,7 @@ class InOrderReading {
   const std::optional<std::size_t>& jobs_;
   const Step read_;
   const Step handOut_;
-  std::optional<ReadPool<std::string, Result>> pool_;
+  std::optional<ReadPool<NamedFile, Result>> pool_;
   const BeforeEachMessage before_{[this] { Finish(); }};
 };
 

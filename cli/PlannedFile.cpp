@@ -50,7 +50,7 @@ HeaderSummary AsShown(File& source) {
 
 void Look(PlannedFile& file) {
   FileSystem& fileSystem = RealFileSystem();
-  const std::string target = fileSystem.Resolve(file.Path);
+  const Place target = WrittenPlace(fileSystem, file.At.value_or(Place(file.Path)));
   const DiskFilePtr source = fileSystem.OpenReadWrite(target);
   const FileStatus opened = source->Status();
   RequireReplaceableSource(opened);
@@ -61,7 +61,7 @@ void Look(PlannedFile& file) {
     file.Kind = PlanKind::Unchanged;
     return source->Close();
   }
-  const std::string directory = DirectoryOf(target);
+  const Place directory = FolderOf(target);
   RequireFolderWritable(directory);
   const FileStatus shown = NewFileOwnership(directory, opened);
   RequireOwnerKeepable(shown, opened, [&] { return MayGiveFile(shown, opened.Owner, opened.Group); });
@@ -71,14 +71,12 @@ void Look(PlannedFile& file) {
 
 }  // namespace
 
-bool WrittenByAnotherWriterNow(const std::string& path) {
-  return TemporaryFileGuard(path).HeldByAnotherWriter();
-}
+bool WrittenByAnotherWriterNow(const Place& file) { return TemporaryFileGuard(file).HeldByAnotherWriter(); }
 
-PlannedFile PlanFixedEdits(const std::string& path, std::shared_ptr<const TagEdits> edits, bool dryRun,
+PlannedFile PlanFixedEdits(const NamedFile& named, std::shared_ptr<const TagEdits> edits, bool dryRun,
                            FilePlanner planner) {
-  PlannedFile file{path, PlanKind::Write, std::move(edits), std::move(planner), {}, {}};
-  if (WrittenByAnotherWriterNow(path)) {
+  PlannedFile file{named.Path, PlanKind::Write, std::move(edits), std::move(planner), {}, {}, named.At};
+  if (WrittenByAnotherWriterNow(named.At)) {
     file.Kind = PlanKind::Refused;
     file.Refusal = kWrittenByAnotherWriter;
   } else if (dryRun) {

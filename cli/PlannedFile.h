@@ -2,11 +2,14 @@
 // One file of a writing command, as looking at it found it: what the batch is to do with it.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/EditPreview.h"
+#include "cli/FileNaming.h"
 #include "io/File.h"
+#include "io/Place.h"
 #include "vqf/Batch.h"
 #include "vqf/HeaderSummary.h"
 #include "vqf/TagEdits.h"
@@ -29,18 +32,21 @@ struct PlannedFile {
   std::string Refusal;
   // In a dry run, the keys show would print otherwise once it is written.
   std::vector<TagChange> Changes;
+  // Where it is reached, when not by Path as given: a name in a folder held open (a walk's,
+  // or one apply reached its input's name through).
+  std::optional<Place> At = std::nullopt;
 };
 
 // A file that `edits` are to be written into, as `write` plans it (through `planner`, when
 // given, in the file's turn): refused at once where another writer writes through it now (a
 // writer's temporary file named by the user), and in a dry run looked at as the write would
 // look at it (LookAsTheWriteWould).
-PlannedFile PlanFixedEdits(const std::string& path, std::shared_ptr<const TagEdits> edits, bool dryRun,
+PlannedFile PlanFixedEdits(const NamedFile& named, std::shared_ptr<const TagEdits> edits, bool dryRun,
                            FilePlanner planner = {});
 
-// Whether `path` names a writer's temporary file that another writer is writing through now
+// Whether `file` is a writer's temporary file that another writer is writing through now
 // (TemporaryFileGuard): such a file is half a song, and is refused.
-bool WrittenByAnotherWriterNow(const std::string& path);
+bool WrittenByAnotherWriterNow(const Place& file);
 
 // A dry run's look at a file planned to be written (its Edits or its Plan set), made as the
 // batch makes it in the file's turn and in that order, so that a dry run refuses what the

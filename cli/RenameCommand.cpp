@@ -52,8 +52,9 @@ class Renamer {
         progress_(0, options.Writing.Quiet, false),
         waiting_(WaitingFor(limit, progress_)) {}
 
-  // False when Ctrl+C stopped it at `path`.
-  bool Rename(const std::string& path) {
+  // False when Ctrl+C stopped it at `file`.
+  bool Rename(const NamedFile& file) {
+    const std::string& path = file.Path;
     const DiskSubject subject(path);
     const std::string folder = DirectoryOf(path);
     TurnWaiting waiting = waiting_;
@@ -64,7 +65,7 @@ class Renamer {
       // The tags are read in the folder's turn, from the very file renamed, so no writer's
       // change between a look and the rename is lost.
       name = RenameAsChosen(
-          RealFileSystem(), path, [&](File& file) { return NewName(file, path); }, waiting);
+          RealFileSystem(), file.At, [&](File& opened) { return NewName(opened, path); }, waiting);
     } catch (const TurnTimedOut& error) {
       timedOut_.insert(folder);
       return Fail(path, error.what());
@@ -108,11 +109,12 @@ class Renamer {
     std::optional<std::string> Failure;
   };
 
-  static void LookAt(const std::string& path, Look& look) {
+  static void LookAt(const NamedFile& named, Look& look) {
+    const DiskSubject subject(named.Path);
     look.Held.Clear();
     look.Failure.reset();
     try {
-      const DiskFilePtr file = RealFileSystem().OpenReadOnly(path);
+      const DiskFilePtr file = RealFileSystem().OpenReadOnly(named.At);
       InspectHeader(*file, look.Held);
       file->Close();
     } catch (const std::exception& error) {
@@ -123,12 +125,14 @@ class Renamer {
   // A dry run reads the file as the rename would in its turn, and says what the renames would
   // meet, names taken and let go by those before included, as a rename looks only when its
   // turn has come. It writes nothing, so it takes no turn.
-  bool Preview(const std::string& path, const Look& ahead) {
+  bool Preview(const NamedFile& named, const Look& ahead) {
+    const std::string& path = named.Path;
     const DiskSubject subject(path);
     if (ahead.Failure) return Fail(path, *ahead.Failure);
     try {
       // The tags read ahead name it; the look at the names is made in order, here.
-      const PreviewedRename look = preview_.Look(path, [&](File&) { return NameOfHeld(ahead.Held, path); });
+      const PreviewedRename look =
+          preview_.Look(path, named.At, [&](File&) { return NameOfHeld(ahead.Held, path); });
       if (look.Refusal) return Fail(path, *look.Refusal);
       if (!look.Renamed) return passedOver_ || Tell(Outcome::Unchanged, path);
       return Tell(Outcome::WouldRename, path, *look.Renamed);
@@ -182,23 +186,23 @@ int RunRename(RenameOptions& options) {
 
   // The names are all taken first, so a folder walked with -r is never read while its files
   // are given new names.
-  std::vector<std::string> files;
+  std::vector<NamedFile> files;
   const NamingResult named =
-      ForEachNamedFile(options.Naming, [&](const std::string& path) { files.push_back(path); });
+      ForEachNamedFile(options.Naming, [&](const NamedFile& file) { files.push_back(file); });
   if (named.ListRefused) return kUsageError;
   Renamer renamer(options, *pattern, *limit);
   const std::optional<Interruption> interruption =
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
   if (options.Writing.DryRun && !files.empty()) {
-    ReadPool<std::string, Renamer::Look> pool(
-        JobsFor(options.Writing.Jobs, files.front()), Renamer::LookAt,
-        [&](const std::string& path, Renamer::Look& look) { renamer.Preview(path, look); });
-    for (const std::string& path : files) pool.Add(path);
+    ReadPool<NamedFile, Renamer::Look> pool(
+        JobsFor(options.Writing.Jobs, files.front().Path), Renamer::LookAt,
+        [&](const NamedFile& file, Renamer::Look& look) { renamer.Preview(file, look); });
+    for (const NamedFile& file : files) pool.Add(file);
     pool.HandOutAll();
   }
   if (!options.Writing.DryRun)
-    for (const std::string& path : files)
-      if (!renamer.Rename(path)) return Interruption::ExitStatus();
+    for (const NamedFile& file : files)
+      if (!renamer.Rename(file)) return Interruption::ExitStatus();
   return renamer.AnyFailed() || named.AnyFailed ? 1 : 0;
 }
 

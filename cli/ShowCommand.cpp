@@ -150,7 +150,7 @@ int RunShow(ShowOptions& options) {
   Output& out = StandardOutput();
   bool begun = false;
   bool anyFailed = false;
-  const auto print = [&](const std::string&, FileReading& reading) {
+  const auto print = [&](const NamedFile&, FileReading& reading) {
     // A file that could not be read whole is never passed over: what a condition needs may
     // lie in the part that could not be read.
     if (!reading.Error && !options.If.HoldFor(reading.Shown())) return;
@@ -169,7 +169,7 @@ int RunShow(ShowOptions& options) {
   };
   InOrderReading<FileReading> reading(options.Jobs, ReadForShow, print);
   const NamingResult named =
-      ForEachNamedFile(options.Naming, [&](const std::string& path) { reading.Add(path); });
+      ForEachNamedFile(options.Naming, [&](const NamedFile& file) { reading.Add(file); });
   reading.Finish();
   if (named.ListRefused) return kUsageError;
   if (!begun) printer->Begin(out);

@@ -236,7 +236,8 @@ int RunWrite(WriteOptions& options) {
   // A dry run's looks are made together once every file is named, so they overlap.
   constexpr bool kLookLater = false;
   std::vector<PlannedFile> files;
-  const NamingResult named = ForEachNamedFile(options.Naming, [&](const std::string& path) {
+  const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
+    const std::string& path = file.Path;
     std::shared_ptr<const TagEdits> fileEdits = shared;
     std::optional<std::string> refusal;
     if (pattern) {
@@ -246,15 +247,15 @@ int RunWrite(WriteOptions& options) {
     }
     if (!choices.Any() && refusal)
       return files.push_back({path, PlanKind::Refused, nullptr, {}, std::move(*refusal), {}});
-    if (!choices.Any()) return files.push_back(PlanFixedEdits(path, std::move(fileEdits), kLookLater));
+    if (!choices.Any()) return files.push_back(PlanFixedEdits(file, std::move(fileEdits), kLookLater));
     std::optional<std::size_t> position;
     try {
-      if (expansion.NeedsPosition()) position = positions.Of(path);
+      if (expansion.NeedsPosition()) position = positions.Of(file.At);
     } catch (const std::exception& error) {
       return files.push_back({path, PlanKind::Refused, nullptr, {}, ReasonOf(error), {}});
     }
     files.push_back(
-        PlanFixedEdits(path, fileEdits, kLookLater, PlannerFor(choices, path, fileEdits, position, refusal)));
+        PlanFixedEdits(file, fileEdits, kLookLater, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
   if (dryRun && !files.empty()) LookAsTheWriteWould(files, JobsFor(options.Writing.Jobs, files.front().Path));

@@ -9,7 +9,6 @@
 
 #include "io/IoError.h"
 #include "io/KeptMetadata.h"
-#include "io/Paths.h"
 #include "io/RenameWithoutReplacing.h"
 #include "io/SafeReplacement.h"
 
@@ -18,7 +17,7 @@ namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
-FileStatus RequireCopyable(FileSystem& fileSystem, const std::string& from) {
+FileStatus RequireCopyable(FileSystem& fileSystem, const Place& from) {
   const std::optional<FileStatus> named = fileSystem.LinkStatus(from);
   if (!named) ThrowErrno(ENOENT);
   if (named->Type != FileStatus::Kind::Regular) throw IoError(messages::kCannotRenameSafely);
@@ -26,7 +25,7 @@ FileStatus RequireCopyable(FileSystem& fileSystem, const std::string& from) {
   return *named;
 }
 
-DiskFilePtr CreateCopy(FileSystem& fileSystem, const std::string& to) {
+DiskFilePtr CreateCopy(FileSystem& fileSystem, const Place& to) {
   try {
     return fileSystem.CreateNew(to);
   } catch (const SystemError& error) {
@@ -68,8 +67,7 @@ void RequireSameBytes(File& source, File& copy, std::int64_t size) {
   if (copy.Size() != size) throw IoError(messages::kNotReadBack);
 }
 
-void RequireUnchanged(FileSystem& fileSystem, DiskFile& source, const FileStatus& opened,
-                      const std::string& from) {
+void RequireUnchanged(FileSystem& fileSystem, DiskFile& source, const FileStatus& opened, const Place& from) {
   const FileStatus now = source.Status();
   const std::optional<FileStatus> named = fileSystem.LinkStatus(from);
   if (now.Size != opened.Size || now.Modified != opened.Modified || !named ||
@@ -78,7 +76,7 @@ void RequireUnchanged(FileSystem& fileSystem, DiskFile& source, const FileStatus
 }
 
 // Empty when the copy is gone; else why it stays.
-std::string RemoveCopy(FileSystem& fileSystem, DiskFilePtr& copy, const std::string& to) {
+std::string RemoveCopy(FileSystem& fileSystem, DiskFilePtr& copy, const Place& to) {
   try {
     copy->Close();
   } catch (const std::exception&) {
@@ -97,12 +95,12 @@ std::string RemoveCopy(FileSystem& fileSystem, DiskFilePtr& copy, const std::str
 
 }  // namespace
 
-void RenameByCopy(FileSystem& fileSystem, const std::string& from, const std::string& to) {
+void RenameByCopy(FileSystem& fileSystem, const Place& from, const Place& to) {
   const FileStatus named = RequireCopyable(fileSystem, from);
   DiskFilePtr source = fileSystem.OpenReadOnly(from);
   const FileStatus opened = source->Status();
   if (opened.Identity != named.Identity) throw IoError(messages::kChangedWhileWritten);
-  const std::string directory = DirectoryOf(from);
+  const Place directory = FolderOf(from);
   DiskFilePtr copy = CreateCopy(fileSystem, to);
   try {
     const FileStatus created = copy->Status();
@@ -119,7 +117,7 @@ void RenameByCopy(FileSystem& fileSystem, const std::string& from, const std::st
   } catch (const std::exception& error) {
     const std::string stays = RemoveCopy(fileSystem, copy, to);
     if (stays.empty()) throw;
-    throw IoError(std::string(error.what()) + "; " + BaseNameOf(to) + " could not be removed: " + stays);
+    throw IoError(std::string(error.what()) + "; " + NameOf(to) + " could not be removed: " + stays);
   }
   try {
     copy->Close();

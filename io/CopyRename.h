@@ -18,6 +18,6 @@ namespace belvane {
 // "Cannot rename here without risk of replacing a file", a file of more than one name with
 // "File has more than one hard link". Before `from` is removed a failure leaves it as it was
 // and removes the copy; after it, FailureAfterRename.
-void RenameByCopy(FileSystem& fileSystem, const std::string& from, const std::string& to);
+void RenameByCopy(FileSystem& fileSystem, const Place& from, const Place& to);
 
 }  // namespace belvane

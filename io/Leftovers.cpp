@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "io/IoError.h"
-#include "io/Paths.h"
 #include "io/RenameRecord.h"
 #include "io/TemporaryName.h"
 
@@ -17,9 +16,9 @@ bool LockIfFree(DiskFile& file) {
   return file.LockExclusive([] { return false; }) == LockOutcome::Taken;
 }
 
-void TidyOne(FileSystem& fileSystem, const std::string& directory, const std::string& name,
+void TidyOne(FileSystem& fileSystem, const Place& directory, const std::string& name,
              const BeingWritten& beingWritten) {
-  const std::string path = JoinPath(directory, name);
+  const Place path = EntryIn(directory, name);
   const std::optional<FileStatus> found = fileSystem.LinkStatus(path);
   if (!found || !RemovableTemporary(*found) || (beingWritten && beingWritten(found->Identity))) return;
   DiskFilePtr file = fileSystem.OpenReadOnly(path);
@@ -32,7 +31,7 @@ void TidyOne(FileSystem& fileSystem, const std::string& directory, const std::st
 
 }  // namespace
 
-void TidyFolder(FileSystem& fileSystem, const std::string& directory, const BeingWritten& beingWritten) {
+void TidyFolder(FileSystem& fileSystem, const Place& directory, const BeingWritten& beingWritten) {
   for (const std::string& name : fileSystem.Names(directory)) {
     if (!IsFreshTemporaryName(name) && !IsRenameRecordName(name)) continue;
     try {
@@ -44,7 +43,7 @@ void TidyFolder(FileSystem& fileSystem, const std::string& directory, const Bein
   }
 }
 
-bool ClaimCreated(FileSystem& fileSystem, DiskFile& created, const std::string& path) {
+bool ClaimCreated(FileSystem& fileSystem, DiskFile& created, const Place& path) {
   created.LockExclusive({});
   const std::optional<FileStatus> named = fileSystem.LinkStatus(path);
   return named && named->Identity == created.Status().Identity;

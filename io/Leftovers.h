@@ -16,10 +16,10 @@ namespace belvane {
 class TidiedFolders {
  public:
   // True the first time it is asked for `directory`.
-  bool First(const std::string& directory) { return done_.insert(directory).second; }
+  bool First(const Place& directory) { return done_.insert(directory).second; }
 
  private:
-  std::set<std::string> done_;
+  std::set<Place> done_;
 };
 
 // Whether a found file is one the caller is about to write, and so is never a leftover.
@@ -30,11 +30,11 @@ using BeingWritten = std::function<bool(const FileIdentity& file)>;
 // process can take (no live writer holds it), having first finished the rename a record tells
 // of. A file `beingWritten` claims, or that this process may not open or remove (another
 // user's), is left as it is; any other failure raises.
-void TidyFolder(FileSystem& fileSystem, const std::string& directory, const BeingWritten& beingWritten = {});
+void TidyFolder(FileSystem& fileSystem, const Place& directory, const BeingWritten& beingWritten = {});
 
 // Takes the lock of `created`, a file this writer has just made at `path` exclusively, the
 // sign to other writers that it lives. False when the name no longer reaches it: a writer
 // tidying the folder took it for a leftover in the moment before, and it must be given up.
-bool ClaimCreated(FileSystem& fileSystem, DiskFile& created, const std::string& path);
+bool ClaimCreated(FileSystem& fileSystem, DiskFile& created, const Place& path);
 
 }  // namespace belvane

@@ -44,6 +44,31 @@ bool OwnersAreTheMounts(unsigned long type) {
   return type == MSDOS_SUPER_MAGIC || type == kExfatMagic || type == kFuseMagic;
 }
 
+// A descriptor of `directory` to look at it by, closed as it goes; an entry of an open folder
+// is reached through that folder, never through a link at its own name.
+class FolderLook {
+ public:
+  explicit FolderLook(const Place& directory) : held_(directory.In ? directory.In->Descriptor() : nullptr) {
+    if (held_ && directory.Name.empty()) return;
+    const int from = held_ ? held_->Get() : AT_FDCWD;
+    const char* name = directory.Name.empty() ? "." : directory.Name.c_str();
+    const DiskCall call("open");
+    opened_ = ::openat(from, name, O_PATH | O_DIRECTORY | O_CLOEXEC | (held_ ? O_NOFOLLOW : 0));
+    if (opened_ < 0) ThrowErrno(errno);
+  }
+  ~FolderLook() {
+    if (opened_ >= 0) ::close(opened_);
+  }
+  FolderLook(const FolderLook&) = delete;
+  FolderLook& operator=(const FolderLook&) = delete;
+
+  int Descriptor() const { return opened_ >= 0 ? opened_ : held_->Get(); }
+
+ private:
+  HeldDescriptor held_;
+  int opened_ = -1;
+};
+
 }  // namespace
 
 bool MayGiveFile(const FileStatus& shown, unsigned owner, unsigned group) {
@@ -52,13 +77,14 @@ bool MayGiveFile(const FileStatus& shown, unsigned owner, unsigned group) {
   return shown.Owner == owner && shown.Owner == ::geteuid() && IsMemberOf(static_cast<gid_t>(group));
 }
 
-FileStatus NewFileOwnership(const std::string& directory, const FileStatus& like) {
+FileStatus NewFileOwnership(const Place& directory, const FileStatus& like) {
   struct statfs system {};
   struct stat folder {};
   {
+    const FolderLook look(directory);
     const DiskCall call("statfs");
-    if (::statfs(directory.c_str(), &system) != 0) ThrowErrno(errno);
-    if (::stat(directory.c_str(), &folder) != 0) ThrowErrno(errno);
+    if (::fstatfs(look.Descriptor(), &system) != 0) ThrowErrno(errno);
+    if (::fstat(look.Descriptor(), &folder) != 0) ThrowErrno(errno);
   }
   FileStatus shown = like;
   if (OwnersAreTheMounts(static_cast<unsigned long>(system.f_type))) return shown;
@@ -67,9 +93,10 @@ FileStatus NewFileOwnership(const std::string& directory, const FileStatus& like
   return shown;
 }
 
-void RequireFolderWritable(const std::string& directory) {
+void RequireFolderWritable(const Place& directory) {
+  const FolderLook look(directory);
   const DiskCall call("faccessat");
-  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) ThrowErrno(errno);
+  if (::faccessat(look.Descriptor(), ".", W_OK | X_OK, AT_EACCESS) != 0) ThrowErrno(errno);
 }
 
 }  // namespace belvane

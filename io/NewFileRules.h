@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/DiskFile.h"
+#include "io/Place.h"
 
 namespace belvane {
 
@@ -19,11 +20,11 @@ bool MayGiveFile(const FileStatus& shown, unsigned owner, unsigned group);
 // folder is set-group-ID, else the process's effective group. Where every file shows the
 // mount's owner (vfat, exfat) or a FUSE daemon decides, `like`'s own, since the file there
 // shows what every other one does. Raises what looking at the folder raises.
-FileStatus NewFileOwnership(const std::string& directory, const FileStatus& like);
+FileStatus NewFileOwnership(const Place& directory, const FileStatus& like);
 
 // Raises the error creating a file in `directory` would meet for want of the right to write
 // there ("File access denied"), as the system judges this process's effective user, groups
 // and the folder's access list.
-void RequireFolderWritable(const std::string& directory);
+void RequireFolderWritable(const Place& directory);
 
 }  // namespace belvane

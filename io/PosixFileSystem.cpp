@@ -27,13 +27,55 @@ constexpr mode_t kSharedMode = 0666;
 // The temporary file is its creator's alone while it is filled.
 constexpr mode_t kCreatorsMode = 0600;
 
-int OpenDescriptor(const std::string& path, int flags, mode_t mode = kSharedMode) {
+// Where one call reaches a Place: the folder's descriptor, held for as long as the call,
+// and the name in it.
+class Reach {
+ public:
+  explicit Reach(const Place& place) : place_(place), held_(place.In ? place.In->Descriptor() : nullptr) {}
+
+  int Folder() const { return held_ ? held_->Get() : AT_FDCWD; }
+  // The name as given; the open folder itself where it is empty.
+  const char* Name() const { return held_ && place_.Name.empty() ? "." : place_.Name.c_str(); }
+  // The name of a folder: the working folder where it is empty.
+  const char* FolderName() const { return place_.Name.empty() ? "." : place_.Name.c_str(); }
+  // An entry of an open folder is never reached through a link at its own name.
+  int NoFollow() const { return held_ ? O_NOFOLLOW : 0; }
+
+  [[noreturn]] void Fail(int error) const {
+    if (!held_) ThrowLookupError(error, FolderName());
+    if (error == ELOOP) throw SystemError(error, messages::kLinkNotFollowed);
+    ThrowErrno(error);
+  }
+
+ private:
+  const Place& place_;
+  const HeldDescriptor held_;
+};
+
+int OpenDescriptor(const Reach& at, const char* name, int flags, mode_t mode = kSharedMode) {
   const DiskCall call("open");
   for (;;) {
-    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    const int descriptor = ::openat(at.Folder(), name, flags | O_CLOEXEC | at.NoFollow(), mode);
     if (descriptor >= 0) return descriptor;
-    if (errno != EINTR) ThrowLookupError(errno, path);
+    if (errno != EINTR) at.Fail(errno);
   }
+}
+
+int OpenDescriptor(const Reach& at, int flags, mode_t mode = kSharedMode) {
+  return OpenDescriptor(at, at.Name(), flags, mode);
+}
+
+// A folder's own descriptor for `use`: the open folder's, or one opened for it.
+template <class Use>
+auto WithFolderDescriptor(const Place& directory, Use use) {
+  const Reach at(directory);
+  if (directory.In && directory.Name.empty()) return use(at.Folder());
+  const int descriptor = OpenDescriptor(at, at.FolderName(), O_RDONLY | O_DIRECTORY);
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  return use(descriptor);
 }
 
 // The status of the descriptor's file; on failure the descriptor is closed and the error raised.
@@ -65,13 +107,20 @@ struct stat RefuseIrregular(int descriptor) {
 
 // Calls `visit` with the directory's descriptor and each entry but "." and "..".
 template <class Visit>
-void ReadEntries(const std::string& directory, Visit visit) {
+void ReadEntries(const Place& directory, Visit visit) {
   struct CloseListing {
     void operator()(DIR* listing) const { ::closedir(listing); }
   };
+  const Reach at(directory);
+  // A descriptor of its own: a listing moves its descriptor's position.
+  const int descriptor = OpenDescriptor(at, at.FolderName(), O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   const DiskCall call("readdir");
-  const std::unique_ptr<DIR, CloseListing> listing(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!listing) ThrowLookupError(errno, directory);
+  const std::unique_ptr<DIR, CloseListing> listing(::fdopendir(descriptor));
+  if (!listing) {
+    const int error = errno;
+    ::close(descriptor);
+    ThrowErrno(error);
+  }
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(listing.get());
@@ -113,9 +162,9 @@ bool LinksRefused(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS || error == EMLINK;
 }
 
-[[noreturn]] void ThrowRenameError(int error, const std::string& to) {
+[[noreturn]] void ThrowRenameError(int error, const Reach& to) {
   if (error == EEXIST) throw SystemError(error, messages::kNameTaken);
-  ThrowLookupError(error, to);
+  to.Fail(error);
 }
 
 // File systems whose directory locks each machine keeps to itself, while a file's lock reaches
@@ -143,91 +192,94 @@ bool LocksFoldersPerMachine(const struct statfs& info) {
 
 bool HasNoWriteBit(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-DiskFilePtr PosixFileSystem::OpenReadOnly(const std::string& path) {
+DiskFilePtr PosixFileSystem::OpenReadOnly(const Place& path) {
   // Without O_NONBLOCK a named pipe would hold the open until a writer came; regular files
   // ignore the flag, and the pipe is then refused like any other file that is not regular.
-  const int descriptor = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+  const int descriptor = OpenDescriptor(Reach(path), O_RDONLY | O_NONBLOCK);
   const struct stat info = RefuseIrregular(descriptor);
   return std::make_unique<PosixFile>(descriptor, info.st_size, StatusFromStat(info).Identity);
 }
 
-DiskFilePtr PosixFileSystem::OpenReadWrite(const std::string& path) {
-  const int descriptor = OpenDescriptor(path, O_RDWR);
+DiskFilePtr PosixFileSystem::OpenReadWrite(const Place& path) {
+  const int descriptor = OpenDescriptor(Reach(path), O_RDWR);
   RefuseReadOnly(descriptor);
   return std::make_unique<PosixFile>(descriptor);
 }
 
-DiskFilePtr PosixFileSystem::OpenOrCreate(const std::string& path) {
-  const int descriptor = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
+DiskFilePtr PosixFileSystem::OpenOrCreate(const Place& path) {
+  const int descriptor = OpenDescriptor(Reach(path), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
   RefuseReadOnly(descriptor);
   return std::make_unique<PosixFile>(descriptor);
 }
 
-std::vector<std::string> PosixFileSystem::Names(const std::string& directory) {
+std::vector<std::string> PosixFileSystem::Names(const Place& directory) {
   std::vector<std::string> names;
   ReadEntries(directory, [&](int, const dirent& entry) { names.emplace_back(entry.d_name); });
   return names;
 }
 
-std::vector<ListedEntry> PosixFileSystem::List(const std::string& directory) {
+std::vector<ListedEntry> PosixFileSystem::List(const Place& directory) {
   std::vector<ListedEntry> entries;
   ReadEntries(directory,
               [&](int descriptor, const dirent& entry) { entries.push_back(EntryOf(descriptor, entry)); });
   return entries;
 }
 
-DiskFilePtr PosixFileSystem::CreateNew(const std::string& path) {
+DiskFilePtr PosixFileSystem::CreateNew(const Place& path) {
   return std::make_unique<PosixFile>(
-      OpenDescriptor(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kCreatorsMode));
+      OpenDescriptor(Reach(path), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kCreatorsMode));
 }
 
-void PosixFileSystem::Delete(const std::string& path) {
+void PosixFileSystem::Delete(const Place& path) {
+  const Reach at(path);
   const DiskCall call("unlink");
-  if (::unlink(path.c_str()) != 0) ThrowLookupError(errno, path);
+  if (::unlinkat(at.Folder(), at.Name(), 0) != 0) at.Fail(errno);
 }
 
-void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+void PosixFileSystem::Rename(const Place& from, const Place& to) {
+  const Reach source(from);
+  const Reach target(to);
   const DiskCall call("rename");
-  if (::rename(from.c_str(), to.c_str()) != 0) ThrowLookupError(errno, to);
+  if (::renameat(source.Folder(), source.Name(), target.Folder(), target.Name()) != 0) target.Fail(errno);
 }
 
-void PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+void PosixFileSystem::RenameNoReplace(const Place& from, const Place& to) {
+  const Reach source(from);
+  const Reach target(to);
   const DiskCall call("renameat2");
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (::renameat2(source.Folder(), source.Name(), target.Folder(), target.Name(), RENAME_NOREPLACE) == 0)
+    return;
   if (errno == EINVAL || errno == ENOSYS) throw SystemError(EINVAL, messages::kCannotRenameSafely);
-  ThrowRenameError(errno, to);
+  ThrowRenameError(errno, target);
 }
 
-void PosixFileSystem::Link(const std::string& from, const std::string& to) {
+void PosixFileSystem::Link(const Place& from, const Place& to) {
+  const Reach source(from);
+  const Reach target(to);
   const DiskCall call("linkat");
-  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return;
+  if (::linkat(source.Folder(), source.Name(), target.Folder(), target.Name(), 0) == 0) return;
   if (LinksRefused(errno)) throw SystemError(errno, messages::kCannotRenameSafely);
-  ThrowRenameError(errno, to);
+  ThrowRenameError(errno, target);
 }
 
-RenameSafety PosixFileSystem::RenameSafetyIn(const std::string& directory) {
-  const int descriptor = OpenDescriptor(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
-  struct statfs kind {};
-  struct stat info {};
-  bool looked = false;
-  {
-    const DiskCall call("fstatfs");
-    looked = ::fstatfs(descriptor, &kind) == 0 && ::fstat(descriptor, &info) == 0;
-  }
-  const int error = errno;
-  ::close(descriptor);
-  if (!looked) ThrowErrno(error);
-  const auto magic = static_cast<unsigned long>(kind.f_type);
-  return RenameSafetyOf(magic, IsFuseMagic(magic) ? MountTypeOf(info.st_dev) : std::string());
+RenameSafety PosixFileSystem::RenameSafetyIn(const Place& directory) {
+  return WithFolderDescriptor(directory, [](int descriptor) {
+    struct statfs kind {};
+    struct stat info {};
+    {
+      const DiskCall call("fstatfs");
+      if (::fstatfs(descriptor, &kind) != 0 || ::fstat(descriptor, &info) != 0) ThrowErrno(errno);
+    }
+    const auto magic = static_cast<unsigned long>(kind.f_type);
+    return RenameSafetyOf(magic, IsFuseMagic(magic) ? MountTypeOf(info.st_dev) : std::string());
+  });
 }
 
-void PosixFileSystem::SyncDirectory(const std::string& directory) {
-  const int descriptor = OpenDescriptor(directory.empty() ? "." : directory, O_RDONLY | O_DIRECTORY);
-  const DiskCall call("fsync");
-  const bool synced = ::fsync(descriptor) == 0;
-  const int error = errno;
-  ::close(descriptor);
-  if (!synced) ThrowErrno(error);
+void PosixFileSystem::SyncDirectory(const Place& directory) {
+  WithFolderDescriptor(directory, [](int descriptor) {
+    const DiskCall call("fsync");
+    if (::fsync(descriptor) != 0) ThrowErrno(errno);
+  });
 }
 
 std::string PosixFileSystem::Resolve(const std::string& path) {
@@ -237,21 +289,18 @@ std::string PosixFileSystem::Resolve(const std::string& path) {
   return resolved.get();
 }
 
-std::optional<FileStatus> PosixFileSystem::LinkStatus(const std::string& path) {
+std::optional<FileStatus> PosixFileSystem::LinkStatus(const Place& path) {
+  const Reach at(path);
   struct stat info {};
   const DiskCall call("lstat");
-  if (::lstat(path.c_str(), &info) == 0) return StatusFromStat(info);
+  if (::fstatat(at.Folder(), at.Name(), &info, AT_SYMLINK_NOFOLLOW) == 0) return StatusFromStat(info);
   if (errno == ENOENT) return std::nullopt;
-  ThrowLookupError(errno, path);
+  at.Fail(errno);
 }
 
-DiskFilePtr PosixFileSystem::OpenFolder(const std::string& directory) {
-  const std::string path = directory.empty() ? "." : directory;
-  int descriptor = -1;
-  const DiskCall call("open");
-  while ((descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
-    if (errno != EINTR) ThrowLookupError(errno, path);
-  }
+DiskFilePtr PosixFileSystem::OpenFolder(const Place& directory) {
+  const Reach at(directory);
+  const int descriptor = OpenDescriptor(at, at.FolderName(), O_RDONLY | O_DIRECTORY);
   struct statfs info {};
   if (::fstatfs(descriptor, &info) != 0 || LocksFoldersPerMachine(info)) {
     ::close(descriptor);

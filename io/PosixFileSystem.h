@@ -7,24 +7,24 @@ namespace belvane {
 
 class PosixFileSystem : public FileSystem {
  public:
-  DiskFilePtr OpenReadOnly(const std::string& path) override;
-  DiskFilePtr OpenReadWrite(const std::string& path) override;
-  DiskFilePtr CreateNew(const std::string& path) override;
-  void Delete(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
+  DiskFilePtr OpenReadOnly(const Place& path) override;
+  DiskFilePtr OpenReadWrite(const Place& path) override;
+  DiskFilePtr CreateNew(const Place& path) override;
+  void Delete(const Place& path) override;
+  void Rename(const Place& from, const Place& to) override;
   // renameat2 with RENAME_NOREPLACE.
-  void RenameNoReplace(const std::string& from, const std::string& to) override;
+  void RenameNoReplace(const Place& from, const Place& to) override;
   // linkat, which never replaces.
-  void Link(const std::string& from, const std::string& to) override;
+  void Link(const Place& from, const Place& to) override;
   // By the folder's statfs magic and, for FUSE, its mount's type.
-  RenameSafety RenameSafetyIn(const std::string& directory) override;
-  void SyncDirectory(const std::string& directory) override;
+  RenameSafety RenameSafetyIn(const Place& directory) override;
+  void SyncDirectory(const Place& directory) override;
   std::string Resolve(const std::string& path) override;
-  std::optional<FileStatus> LinkStatus(const std::string& path) override;
-  DiskFilePtr OpenOrCreate(const std::string& path) override;
-  std::vector<std::string> Names(const std::string& directory) override;
-  DiskFilePtr OpenFolder(const std::string& directory) override;
-  std::vector<ListedEntry> List(const std::string& directory) override;
+  std::optional<FileStatus> LinkStatus(const Place& path) override;
+  DiskFilePtr OpenOrCreate(const Place& path) override;
+  std::vector<std::string> Names(const Place& directory) override;
+  DiskFilePtr OpenFolder(const Place& directory) override;
+  std::vector<ListedEntry> List(const Place& directory) override;
 };
 
 // The status a stat call filled in, in the program's terms.

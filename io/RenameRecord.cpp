@@ -7,7 +7,6 @@
 
 #include "io/IoError.h"
 #include "io/Leftovers.h"
-#include "io/Paths.h"
 #include "io/TemporaryName.h"
 
 namespace belvane {
@@ -52,11 +51,11 @@ std::string ReadRecord(File& record) {
 
 }  // namespace
 
-RenameRecord::RenameRecord(FileSystem& fileSystem, const std::string& directory, const std::string& from,
+RenameRecord::RenameRecord(FileSystem& fileSystem, const Place& directory, const std::string& from,
                            const std::string& to)
     : fileSystem_(fileSystem) {
   for (int number = 1; number <= kRecordAttempts && !file_; ++number) {
-    const std::string path = JoinPath(directory, RenameRecordName(number));
+    const Place path = EntryIn(directory, RenameRecordName(number));
     try {
       file_ = fileSystem_.CreateNew(path);
     } catch (const SystemError& error) {
@@ -74,7 +73,7 @@ RenameRecord::RenameRecord(FileSystem& fileSystem, const std::string& directory,
     // Taken for a leftover in the moment before its lock: the name is no longer ours.
     if (!claimed) {
       file_.reset();
-      path_.clear();
+      path_ = Place(std::string());
     }
   }
   if (!file_) throw IoError(messages::kNoTemporaryName);
@@ -111,12 +110,12 @@ void RenameRecord::Keep() {
   file_.reset();
 }
 
-void FinishRecordedRename(FileSystem& fileSystem, const std::string& directory, File& record) {
+void FinishRecordedRename(FileSystem& fileSystem, const Place& directory, File& record) {
   const auto names = NamesIn(ReadRecord(record));
   if (!names) return;
-  const std::string from = JoinPath(directory, names->first);
+  const Place from = EntryIn(directory, names->first);
   const std::optional<FileStatus> old = fileSystem.LinkStatus(from);
-  const std::optional<FileStatus> renamed = fileSystem.LinkStatus(JoinPath(directory, names->second));
+  const std::optional<FileStatus> renamed = fileSystem.LinkStatus(EntryIn(directory, names->second));
   if (old && renamed && old->Identity == renamed->Identity && old->Links > 1) fileSystem.Delete(from);
 }
 

@@ -13,7 +13,7 @@ class RenameRecord {
  public:
   // Records, under a fresh record name of `directory` (RenameRecordName), held locked, that
   // the file named `from` is being given the name `to` (both bare names).
-  RenameRecord(FileSystem& fileSystem, const std::string& directory, const std::string& from,
+  RenameRecord(FileSystem& fileSystem, const Place& directory, const std::string& from,
                const std::string& to);
   ~RenameRecord();
   RenameRecord(const RenameRecord&) = delete;
@@ -28,13 +28,13 @@ class RenameRecord {
   void RemoveQuietly();
 
   FileSystem& fileSystem_;
-  std::string path_;
+  Place path_{std::string()};
   DiskFilePtr file_;
 };
 
 // Finishes the rename that `record` (an open record, read from its start) tells of in
 // `directory`: where both names still reach one file, the old name is removed. A record cut
 // short, or naming anything but two bare names, tells of nothing.
-void FinishRecordedRename(FileSystem& fileSystem, const std::string& directory, File& record);
+void FinishRecordedRename(FileSystem& fileSystem, const Place& directory, File& record);
 
 }  // namespace belvane

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "io/CopyRename.h"
-#include "io/Paths.h"
 #include "io/RenameRecord.h"
 #include "io/SafeReplacement.h"
 
@@ -22,9 +21,8 @@ bool Refused(const SystemError& error) { return error.what() == std::string(mess
 // A second name, then the old one removed, recorded meanwhile so that a writer killed between
 // the two leaves what the next writer of the folder finishes. False where the file system
 // makes no second names either.
-bool RenameThroughLink(FileSystem& fileSystem, const std::string& from, const std::string& to) {
-  const std::string directory = DirectoryOf(from);
-  RenameRecord record(fileSystem, directory, BaseNameOf(from), BaseNameOf(to));
+bool RenameThroughLink(FileSystem& fileSystem, const Place& from, const Place& to) {
+  RenameRecord record(fileSystem, FolderOf(from), NameOf(from), NameOf(to));
   try {
     fileSystem.Link(from, to);
   } catch (const SystemError& error) {
@@ -57,7 +55,7 @@ bool RenameThroughLink(FileSystem& fileSystem, const std::string& from, const st
 // second link, else, where the file system makes none (exFAT through FUSE), a copy.
 enum class Renamed { InPlace, ByCopy };
 
-Renamed RenameOnce(FileSystem& fileSystem, const std::string& from, const std::string& to) {
+Renamed RenameOnce(FileSystem& fileSystem, const Place& from, const Place& to) {
   try {
     fileSystem.RenameNoReplace(from, to);
     return Renamed::InPlace;
@@ -72,9 +70,9 @@ Renamed RenameOnce(FileSystem& fileSystem, const std::string& from, const std::s
 // Gives the file at `path` the name `to` in the turn held, the folder first tidied where the
 // turn lets it be; false when the rename needs no sync of the folder after the turn (a copy
 // made durable already).
-bool RenameInTurn(FileSystem& fileSystem, const WriterTurn& turn, const std::string& path,
-                  const std::string& to, TidiedFolders* tidied) {
-  const std::string directory = DirectoryOf(path);
+bool RenameInTurn(FileSystem& fileSystem, const WriterTurn& turn, const Place& path, const Place& to,
+                  TidiedFolders* tidied) {
+  const Place directory = FolderOf(path);
   if (turn.Held() == WriterTurn::Kind::Folder || turn.Held() == WriterTurn::Kind::TemporaryFile) {
     if (!tidied || tidied->First(directory)) TidyFolder(fileSystem, directory);
   }
@@ -88,7 +86,7 @@ bool RenameInTurn(FileSystem& fileSystem, const WriterTurn& turn, const std::str
   return RenameOnce(fileSystem, path, to) == Renamed::InPlace;
 }
 
-void SyncAfterRename(FileSystem& fileSystem, const std::string& directory) {
+void SyncAfterRename(FileSystem& fileSystem, const Place& directory) {
   try {
     fileSystem.SyncDirectory(directory);
   } catch (const std::exception& error) {
@@ -96,8 +94,8 @@ void SyncAfterRename(FileSystem& fileSystem, const std::string& directory) {
   }
 }
 
-// Which file `path` leads to now, links followed.
-FileIdentity LeadsTo(FileSystem& fileSystem, const std::string& path) {
+// Which file `path` leads to now, links followed where it is a path.
+FileIdentity LeadsTo(FileSystem& fileSystem, const Place& path) {
   const DiskFilePtr file = fileSystem.OpenReadOnly(path);
   const FileIdentity identity = file->Identity();
   file->Close();
@@ -106,31 +104,31 @@ FileIdentity LeadsTo(FileSystem& fileSystem, const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path) {
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const Place& path) {
   const std::optional<FileStatus> file = fileSystem.LinkStatus(path);
   if (!file) ThrowErrno(ENOENT);
-  if (fileSystem.RenameSafetyIn(DirectoryOf(path)) != RenameSafety::NotAtomic) return std::nullopt;
+  if (fileSystem.RenameSafetyIn(FolderOf(path)) != RenameSafety::NotAtomic) return std::nullopt;
   if (file->Type != FileStatus::Kind::Regular) return messages::kCannotRenameSafely;
   if (file->Links > 1) return messages::kHardLinked;
   return std::nullopt;
 }
 
-void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
+void RenameWithoutReplacing(FileSystem& fileSystem, const Place& path, const std::string& newName,
                             const TurnWaiting& waiting, TidiedFolders* tidied) {
   RequireBareName(newName);
-  const std::string directory = DirectoryOf(path);
+  const Place directory = FolderOf(path);
   bool syncFolder = false;
   {
     const WriterTurn turn(fileSystem, directory, waiting);
-    syncFolder = RenameInTurn(fileSystem, turn, path, JoinPath(directory, newName), tidied);
+    syncFolder = RenameInTurn(fileSystem, turn, path, EntryIn(directory, newName), tidied);
   }
   if (syncFolder) SyncAfterRename(fileSystem, directory);
 }
 
-std::optional<std::string> RenameAsChosen(FileSystem& fileSystem, const std::string& path,
+std::optional<std::string> RenameAsChosen(FileSystem& fileSystem, const Place& path,
                                           const NameChooser& choose, const TurnWaiting& waiting,
                                           TidiedFolders* tidied) {
-  const std::string directory = DirectoryOf(path);
+  const Place directory = FolderOf(path);
   std::optional<std::string> name;
   bool syncFolder = false;
   {
@@ -146,7 +144,7 @@ std::optional<std::string> RenameAsChosen(FileSystem& fileSystem, const std::str
     RequireBareName(*name);
     // Looked up once more just before the rename, so what was read is what is renamed.
     if (LeadsTo(fileSystem, path) != read) throw IoError(messages::kChangedWhileRenamed);
-    syncFolder = RenameInTurn(fileSystem, turn, path, JoinPath(directory, *name), tidied);
+    syncFolder = RenameInTurn(fileSystem, turn, path, EntryIn(directory, *name), tidied);
   }
   if (syncFolder) SyncAfterRename(fileSystem, directory);
   return name;

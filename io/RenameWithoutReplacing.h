@@ -43,7 +43,7 @@ class FailureAfterRename : public IoError {
 // link"). The folder is synced afterwards (FailureAfterRename when that fails). Raises
 // TurnTimedOut, Cancelled, or the IoError of the step that failed, the file then keeping its
 // name.
-void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, const std::string& newName,
+void RenameWithoutReplacing(FileSystem& fileSystem, const Place& path, const std::string& newName,
                             const TurnWaiting& waiting = {}, TidiedFolders* tidied = nullptr);
 
 // For a dry run, without renaming or taking a turn: the refusal RenameWithoutReplacing would
@@ -51,18 +51,19 @@ void RenameWithoutReplacing(FileSystem& fileSystem, const std::string& path, con
 // replacing a file" for a symbolic link, "File has more than one hard link" for a file of
 // several names, where only a copy renames: on FAT); nothing where it would rename it, a
 // taken name aside. Raises what looking at the file or its folder raises.
-std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const std::string& path);
+std::optional<std::string> WhyRenameRefused(FileSystem& fileSystem, const Place& path);
 
-// Asked inside the folder's turn with the file `path` leads to (a symbolic link followed),
-// open at position 0 and only read: the bare name to give it, or nothing to leave it as it is.
-// What it raises fails the file, which keeps its name.
+// Asked inside the folder's turn with the file `path` leads to (a symbolic link followed where
+// `path` is a path, refused where it is a name in an open folder), open at position 0 and only
+// read: the bare name to give it, or nothing to leave it as it is. What it raises fails the
+// file, which keeps its name.
 using NameChooser = std::function<std::optional<std::string>(File& file)>;
 
 // As RenameWithoutReplacing, with the name chosen inside the turn from the very file renamed,
 // so no writer can change what names it between the look and the rename: the rename is made
 // only while `path` still leads to the file `choose` read, else it is refused with "File
 // changed while it was being renamed". Returns the name given; nothing when `choose` gave none.
-std::optional<std::string> RenameAsChosen(FileSystem& fileSystem, const std::string& path,
+std::optional<std::string> RenameAsChosen(FileSystem& fileSystem, const Place& path,
                                           const NameChooser& choose, const TurnWaiting& waiting = {},
                                           TidiedFolders* tidied = nullptr);
 

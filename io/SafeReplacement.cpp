@@ -45,34 +45,38 @@ class WriterOf final : public ReplacementWriter {
 
 }  // namespace
 
+Place WrittenPlace(FileSystem& fileSystem, const Place& file) {
+  return file.In ? file : Place(fileSystem.Resolve(file.Name));
+}
+
 void RequireReplaceableSource(const FileStatus& opened) {
   if (opened.Type != FileStatus::Kind::Regular) throw IoError(messages::kNotRegularFile);
   if (opened.Links > 1) throw IoError(messages::kHardLinked);
 }
 
-FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<std::string>& paths)
+FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<Place>& files)
     : fileSystem_(fileSystem) {
-  for (const auto& path : paths) {
-    if (Learn(path) == Look::Unknown) unknown_.push_back(path);
+  for (const auto& file : files) {
+    if (Learn(file) == Look::Unknown) unknown_.push_back(file);
   }
 }
 
-bool FilesToWrite::NamedLikeTheTemporaryIn(const std::string& directory) const {
+bool FilesToWrite::NamedLikeTheTemporaryIn(const Place& directory) const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return foldingDirectories_.count(directory) > 0;
 }
 
 bool FilesToWrite::Holds(const FileIdentity& file) {
+  std::vector<Place> stillUnknown;
   const std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::string> stillUnknown;
-  for (const auto& path : unknown_) {
-    if (Learn(path) == Look::Unknown) stillUnknown.push_back(path);
+  for (const auto& unknown : unknown_) {
+    if (Learn(unknown) == Look::Unknown) stillUnknown.push_back(unknown);
   }
   unknown_ = std::move(stillUnknown);
   return !unknown_.empty() || identities_.count(file) > 0;
 }
 
-void FilesToWrite::Replaced(const std::string& target, const FileIdentity& now) {
+void FilesToWrite::Replaced(const Place& target, const FileIdentity& now) {
   const std::lock_guard<std::mutex> lock(mutex_);
   const auto known = targets_.find(target);
   if (known == targets_.end()) {
@@ -84,13 +88,13 @@ void FilesToWrite::Replaced(const std::string& target, const FileIdentity& now) 
   identities_.insert(now);
 }
 
-FilesToWrite::Look FilesToWrite::Learn(const std::string& path) {
+FilesToWrite::Look FilesToWrite::Learn(const Place& file) {
   // The batch looks at every file before it starts on the first.
-  const DiskSubject subject(path);
-  if (FoldsToTemporaryName(BaseNameOf(path))) foldingDirectories_.insert(DirectoryOf(path));
+  const DiskSubject subject(file.Shown());
+  if (FoldsToTemporaryName(NameOf(file))) foldingDirectories_.insert(FolderOf(file));
   try {
-    const std::string target = fileSystem_.Resolve(path);
-    if (FoldsToTemporaryName(BaseNameOf(target))) foldingDirectories_.insert(DirectoryOf(target));
+    const Place target = WrittenPlace(fileSystem_, file);
+    if (FoldsToTemporaryName(NameOf(target))) foldingDirectories_.insert(FolderOf(target));
     const std::optional<FileStatus> status = fileSystem_.LinkStatus(target);
     if (!status) return Look::Absent;
     if (targets_.emplace(target, status->Identity).second) identities_.insert(status->Identity);
@@ -102,11 +106,11 @@ FilesToWrite::Look FilesToWrite::Learn(const std::string& path) {
   }
 }
 
-SafeReplacement::SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others,
+SafeReplacement::SafeReplacement(FileSystem& fileSystem, Place target, FilesToWrite* others,
                                  ReplacementOptions options)
     : fileSystem_(fileSystem),
       target_(std::move(target)),
-      directory_(DirectoryOf(target_)),
+      directory_(FolderOf(target_)),
       others_(others),
       options_(std::move(options)) {}
 
@@ -144,8 +148,7 @@ bool SafeReplacement::Replace(ReplacementWriter& writer) {
   } catch (const std::exception& error) {
     const std::string stays = Abandon();
     if (stays.empty()) throw;
-    throw IoError(std::string(error.what()) + "; " + BaseNameOf(tempPath_) +
-                  " could not be removed: " + stays);
+    throw IoError(std::string(error.what()) + "; " + NameOf(tempPath_) + " could not be removed: " + stays);
   }
   ownsTemp_ = false;
   if (others_) others_->Replaced(target_, newVersion_.Identity);
@@ -182,7 +185,7 @@ void SafeReplacement::ChooseTemporary() {
   if (turn_->Held() == WriterTurn::Kind::TemporaryFile) return CreateFreshTemporary();
   // Without a turn, "~temporary.vqf" may be another writer's at this very moment.
   if (turn_->Held() == WriterTurn::Kind::HeldByNonWriters) return CreateFreshTemporary();
-  const std::string path = JoinPath(directory_, kTemporaryName);
+  const Place path = EntryIn(directory_, kTemporaryName);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::optional<FileStatus> found = fileSystem_.LinkStatus(path);
     if (found && (!RemovableTemporary(*found) || NotALeftover(found->Identity) || !RemoveLeftover(path)))
@@ -207,7 +210,7 @@ void SafeReplacement::TidyFolder() {
 
 // False when something came to the name meanwhile, or a writer tidying the folder took the
 // fresh file for a leftover before this one held its lock.
-bool SafeReplacement::CreateTemporaryAt(const std::string& path, bool fresh) {
+bool SafeReplacement::CreateTemporaryAt(const Place& path, bool fresh) {
   DiskFilePtr file;
   try {
     file = fileSystem_.CreateNew(path);
@@ -223,7 +226,7 @@ bool SafeReplacement::CreateTemporaryAt(const std::string& path, bool fresh) {
   return false;
 }
 
-void SafeReplacement::Created(DiskFilePtr file, const std::string& path) {
+void SafeReplacement::Created(DiskFilePtr file, const Place& path) {
   temp_ = std::move(file);
   tempPath_ = path;
   ownsTemp_ = true;
@@ -231,7 +234,7 @@ void SafeReplacement::Created(DiskFilePtr file, const std::string& path) {
   ClearInheritedAccessList(*temp_);
 }
 
-bool SafeReplacement::RemoveLeftover(const std::string& path) {
+bool SafeReplacement::RemoveLeftover(const Place& path) {
   try {
     fileSystem_.Delete(path);
   } catch (const SystemError& error) {
@@ -246,7 +249,7 @@ bool SafeReplacement::RemoveLeftover(const std::string& path) {
 // nor another file to be written, nor a file that merely folds to the name.
 bool SafeReplacement::NotALeftover(const FileIdentity& found) {
   // Some folders that ignore case give a file another inode under each spelling.
-  if (FoldsToTemporaryName(BaseNameOf(target_))) return true;
+  if (FoldsToTemporaryName(NameOf(target_))) return true;
   if (opened_.Identity == found) return true;
   if (others_ && (others_->NamedLikeTheTemporaryIn(directory_) || others_->Holds(found))) return true;
   return !StoredUnderItsOwnName();
@@ -264,7 +267,7 @@ bool SafeReplacement::StoredUnderItsOwnName() {
 // Exclusive creation: the name is ours alone, and nobody else looks for it.
 void SafeReplacement::CreateFreshTemporary() {
   for (int number = 1; number <= kFreshNameAttempts; ++number) {
-    if (CreateTemporaryAt(JoinPath(directory_, FreshTemporaryName(number)), true)) return;
+    if (CreateTemporaryAt(EntryIn(directory_, FreshTemporaryName(number)), true)) return;
   }
   throw IoError(messages::kNoTemporaryName);
 }

@@ -32,39 +32,43 @@ class FailureAfterReplacement : public IoError {
   using IoError::IoError;
 };
 
+// Where a write of `file` goes: a name in an open folder as it stands, a path where its
+// symbolic links lead.
+Place WrittenPlace(FileSystem& fileSystem, const Place& file);
+
 // The files a caller means to write one after another, each through its own SafeReplacement:
 // none of them may ever serve as another's temporary file, whatever case its name has. Each
 // replacement keeps the set up to date as it puts a new version in place.
 class FilesToWrite {
  public:
-  // Looks at each path now, through its links. One that cannot be looked at (other than for
-  // being missing) is looked at again whenever a replacement asks; until then any file might
-  // be it.
-  FilesToWrite(FileSystem& fileSystem, const std::vector<std::string>& paths);
+  // Looks at each now: a path through its links, a name in an open folder as it stands. One
+  // that cannot be looked at (other than for being missing) is looked at again whenever a
+  // replacement asks; until then any file might be it.
+  FilesToWrite(FileSystem& fileSystem, const std::vector<Place>& files);
 
   // Whether `file` is, or may be, one of them.
   bool Holds(const FileIdentity& file);
   // Whether one of them, in `directory`, is named like the temporary file but for case:
   // where the folder ignores case it may be the file the temporary name reaches, and some
   // such folders give it another inode under each spelling.
-  bool NamedLikeTheTemporaryIn(const std::string& directory) const;
-  // `target` (resolved) now holds the file `now`.
-  void Replaced(const std::string& target, const FileIdentity& now);
+  bool NamedLikeTheTemporaryIn(const Place& directory) const;
+  // `target` (a path resolved, or a name in an open folder) now holds the file `now`.
+  void Replaced(const Place& target, const FileIdentity& now);
   // True the first time it is asked for `directory`: the folder is to be tidied of leftovers.
-  bool FirstTurnIn(const std::string& directory) {
+  bool FirstTurnIn(const Place& directory) {
     const std::lock_guard<std::mutex> lock(mutex_);
     return tidied_.First(directory);
   }
 
  private:
   enum class Look { Known, Absent, Unknown };
-  Look Learn(const std::string& path);
+  Look Learn(const Place& file);
 
   FileSystem& fileSystem_;
-  std::map<std::string, FileIdentity> targets_;
+  std::map<Place, FileIdentity> targets_;
   std::multiset<FileIdentity> identities_;
-  std::vector<std::string> unknown_;
-  std::set<std::string> foldingDirectories_;
+  std::vector<Place> unknown_;
+  std::set<Place> foldingDirectories_;
   TidiedFolders tidied_;
   // Writers of different folders of one batch ask from threads of their own.
   mutable std::mutex mutex_;
@@ -122,10 +126,11 @@ class SafeReplacement {
   // Writes the new version into `temp` from `source` (open at position 0, only read).
   using Writer = std::function<void(File& source, File& temp)>;
 
-  // `target` with every symbolic link resolved; the temporary file goes beside it. `others`,
-  // when given, are the files the caller writes besides this one (the target may be among
-  // them); they are kept up to date.
-  SafeReplacement(FileSystem& fileSystem, std::string target, FilesToWrite* others = nullptr,
+  // `target`: a path with every symbolic link resolved, or a name in an open folder, never
+  // followed where it is a link; the temporary file goes beside it. `others`, when given, are
+  // the files the caller writes besides this one (the target may be among them); they are
+  // kept up to date.
+  SafeReplacement(FileSystem& fileSystem, Place target, FilesToWrite* others = nullptr,
                   ReplacementOptions options = {});
 
   // Raises on any failure. Before the rename the target is then as it was, and the
@@ -142,20 +147,20 @@ class SafeReplacement {
   const FileStatus& NewVersion() const { return newVersion_; }
   // Once replaced with SyncFolderLater: whether the folder (Directory) is still to be synced.
   bool FolderSyncLeft() const { return folderSyncLeft_; }
-  const std::string& Directory() const { return directory_; }
+  const Place& Directory() const { return directory_; }
 
  private:
   void OpenSource();
   void ChooseTemporary();
   void TidyFolder();
   // `fresh`: the name is one of the fresh ones, whose lock this writer holds while it lives.
-  bool CreateTemporaryAt(const std::string& path, bool fresh);
+  bool CreateTemporaryAt(const Place& path, bool fresh);
   // False when the name must be given up: what it reaches may not be removed.
-  bool RemoveLeftover(const std::string& path);
+  bool RemoveLeftover(const Place& path);
   bool NotALeftover(const FileIdentity& found);
   bool StoredUnderItsOwnName();
   void CreateFreshTemporary();
-  void Created(DiskFilePtr file, const std::string& path);
+  void Created(DiskFilePtr file, const Place& path);
   void WriteTemporary(ReplacementWriter& writer);
   void RequireSourceAsOpened();
   void LetGoOfSource();
@@ -170,12 +175,12 @@ class SafeReplacement {
   std::string RemoveTemporary();
 
   FileSystem& fileSystem_;
-  const std::string target_;
-  const std::string directory_;
+  const Place target_;
+  const Place directory_;
   FilesToWrite* const others_;
   const ReplacementOptions options_;
   std::optional<WriterTurn> turn_;
-  std::string tempPath_;
+  Place tempPath_{std::string()};
   // The temporary file as its creation left it.
   FileStatus created_;
   FileStatus newVersion_;

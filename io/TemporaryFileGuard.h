@@ -1,6 +1,6 @@
 #pragma once
 // Keeps writers from starting to write through a temporary file while a reader looks at it.
-#include <string>
+#include "io/Place.h"
 
 namespace belvane {
 
@@ -11,7 +11,7 @@ namespace belvane {
 // moments).
 class TemporaryFileGuard {
  public:
-  explicit TemporaryFileGuard(const std::string& path);
+  explicit TemporaryFileGuard(const Place& path);
   ~TemporaryFileGuard();
   TemporaryFileGuard(const TemporaryFileGuard&) = delete;
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;

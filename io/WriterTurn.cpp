@@ -12,7 +12,6 @@
 
 #include "io/FolderAccess.h"
 #include "io/LockTable.h"
-#include "io/Paths.h"
 #include "io/TemporaryName.h"
 
 namespace belvane {
@@ -36,7 +35,7 @@ std::set<HeldTurn>& TurnsHeld() {
 }
 
 // Only tidies up after another failure, or gives back what nobody else uses.
-void DeleteQuietly(FileSystem& fileSystem, const std::string& path) {
+void DeleteQuietly(FileSystem& fileSystem, const Place& path) {
   try {
     fileSystem.Delete(path);
   } catch (const std::exception&) {
@@ -146,9 +145,9 @@ class WriterTurn::Clock {
   bool wentPast_ = false;
 };
 
-WriterTurn::WriterTurn(FileSystem& fileSystem, std::string directory, const TurnWaiting& waiting)
-    : fileSystem_(fileSystem), directory_(std::move(directory)) {
-  Clock clock(waiting, directory_);
+WriterTurn::WriterTurn(FileSystem& fileSystem, Place directory, const TurnWaiting& waiting)
+    : fileSystem_(fileSystem), directory_(std::move(directory)), shown_(directory_.Shown()) {
+  Clock clock(waiting, shown_);
   DiskFilePtr folder = fileSystem_.OpenFolder(directory_);
   if (folder) {
     TakeOnFolder(std::move(folder), clock);
@@ -171,7 +170,7 @@ void WriterTurn::Release() {
   if (!handle_) return;
   // Removed while the turn is still ours, so the next writer never finds it half gone.
   if (kind_ == Kind::TemporaryFile && createdTemporary_)
-    DeleteQuietly(fileSystem_, JoinPath(directory_, kTemporaryName));
+    DeleteQuietly(fileSystem_, EntryIn(directory_, kTemporaryName));
   handle_.reset();
 }
 
@@ -196,7 +195,7 @@ void WriterTurn::TakeOnFolder(DiskFilePtr folder, Clock& clock) {
 }
 
 void WriterTurn::TakeOnTemporaryFile(Clock& clock) {
-  const std::string path = JoinPath(directory_, kTemporaryName);
+  const Place path = EntryIn(directory_, kTemporaryName);
   for (int attempt = 0; attempt < kTurnAttempts; ++attempt) {
     if (TakeOnTemporaryFileOnce(path, clock)) return;
   }
@@ -205,7 +204,7 @@ void WriterTurn::TakeOnTemporaryFile(Clock& clock) {
 
 // False when the name no longer reaches the file whose turn came: the writer before us
 // renamed or removed it, and the name has to be taken again.
-bool WriterTurn::TakeOnTemporaryFileOnce(const std::string& path, Clock& clock) {
+bool WriterTurn::TakeOnTemporaryFileOnce(const Place& path, Clock& clock) {
   // Looked at before it is opened, so a link, a pipe or a device is never opened at all.
   const std::optional<FileStatus> before = fileSystem_.LinkStatus(path);
   if (before) RequireUsableTemporary(*before);
@@ -251,7 +250,7 @@ WriterTurn::Locked WriterTurn::Lock(DiskFile& file, const FileIdentity& identity
   {
     const std::lock_guard<std::mutex> lock(HeldMutex());
     if (TurnsHeld().count(turn) > 0)
-      throw std::logic_error("this thread already holds the writer turn of " + directory_);
+      throw std::logic_error("this thread already holds the writer turn of " + shown_);
   }
   switch (file.LockExclusive(clock.KeepWaiting(identity))) {
     case LockOutcome::Taken: {

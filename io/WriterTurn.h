@@ -26,7 +26,9 @@
 // std::logic_error at once, rather than waiting for itself forever; other threads and
 // processes wait their turn. Taking and letting go around a look is cheap (an open, an
 // fstatfs, an fstat, one flock and a close):
-//   { WriterTurn turn(fileSystem, DirectoryOf(path), waiting); status = fileSystem.LinkStatus(path); }
+//   { WriterTurn turn(fileSystem, FolderOf(path), waiting); status = fileSystem.LinkStatus(path); }
+// A folder held open (a Place in one) is locked through a descriptor opened from its own, so
+// the turn is that very folder's, wherever its path leads meanwhile.
 #include <sys/types.h>
 
 #include <chrono>
@@ -96,7 +98,7 @@ class WriterTurn {
   // std::logic_error (this thread holds it already), or the IoError of a failed step; the
   // file system's refusal of locks is no error (Kind::Alone), nor a lock held by users who may
   // not write there (Kind::HeldByNonWriters).
-  WriterTurn(FileSystem& fileSystem, std::string directory, const TurnWaiting& waiting = {});
+  WriterTurn(FileSystem& fileSystem, Place directory, const TurnWaiting& waiting = {});
   ~WriterTurn();
   WriterTurn(const WriterTurn&) = delete;
   WriterTurn& operator=(const WriterTurn&) = delete;
@@ -106,7 +108,7 @@ class WriterTurn {
   void Release();
 
   Kind Held() const { return kind_; }
-  const std::string& Directory() const { return directory_; }
+  const Place& Directory() const { return directory_; }
 
   // Kind::TemporaryFile only: the file as the turn found it once it had come, and whether
   // this turn created it.
@@ -121,13 +123,15 @@ class WriterTurn {
 
   void TakeOnFolder(DiskFilePtr folder, Clock& clock);
   void TakeOnTemporaryFile(Clock& clock);
-  bool TakeOnTemporaryFileOnce(const std::string& path, Clock& clock);
+  bool TakeOnTemporaryFileOnce(const Place& path, Clock& clock);
   enum class Locked { Taken, NoLocks, HeldByNonWriters };
   Locked Lock(DiskFile& file, const FileIdentity& identity, Clock& clock);
   void Unregister();
 
   FileSystem& fileSystem_;
-  const std::string directory_;
+  const Place directory_;
+  // As the turn's notice and errors name it.
+  const std::string shown_;
   Kind kind_ = Kind::Alone;
   DiskFilePtr handle_;
   // The file locked and the thread holding it, as this process keeps its turns.

@@ -115,13 +115,13 @@ class Teller {
     held_.push_back({std::move(tell), {}, {}, {}});
   }
 
-  // The file holds its new version; `syncLeft`, when not empty, the folder whose sync it waits for.
-  void Replaced(const std::string& name, ReplacedFile replaced, const std::string& syncLeft) {
-    if (syncLeft.empty() && held_.empty()) {
+  // The file holds its new version; `syncLeft`, when set, the folder whose sync it waits for.
+  void Replaced(const std::string& name, ReplacedFile replaced, std::optional<Place> syncLeft) {
+    if (!syncLeft && held_.empty()) {
       if (callbacks_.FileReplaced) callbacks_.FileReplaced(name, replaced);
       return;
     }
-    held_.push_back({{}, name, std::move(replaced), syncLeft});
+    held_.push_back({{}, name, std::move(replaced), std::move(syncLeft)});
   }
 
   // Syncs the folders the held files wait for, then tells everything held; a file whose folder's
@@ -130,7 +130,7 @@ class Teller {
   int Release() {
     std::vector<Held> held = std::move(held_);
     held_.clear();
-    const std::map<std::string, std::string> failed = SyncFolders(held);
+    const std::map<Place, std::string> failed = SyncFolders(held);
     int notWritten = 0;
     for (Held& file : held) {
       if (file.tell) {
@@ -138,7 +138,7 @@ class Teller {
         continue;
       }
       if (callbacks_.FileReplaced) callbacks_.FileReplaced(file.name, file.replaced);
-      const auto failure = failed.find(file.folder);
+      const auto failure = file.folder ? failed.find(*file.folder) : failed.end();
       if (failure == failed.end()) continue;
       ++notWritten;
       if (callbacks_.FileFailed)
@@ -152,19 +152,19 @@ class Teller {
     std::function<void()> tell;
     std::string name;
     ReplacedFile replaced;
-    std::string folder;
+    std::optional<Place> folder;
   };
 
   // Each folder's error, for those whose sync failed.
-  std::map<std::string, std::string> SyncFolders(const std::vector<Held>& held) {
-    std::set<std::string> synced;
-    std::map<std::string, std::string> failed;
+  std::map<Place, std::string> SyncFolders(const std::vector<Held>& held) {
+    std::set<Place> synced;
+    std::map<Place, std::string> failed;
     for (const Held& file : held) {
-      if (file.folder.empty() || !synced.insert(file.folder).second) continue;
+      if (!file.folder || !synced.insert(*file.folder).second) continue;
       try {
-        fileSystem_.SyncDirectory(file.folder);
+        fileSystem_.SyncDirectory(*file.folder);
       } catch (const std::exception& error) {
-        failed[file.folder] = error.what() + std::string(messages::kAfterReplacement);
+        failed[*file.folder] = error.what() + std::string(messages::kAfterReplacement);
       }
     }
     return failed;
@@ -178,24 +178,24 @@ class Teller {
 // Folders whose turn did not come in time, shared by the runs of a batch written at once.
 class TimedOutFolders {
  public:
-  bool Holds(const std::string& folder) const {
+  bool Holds(const Place& folder) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return folders_.count(folder) > 0;
   }
-  void Add(const std::string& folder) {
+  void Add(const Place& folder) {
     const std::lock_guard<std::mutex> lock(mutex_);
     folders_.insert(folder);
   }
 
  private:
   mutable std::mutex mutex_;
-  std::set<std::string> folders_;
+  std::set<Place> folders_;
 };
 
 // What the runs of one batch share: its files and its folders that timed out.
 struct BatchShared {
   const std::vector<BatchEntry>& Entries;
-  const std::vector<std::string>& Paths;
+  const std::vector<Place>& Places;
   const BatchOptions& Options;
   FileSystem& Files;
   FilesToWrite& ToWrite;
@@ -215,9 +215,9 @@ class EntryWriter {
         teller_(teller),
         timedOut_(shared.TimedOut) {}
 
-  Outcome Write(const std::string& path, const BatchEntry& entry) {
-    const std::string target = fileSystem_.Resolve(path);
-    const std::string directory = DirectoryOf(target);
+  Outcome Write(const Place& file, const BatchEntry& entry) {
+    const Place target = WrittenPlace(fileSystem_, file);
+    const Place directory = FolderOf(target);
     ReplacementOptions replacementOptions{waiting_, options_.KeepModificationTime,
                                           options_.OneFolderSyncPerRun};
     if (timedOut_.Holds(directory)) replacementOptions.Waiting.Limit = std::chrono::milliseconds(0);
@@ -235,11 +235,12 @@ class EntryWriter {
       timedOut_.Add(directory);
       throw;
     } catch (const FailureAfterReplacement&) {
-      teller_.Replaced(entry.Name, rewrite.Replaced(replacement), {});
+      teller_.Replaced(entry.Name, rewrite.Replaced(replacement), std::nullopt);
       throw;
     }
-    teller_.Replaced(entry.Name, rewrite.Replaced(replacement),
-                     replacement.FolderSyncLeft() ? replacement.Directory() : std::string());
+    teller_.Replaced(
+        entry.Name, rewrite.Replaced(replacement),
+        replacement.FolderSyncLeft() ? std::make_optional(replacement.Directory()) : std::nullopt);
     return Outcome::Replaced;
   }
 
@@ -266,17 +267,17 @@ void TellRefused(const BatchCallbacks& callbacks, const std::string& name, const
 int WriteRun(BatchShared& shared, std::size_t begin, std::size_t end, const BatchCallbacks& callbacks,
              const TurnWaiting& waiting) {
   const std::vector<BatchEntry>& entries = shared.Entries;
-  const std::vector<std::string>& paths = shared.Paths;
+  const std::vector<Place>& places = shared.Places;
   Teller teller(shared.Files, callbacks);
   EntryWriter writer(shared, callbacks, waiting, teller);
   int notWritten = 0;
   for (std::size_t i = begin; i < end; ++i) {
     const std::string& name = entries[i].Name;
     // A run of files of one folder ends here: its folder's sync, and then what is told of them.
-    if (i > begin && DirectoryOf(paths[i]) != DirectoryOf(paths[i - 1])) notWritten += teller.Release();
+    if (i > begin && !(FolderOf(places[i]) == FolderOf(places[i - 1]))) notWritten += teller.Release();
     if (callbacks.FileStarted) callbacks.FileStarted(name);
     try {
-      const Outcome outcome = writer.Write(paths[i], entries[i]);
+      const Outcome outcome = writer.Write(places[i], entries[i]);
       if (outcome == Outcome::PassedOver && callbacks.FilePassedOver) {
         teller.Tell([&callbacks, name] { callbacks.FilePassedOver(name); });
       } else if (outcome != Outcome::Replaced && callbacks.FileUnchanged) {
@@ -312,14 +313,15 @@ int WriteRun(BatchShared& shared, std::size_t begin, std::size_t end, const Batc
 
 int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& callbacks,
                const BatchOptions& options, FileSystem& fileSystem) {
-  std::vector<std::string> paths;
-  paths.reserve(entries.size());
-  for (const auto& entry : entries) paths.push_back(JoinPath(options.Directory, entry.Name));
-  FilesToWrite files(fileSystem, paths);
-  BatchShared shared{entries, paths, options, fileSystem, files, {}};
+  std::vector<Place> places;
+  places.reserve(entries.size());
+  for (const auto& entry : entries)
+    places.push_back(entry.At ? *entry.At : Place(JoinPath(options.Directory, entry.Name)));
+  FilesToWrite files(fileSystem, places);
+  BatchShared shared{entries, places, options, fileSystem, files, {}};
   if (options.FoldersAtOnce <= 1) return WriteRun(shared, 0, entries.size(), callbacks, options.Waiting);
   return WriteAcrossFolders(
-      paths, options, callbacks,
+      places, options, callbacks,
       [&shared](std::size_t begin, std::size_t end, const BatchCallbacks& told, const TurnWaiting& waiting) {
         return WriteRun(shared, begin, end, told, waiting);
       });

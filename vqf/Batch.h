@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct BatchEntry {
   // left it so, before its own stream, instead of any edits; a file that is no longer exactly
   // what that batch left (HeaderRestore.h) is refused, and left as it is.
   std::shared_ptr<const ReplacedFile> Restore = nullptr;
+  // When set, where the file is (a name in an open folder, as a walk reached it), never
+  // followed where it is a symbolic link; Name then only tells of it.
+  std::optional<Place> At = std::nullopt;
 };
 
 // FileStarted and Progress come as each file is worked on. What else is told of a file comes in
@@ -118,7 +122,8 @@ struct BatchOptions {
 };
 
 // Writes `entries`, bare names (the directory's bytes) or paths, in their order. An entry
-// that is a symbolic link has its target rewritten, the temporary file beside the target. A
+// named by a path that is a symbolic link has its target rewritten, the temporary file beside
+// the target; one in an open folder (BatchEntry::At) that is a link is refused. A
 // file with more than one hard link is refused, since the other names would keep the old
 // content. No entry ever serves as a temporary file, whatever case its name has
 // (FilesToWrite). Each file waits for its directory's writer turn while another writer has

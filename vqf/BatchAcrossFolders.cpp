@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "io/DiskWatch.h"
-#include "io/Paths.h"
 
 namespace belvane {
 namespace {
@@ -20,7 +19,7 @@ namespace {
 struct Run {
   std::size_t Begin = 0;
   std::size_t End = 0;
-  std::set<std::string> Folders;
+  std::set<Place> Folders;
   std::deque<std::function<void()>> Told;
   bool Ended = false;
   bool Cancelled = false;
@@ -29,25 +28,25 @@ struct Run {
   std::thread Thread;
 };
 
-// Each run's folder as its paths give it: looking further, through links, would ask the disk
+// Each run's folder as its places give it: looking further, through links, would ask the disk
 // of every file before the first is written, and a folder reached under two names is kept
 // to one writer at a time all the same by its turn.
-std::vector<std::unique_ptr<Run>> RunsOf(const std::vector<std::string>& paths) {
+std::vector<std::unique_ptr<Run>> RunsOf(const std::vector<Place>& places) {
   std::vector<std::unique_ptr<Run>> runs;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i == 0 || DirectoryOf(paths[i]) != DirectoryOf(paths[i - 1])) {
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i == 0 || !(FolderOf(places[i]) == FolderOf(places[i - 1]))) {
       runs.push_back(std::make_unique<Run>());
       runs.back()->Begin = i;
     }
     Run& run = *runs.back();
     run.End = i + 1;
-    run.Folders.insert(DirectoryOf(paths[i]));
+    run.Folders.insert(FolderOf(places[i]));
   }
   return runs;
 }
 
 bool ShareAFolder(const Run& a, const Run& b) {
-  for (const std::string& folder : a.Folders)
+  for (const Place& folder : a.Folders)
     if (b.Folders.count(folder) > 0) return true;
   return false;
 }
@@ -199,10 +198,10 @@ class AcrossFolders {
 
 }  // namespace
 
-int WriteAcrossFolders(const std::vector<std::string>& paths, const BatchOptions& options,
+int WriteAcrossFolders(const std::vector<Place>& places, const BatchOptions& options,
                        const BatchCallbacks& callbacks, const RunWriter& writeRun) {
-  if (paths.empty()) return 0;
-  AcrossFolders batch(RunsOf(paths), options, callbacks, writeRun);
+  if (places.empty()) return 0;
+  AcrossFolders batch(RunsOf(places), options, callbacks, writeRun);
   return batch.Write();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/Place.h"
 #include "io/WriterTurn.h"
 #include "vqf/Batch.h"
 
@@ -18,14 +19,14 @@ namespace belvane {
 using RunWriter = std::function<int(std::size_t begin, std::size_t end, const BatchCallbacks& told,
                                     const TurnWaiting& waiting)>;
 
-// Cuts `paths` into runs of one folder each (as given: consecutive paths of one folder) and
+// Cuts `places` into runs of one folder each (as given: consecutive files of one folder) and
 // writes up to options.FoldersAtOnce of them at once, each through `writeRun` on a thread of
-// its own. A run starts only once every earlier run of its folder, as the paths name it, has
+// its own. A run starts only once every earlier run of its folder, as the places name it, has
 // ended; a folder named two ways (through a link) still has one writer at a time, its turn. What each run
 // tells, options.Waiting.Notice included, is handed to `callbacks` on this thread, the runs in order. Once
 // cancelled, no further run starts; those started end at their next check, are told of in order, and then
 // Cancelled is raised. Returns how many files failed or were refused.
-int WriteAcrossFolders(const std::vector<std::string>& paths, const BatchOptions& options,
+int WriteAcrossFolders(const std::vector<Place>& places, const BatchOptions& options,
                        const BatchCallbacks& callbacks, const RunWriter& writeRun);
 
 }  // namespace belvane

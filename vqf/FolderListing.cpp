@@ -4,16 +4,15 @@
 
 namespace belvane {
 
-FolderListing ListFolder(const std::string& folder, const ListingChoices& choices, FileSystem& fileSystem) {
+FolderListing ListFolder(const Place& folder, const ListingChoices& choices, FileSystem& fileSystem) {
   FolderListing listing;
   for (ListedEntry& entry : fileSystem.List(folder)) {
     if (entry.Name.empty() || entry.Name.front() == '.') continue;
     if (choices.LeavesOut && choices.LeavesOut(entry.Name)) continue;
+    if (entry.SymbolicLink && !choices.FollowsLinks) continue;
     if (entry.Type == FileStatus::Kind::Directory) {
-      if (entry.SymbolicLink && !choices.LinkedFolders) continue;
       listing.Subfolders.push_back(std::move(entry.Name));
     } else if (entry.Type == FileStatus::Kind::Regular && MatchesVqfMask(entry.Name)) {
-      if (entry.SymbolicLink) listing.LinkedVqfFiles.insert(entry.Name);
       listing.VqfFiles.push_back(std::move(entry.Name));
     }
   }

@@ -158,7 +158,7 @@ std::optional<std::string_view> VersionOf(const HeaderSummary& summary) {
 
 void InspectHeader(File& file, HeaderSummary& summary) { Walk(file, summary); }
 
-void InspectHeader(const std::string& path, HeaderSummary& summary, FileSystem& fileSystem) {
+void InspectHeader(const Place& path, HeaderSummary& summary, FileSystem& fileSystem) {
   FilePtr file = fileSystem.OpenReadOnly(path);
   try {
     InspectHeader(*file, summary);

@@ -94,8 +94,7 @@ std::optional<std::string_view> VersionOf(const HeaderSummary& summary);
 // what was filled: an IoError, or an Error for a bit rate per channel that cannot be worked
 // out (a channel count of 0, or a quotient that does not fit). Opens `path` read-only and
 // closes it on every path.
-void InspectHeader(const std::string& path, HeaderSummary& summary,
-                   FileSystem& fileSystem = RealFileSystem());
+void InspectHeader(const Place& path, HeaderSummary& summary, FileSystem& fileSystem = RealFileSystem());
 // The walk itself over an open file, whatever its position.
 void InspectHeader(File& file, HeaderSummary& summary);
 

@@ -18,16 +18,16 @@ std::string NameGivenBy(const NamePattern& pattern, const HeaderSummary& held, c
   return std::move(named.Name);
 }
 
-PreviewedRename RenamePreview::Look(const std::string& path, const NameChooser& choose) {
-  const DiskFilePtr file = fileSystem_.OpenReadOnly(path);
+PreviewedRename RenamePreview::Look(const std::string& path, const Place& at, const NameChooser& choose) {
+  const DiskFilePtr file = fileSystem_.OpenReadOnly(at);
   const std::optional<std::string> name = choose(*file);
   file->Close();
   if (!name) return {};
   const std::string renamed = WithName(path, *name);
-  const bool foldsCase = FoldsCase(path);
+  const bool foldsCase = FoldsCase(path, at);
   const std::string folded = Folded(renamed, foldsCase);
-  if (!MayTake(renamed, folded)) return {renamed, messages::kNameTaken};
-  if (std::optional<std::string> why = WhyRenameRefused(fileSystem_, path)) return {renamed, std::move(why)};
+  if (!MayTake(EntryIn(FolderOf(at), *name), folded)) return {renamed, messages::kNameTaken};
+  if (std::optional<std::string> why = WhyRenameRefused(fileSystem_, at)) return {renamed, std::move(why)};
   const std::string left = Folded(path, foldsCase);
   taken_.insert(folded);
   freed_.erase(folded);
@@ -36,12 +36,12 @@ PreviewedRename RenamePreview::Look(const std::string& path, const NameChooser& 
   return {renamed, std::nullopt};
 }
 
-bool RenamePreview::MayTake(const std::string& renamed, const std::string& folded) {
+bool RenamePreview::MayTake(const Place& renamedAt, const std::string& folded) {
   if (taken_.count(folded) > 0) return false;
-  return freed_.count(folded) > 0 || !fileSystem_.LinkStatus(renamed);
+  return freed_.count(folded) > 0 || !fileSystem_.LinkStatus(renamedAt);
 }
 
-bool RenamePreview::FoldsCase(const std::string& path) {
+bool RenamePreview::FoldsCase(const std::string& path, const Place& at) {
   const std::string folder = DirectoryOf(path);
   if (const auto known = foldsCase_.find(folder); known != foldsCase_.end()) return known->second;
   // A song's name has letters to turn, in its ".vqf" at least.
@@ -50,8 +50,8 @@ bool RenamePreview::FoldsCase(const std::string& path) {
     const auto letter = static_cast<unsigned char>(c);
     c = static_cast<char>(std::isupper(letter) ? std::tolower(letter) : std::toupper(letter));
   }
-  const std::optional<FileStatus> as = fileSystem_.LinkStatus(path);
-  const std::optional<FileStatus> turnedAs = fileSystem_.LinkStatus(WithName(path, turned));
+  const std::optional<FileStatus> as = fileSystem_.LinkStatus(at);
+  const std::optional<FileStatus> turnedAs = fileSystem_.LinkStatus(EntryIn(FolderOf(at), turned));
   const bool folds = as && turnedAs && as->Identity == turnedAs->Identity;
   foldsCase_.emplace(folder, folds);
   return folds;

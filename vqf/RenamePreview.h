@@ -37,19 +37,23 @@ class RenamePreview {
  public:
   explicit RenamePreview(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
-  // Opens the file at `path` as the rename would in its turn, asks `choose` for its new name
-  // with the file open, and says what that rename would meet. It writes nothing, so it takes
-  // no turn. Raises what opening and looking at the file and its folder, or `choose`, raise.
-  PreviewedRename Look(const std::string& path, const NameChooser& choose);
+  // Opens the file shown as `path` where `at` leads (a walk's file through its folder) as the
+  // rename would in its turn, asks `choose` for its new name with the file open, and says
+  // what that rename would meet. It writes nothing, so it takes no turn. Raises what opening
+  // and looking at the file and its folder, or `choose`, raise.
+  PreviewedRename Look(const std::string& path, const Place& at, const NameChooser& choose);
+  PreviewedRename Look(const std::string& path, const NameChooser& choose) {
+    return Look(path, path, choose);
+  }
 
  private:
   // Whether no file, nor a rename before this one, holds the name `renamed`; on a folder that
   // ignores case, the file system finds an existing name in any case, and the names the renames
   // before would take are compared in any case too.
-  bool MayTake(const std::string& renamed, const std::string& folded);
-  // Whether the folder of the file at `path` ignores case: the file is found under its name
-  // with each letter's case turned. Asked once a folder.
-  bool FoldsCase(const std::string& path);
+  bool MayTake(const Place& renamedAt, const std::string& folded);
+  // Whether the folder of the file shown as `path`, at `at`, ignores case: the file is found
+  // under its name with each letter's case turned. Asked once a folder.
+  bool FoldsCase(const std::string& path, const Place& at);
   // `path` as its folder tells names apart: its letters in one case where it ignores case.
   static std::string Folded(const std::string& path, bool foldsCase);
 

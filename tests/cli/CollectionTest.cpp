@@ -136,7 +136,7 @@ class Collection : public ::testing::Test {
                                    "notes.txt",
                                    "vqf"})
       Add(name);
-    // One file reached twice: after its target, and before it.
+    // Links to files, which a walk passes over: its target is reached under its own name.
     ASSERT_EQ(::symlink("b.vqf", Path("link.vqf").c_str()), 0);
     ASSERT_EQ(::symlink("sub/z.vqf", Path("0-link.vqf").c_str()), 0);
     // Followed, these would walk the tree again and again.
@@ -149,14 +149,15 @@ class Collection : public ::testing::Test {
   void Add(const std::string& name) const { dir.Write(name, SampleVqf(name)); }
 
   // What -r takes from the tree, in its order: each folder's files, then its sub-folders,
-  // each file once, where it is first met.
+  // no link followed.
   Paths Walked() const {
     Paths paths;
-    for (const char* name : {"-dash.vqf", "~temporary-02.vqf", "~TEMPORARY.VQF", "0-link.vqf", "A.VQF",
-                             "b.vqf", "caf\xe9.vqf", "new\nline.vqf",
-                             "\xc3\xbc"
-                             "ber.vqf",
-                             "with space.vqf", "dir.vqf/in.vqf", "sub/inner/deep.vqf", "Zeta/a.vqf"})
+    for (const char* name :
+         {"-dash.vqf", "~temporary-02.vqf", "~TEMPORARY.VQF", "A.VQF", "b.vqf", "caf\xe9.vqf",
+          "new\nline.vqf",
+          "\xc3\xbc"
+          "ber.vqf",
+          "with space.vqf", "dir.vqf/in.vqf", "sub/z.vqf", "sub/inner/deep.vqf", "Zeta/a.vqf"})
       paths.push_back(Path(name));
     return paths;
   }
@@ -273,8 +274,6 @@ TEST_F(Collection, EveryFormListsTheSameFilesInTheSameOrder) {
   Paths expectedTitles;
   for (const std::string& path : walked) {
     std::string title = path.substr(dir.Path().size() + 1);
-    // The link reads the file it names.
-    if (title == "0-link.vqf") title = "sub/z.vqf";
     // As show prints a text: its controls spelled out, so each file keeps to its line.
     if (const std::size_t newline = title.find('\n'); newline != std::string::npos)
       title.replace(newline, 1, "\\x0A");

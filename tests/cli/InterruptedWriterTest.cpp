@@ -42,7 +42,7 @@ TEST_P(InterruptedRenameTest, TheNextWriterOfTheFolderFinishesIt) {
   ProcessOptions options;
   options.cwd = dir.Path();
   options.lacksRenameNoReplace = true;
-  options.onSystemCall.number = SYS_unlink;
+  options.onSystemCall.number = SYS_unlinkat;
   options.onSystemCall.then = [] {};
   options.onSystemCall.killThere = true;
 

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HungMount.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TaggedFile.h"
 #include "tests/support/TempDir.h"
 
 namespace belvane::testing {
 namespace {
-
-constexpr const char* kUnshare = "/usr/bin/unshare";
 
 struct MessageCase {
   const char* name;
@@ -31,16 +30,9 @@ void PrintTo(const MessageCase& message, std::ostream* out) { *out << message.na
 
 class WriterMessagesTest : public ::testing::TestWithParam<MessageCase> {};
 
-// What a command line would be in sh, each argument quoted.
-std::string Quoted(const std::vector<std::string>& args) {
-  std::string line;
-  for (const std::string& arg : args) line += " '" + arg + "'";
-  return line;
-}
-
 TEST_P(WriterMessagesTest, SayWhatStopsThem) {
   const MessageCase& c = GetParam();
-  if (c.readOnly && (::geteuid() != 0 || ::access(kUnshare, X_OK) != 0))
+  if (c.readOnly && WhyNoPrivateMounts())
     GTEST_SKIP() << "only root may mount the folder read-only in a namespace of its own (unshare)";
   TempDir dir;
   dir.Write("a.vqf", FileWith({}));
@@ -48,21 +40,12 @@ TEST_P(WriterMessagesTest, SayWhatStopsThem) {
   ProcessOptions options;
   options.cwd = dir.Path();
   options.input = c.input;
-  std::vector<std::string> args = c.args;
-  std::string program = BELVANE_CLI_PATH;
-  if (c.readOnly) {
-    const std::string here = "'" + dir.Path() + "'";
-    args = {"--mount",
-            "--propagation",
-            "private",
-            "sh",
-            "-c",
-            "mount --bind " + here + " " + here + " && mount -o remount,bind,ro " + here + " && cd " + here +
-                " && exec '" + BELVANE_CLI_PATH + "'" + Quoted(c.args)};
-    program = kUnshare;
-  }
+  const std::string here = "'" + dir.Path() + "'";
+  const std::string readOnly =
+      "mount --bind " + here + " " + here + " && mount -o remount,bind,ro " + here + " && cd " + here;
 
-  const ProcessResult result = RunProcess(program, args, options);
+  const ProcessResult result = c.readOnly ? RunAfterMounting(readOnly, BELVANE_CLI_PATH, c.args, options)
+                                          : RunProcess(BELVANE_CLI_PATH, c.args, options);
 
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_EQ(result.err, c.err);

@@ -80,12 +80,10 @@ TEST(DirectoryListingTest, TheWindowAndTheWalkDifferInTheirTwoChoicesAlone) {
   EXPECT_EQ(sorted(window.VqfFiles), (std::vector<std::string>{"B.VQF", "song.vqf", "to-song.vqf",
                                                                "~TEMPORARY.VQF", "~temporary.vqf"}));
   EXPECT_EQ(sorted(window.Subfolders), (std::vector<std::string>{"dir.vqf", "music", "to-music"}));
-  EXPECT_EQ(window.LinkedVqfFiles, std::set<std::string>{"to-song.vqf"});
 
   const ListingChoices walk{false, [](std::string_view name) { return name == "~temporary.vqf"; }};
   const FolderListing walked = ListFolder(dir.Path(), walk, files);
-  EXPECT_EQ(sorted(walked.VqfFiles),
-            (std::vector<std::string>{"B.VQF", "song.vqf", "to-song.vqf", "~TEMPORARY.VQF"}));
+  EXPECT_EQ(sorted(walked.VqfFiles), (std::vector<std::string>{"B.VQF", "song.vqf", "~TEMPORARY.VQF"}));
   EXPECT_EQ(sorted(walked.Subfolders), (std::vector<std::string>{"dir.vqf", "music"}));
 }
 

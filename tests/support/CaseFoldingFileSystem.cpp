@@ -16,9 +16,9 @@ std::string Folded(std::string name) {
 
 }  // namespace
 
-std::string CaseFoldingFileSystem::Fold(const std::string& path) {
-  const std::string directory = DirectoryOf(path);
-  const std::string wanted = Folded(BaseNameOf(path));
+Place CaseFoldingFileSystem::Fold(const Place& path) {
+  const Place directory = FolderOf(path);
+  const std::string wanted = Folded(NameOf(path));
   std::vector<std::string> names;
   try {
     names = inner_.Names(directory);
@@ -26,7 +26,9 @@ std::string CaseFoldingFileSystem::Fold(const std::string& path) {
     return path;
   }
   for (const auto& name : names) {
-    if (Folded(name) == wanted) return path.find('/') == std::string::npos ? name : JoinPath(directory, name);
+    if (Folded(name) != wanted) continue;
+    if (!path.In && path.Name.find('/') == std::string::npos) return Place(name);
+    return EntryIn(directory, name);
   }
   return path;
 }

@@ -12,35 +12,29 @@ class CaseFoldingFileSystem final : public FileSystem {
  public:
   explicit CaseFoldingFileSystem(FileSystem& inner) : inner_(inner) {}
 
-  DiskFilePtr OpenReadOnly(const std::string& path) override { return inner_.OpenReadOnly(Fold(path)); }
-  DiskFilePtr OpenReadWrite(const std::string& path) override { return inner_.OpenReadWrite(Fold(path)); }
-  DiskFilePtr CreateNew(const std::string& path) override { return inner_.CreateNew(Fold(path)); }
-  DiskFilePtr OpenOrCreate(const std::string& path) override { return inner_.OpenOrCreate(Fold(path)); }
-  void Delete(const std::string& path) override { inner_.Delete(Fold(path)); }
+  DiskFilePtr OpenReadOnly(const Place& path) override { return inner_.OpenReadOnly(Fold(path)); }
+  DiskFilePtr OpenReadWrite(const Place& path) override { return inner_.OpenReadWrite(Fold(path)); }
+  DiskFilePtr CreateNew(const Place& path) override { return inner_.CreateNew(Fold(path)); }
+  DiskFilePtr OpenOrCreate(const Place& path) override { return inner_.OpenOrCreate(Fold(path)); }
+  void Delete(const Place& path) override { inner_.Delete(Fold(path)); }
   // The file keeps the name it is stored under when the new name only differs in case.
-  void Rename(const std::string& from, const std::string& to) override {
-    inner_.Rename(Fold(from), Fold(to));
-  }
+  void Rename(const Place& from, const Place& to) override { inner_.Rename(Fold(from), Fold(to)); }
   // A name that folds to an existing entry's is taken, as the folder sees it.
-  void RenameNoReplace(const std::string& from, const std::string& to) override {
+  void RenameNoReplace(const Place& from, const Place& to) override {
     inner_.RenameNoReplace(Fold(from), Fold(to));
   }
-  void Link(const std::string& from, const std::string& to) override { inner_.Link(Fold(from), Fold(to)); }
-  RenameSafety RenameSafetyIn(const std::string& directory) override {
-    return inner_.RenameSafetyIn(directory);
-  }
-  void SyncDirectory(const std::string& directory) override { inner_.SyncDirectory(directory); }
-  std::string Resolve(const std::string& path) override { return inner_.Resolve(Fold(path)); }
-  std::optional<FileStatus> LinkStatus(const std::string& path) override {
-    return inner_.LinkStatus(Fold(path));
-  }
-  std::vector<std::string> Names(const std::string& directory) override { return inner_.Names(directory); }
-  DiskFilePtr OpenFolder(const std::string& directory) override { return inner_.OpenFolder(directory); }
-  std::vector<ListedEntry> List(const std::string& directory) override { return inner_.List(directory); }
+  void Link(const Place& from, const Place& to) override { inner_.Link(Fold(from), Fold(to)); }
+  RenameSafety RenameSafetyIn(const Place& directory) override { return inner_.RenameSafetyIn(directory); }
+  void SyncDirectory(const Place& directory) override { inner_.SyncDirectory(directory); }
+  std::string Resolve(const std::string& path) override { return inner_.Resolve(Fold(path).Name); }
+  std::optional<FileStatus> LinkStatus(const Place& path) override { return inner_.LinkStatus(Fold(path)); }
+  std::vector<std::string> Names(const Place& directory) override { return inner_.Names(directory); }
+  DiskFilePtr OpenFolder(const Place& directory) override { return inner_.OpenFolder(directory); }
+  std::vector<ListedEntry> List(const Place& directory) override { return inner_.List(directory); }
 
  private:
-  // The path of the entry stored under a name that folds to the same as `path`'s, if any.
-  std::string Fold(const std::string& path);
+  // The entry stored under a name that folds to the same as `path`'s, if any.
+  Place Fold(const Place& path);
 
   FileSystem& inner_;
 };

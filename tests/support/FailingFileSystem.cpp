@@ -154,50 +154,50 @@ DiskFilePtr FailingFileSystem::Wrap(DiskFilePtr file, Origin origin) {
   return std::make_unique<FailingFile>(std::move(file), counter_, origin == Origin::Created);
 }
 
-DiskFilePtr FailingFileSystem::OpenReadOnly(const std::string& path) {
+DiskFilePtr FailingFileSystem::OpenReadOnly(const Place& path) {
   counter_->Check("OpenReadOnly");
   return Wrap(inner_.OpenReadOnly(path));
 }
 
-DiskFilePtr FailingFileSystem::OpenReadWrite(const std::string& path) {
+DiskFilePtr FailingFileSystem::OpenReadWrite(const Place& path) {
   counter_->Check("OpenReadWrite");
   return Wrap(inner_.OpenReadWrite(path));
 }
 
-DiskFilePtr FailingFileSystem::CreateNew(const std::string& path) {
+DiskFilePtr FailingFileSystem::CreateNew(const Place& path) {
   counter_->Check("CreateNew");
   return Wrap(inner_.CreateNew(path), Origin::Created);
 }
 
-void FailingFileSystem::Delete(const std::string& path) {
+void FailingFileSystem::Delete(const Place& path) {
   counter_->Check("Delete");
   inner_.Delete(path);
 }
 
-void FailingFileSystem::Rename(const std::string& from, const std::string& to) {
+void FailingFileSystem::Rename(const Place& from, const Place& to) {
   counter_->Check("Rename");
   inner_.Rename(from, to);
 }
 
-void FailingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+void FailingFileSystem::RenameNoReplace(const Place& from, const Place& to) {
   counter_->Check("RenameNoReplace");
   if (noReplaceRefused_) throw SystemError(EINVAL, messages::kCannotRenameSafely);
   inner_.RenameNoReplace(from, to);
 }
 
-void FailingFileSystem::Link(const std::string& from, const std::string& to) {
+void FailingFileSystem::Link(const Place& from, const Place& to) {
   counter_->Check("Link");
   if (linksRefused_) throw SystemError(EPERM, messages::kCannotRenameSafely);
   inner_.Link(from, to);
 }
 
-RenameSafety FailingFileSystem::RenameSafetyIn(const std::string& directory) {
+RenameSafety FailingFileSystem::RenameSafetyIn(const Place& directory) {
   counter_->Check("RenameSafetyIn");
   const RenameSafety real = inner_.RenameSafetyIn(directory);
   return safety_ ? *safety_ : real;
 }
 
-void FailingFileSystem::SyncDirectory(const std::string& directory) {
+void FailingFileSystem::SyncDirectory(const Place& directory) {
   counter_->Check("SyncDirectory");
   inner_.SyncDirectory(directory);
 }
@@ -207,7 +207,7 @@ std::string FailingFileSystem::Resolve(const std::string& path) {
   return inner_.Resolve(path);
 }
 
-std::optional<FileStatus> FailingFileSystem::LinkStatus(const std::string& path) {
+std::optional<FileStatus> FailingFileSystem::LinkStatus(const Place& path) {
   counter_->Check("LinkStatus");
   return inner_.LinkStatus(path);
 }
@@ -222,24 +222,24 @@ bool FailingFileSystem::FailedAfterRename() const {
   return false;
 }
 
-DiskFilePtr FailingFileSystem::OpenOrCreate(const std::string& path) {
+DiskFilePtr FailingFileSystem::OpenOrCreate(const Place& path) {
   counter_->Check("OpenOrCreate");
   return Wrap(inner_.OpenOrCreate(path));
 }
 
-std::vector<std::string> FailingFileSystem::Names(const std::string& directory) {
+std::vector<std::string> FailingFileSystem::Names(const Place& directory) {
   counter_->Check("Names");
   return inner_.Names(directory);
 }
 
-DiskFilePtr FailingFileSystem::OpenFolder(const std::string& directory) {
+DiskFilePtr FailingFileSystem::OpenFolder(const Place& directory) {
   counter_->Check("OpenFolder");
   if (counter_->FolderLocksRefused()) return nullptr;
   DiskFilePtr folder = inner_.OpenFolder(directory);
   return folder ? Wrap(std::move(folder)) : nullptr;
 }
 
-std::vector<ListedEntry> FailingFileSystem::List(const std::string& directory) {
+std::vector<ListedEntry> FailingFileSystem::List(const Place& directory) {
   counter_->Check("List");
   return inner_.List(directory);
 }

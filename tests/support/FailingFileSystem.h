@@ -71,21 +71,21 @@ class FailingFileSystem final : public FileSystem {
   // `failAt` counts from 1; 0 fails nothing and only counts.
   FailingFileSystem(FileSystem& inner, int failAt, int error = EIO);
 
-  DiskFilePtr OpenReadOnly(const std::string& path) override;
-  DiskFilePtr OpenReadWrite(const std::string& path) override;
-  DiskFilePtr CreateNew(const std::string& path) override;
-  void Delete(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void RenameNoReplace(const std::string& from, const std::string& to) override;
-  void Link(const std::string& from, const std::string& to) override;
-  RenameSafety RenameSafetyIn(const std::string& directory) override;
-  void SyncDirectory(const std::string& directory) override;
+  DiskFilePtr OpenReadOnly(const Place& path) override;
+  DiskFilePtr OpenReadWrite(const Place& path) override;
+  DiskFilePtr CreateNew(const Place& path) override;
+  void Delete(const Place& path) override;
+  void Rename(const Place& from, const Place& to) override;
+  void RenameNoReplace(const Place& from, const Place& to) override;
+  void Link(const Place& from, const Place& to) override;
+  RenameSafety RenameSafetyIn(const Place& directory) override;
+  void SyncDirectory(const Place& directory) override;
   std::string Resolve(const std::string& path) override;
-  std::optional<FileStatus> LinkStatus(const std::string& path) override;
-  DiskFilePtr OpenOrCreate(const std::string& path) override;
-  std::vector<std::string> Names(const std::string& directory) override;
-  DiskFilePtr OpenFolder(const std::string& directory) override;
-  std::vector<ListedEntry> List(const std::string& directory) override;
+  std::optional<FileStatus> LinkStatus(const Place& path) override;
+  DiskFilePtr OpenOrCreate(const Place& path) override;
+  std::vector<std::string> Names(const Place& directory) override;
+  DiskFilePtr OpenFolder(const Place& directory) override;
+  std::vector<ListedEntry> List(const Place& directory) override;
 
   void FailWritesShort() { counter_->MakeWritesShort(); }
   void AlwaysFail(const std::string& operation, int error) { counter_->AlwaysFail(operation, error); }

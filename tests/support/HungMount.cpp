@@ -29,6 +29,15 @@ std::optional<std::string> WhyNoPrivateMounts() {
   return std::nullopt;
 }
 
+ProcessResult RunAfterMounting(const std::string& mounts, const std::string& executable,
+                               const std::vector<std::string>& args, const ProcessOptions& options) {
+  // The command and its arguments come to the shell as its own, never read as shell words.
+  std::vector<std::string> line{
+      "--mount", "--propagation", "private", "sh", "-c", mounts + " && exec \"$0\" \"$@\"", executable};
+  line.insert(line.end(), args.begin(), args.end());
+  return RunProcess(kUnshare, line, options);
+}
+
 std::optional<std::string> WhyNoHungMount() {
   if (auto why = WhyNoPrivateMounts()) return why;
   if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse to mount a FUSE file system with";

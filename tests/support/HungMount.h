@@ -18,6 +18,11 @@ namespace belvane::testing {
 // unshare, no namespace); nothing when it does.
 std::optional<std::string> WhyNoPrivateMounts();
 
+// Runs `executable` with `args` under `unshare --mount --propagation private`, once the shell
+// command `mounts` (e.g. "mount --bind A B") has made its mounts there, which go with it.
+ProcessResult RunAfterMounting(const std::string& mounts, const std::string& executable,
+                               const std::vector<std::string>& args, const ProcessOptions& options = {});
+
 // Why no hung mount can be made here: no private mount namespace, or no /dev/fuse; nothing
 // when one can.
 std::optional<std::string> WhyNoHungMount();

@@ -21,29 +21,25 @@ using belvane::testing::VqfBuilder;
 // writing: the batch waits there, as a writer waiting for another would.
 class WaitingFileSystem final : public FileSystem {
  public:
-  DiskFilePtr OpenReadOnly(const std::string& path) override { return real_.OpenReadOnly(path); }
-  DiskFilePtr OpenReadWrite(const std::string& path) override {
-    Written.push_back(BaseNameOf(path));
-    if (BeforeWriting) BeforeWriting(BaseNameOf(path));
+  DiskFilePtr OpenReadOnly(const Place& path) override { return real_.OpenReadOnly(path); }
+  DiskFilePtr OpenReadWrite(const Place& path) override {
+    Written.push_back(NameOf(path));
+    if (BeforeWriting) BeforeWriting(NameOf(path));
     return real_.OpenReadWrite(path);
   }
-  DiskFilePtr CreateNew(const std::string& path) override { return real_.CreateNew(path); }
-  void Delete(const std::string& path) override { real_.Delete(path); }
-  void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
-  void RenameNoReplace(const std::string& from, const std::string& to) override {
-    real_.RenameNoReplace(from, to);
-  }
-  void Link(const std::string& from, const std::string& to) override { real_.Link(from, to); }
-  RenameSafety RenameSafetyIn(const std::string& directory) override {
-    return real_.RenameSafetyIn(directory);
-  }
-  void SyncDirectory(const std::string& directory) override { real_.SyncDirectory(directory); }
+  DiskFilePtr CreateNew(const Place& path) override { return real_.CreateNew(path); }
+  void Delete(const Place& path) override { real_.Delete(path); }
+  void Rename(const Place& from, const Place& to) override { real_.Rename(from, to); }
+  void RenameNoReplace(const Place& from, const Place& to) override { real_.RenameNoReplace(from, to); }
+  void Link(const Place& from, const Place& to) override { real_.Link(from, to); }
+  RenameSafety RenameSafetyIn(const Place& directory) override { return real_.RenameSafetyIn(directory); }
+  void SyncDirectory(const Place& directory) override { real_.SyncDirectory(directory); }
   std::string Resolve(const std::string& path) override { return real_.Resolve(path); }
-  std::optional<FileStatus> LinkStatus(const std::string& path) override { return real_.LinkStatus(path); }
-  DiskFilePtr OpenOrCreate(const std::string& path) override { return real_.OpenOrCreate(path); }
-  std::vector<std::string> Names(const std::string& directory) override { return real_.Names(directory); }
-  DiskFilePtr OpenFolder(const std::string& directory) override { return real_.OpenFolder(directory); }
-  std::vector<ListedEntry> List(const std::string& directory) override { return real_.List(directory); }
+  std::optional<FileStatus> LinkStatus(const Place& path) override { return real_.LinkStatus(path); }
+  DiskFilePtr OpenOrCreate(const Place& path) override { return real_.OpenOrCreate(path); }
+  std::vector<std::string> Names(const Place& directory) override { return real_.Names(directory); }
+  DiskFilePtr OpenFolder(const Place& directory) override { return real_.OpenFolder(directory); }
+  std::vector<ListedEntry> List(const Place& directory) override { return real_.List(directory); }
 
   std::function<void(const std::string& name)> BeforeWriting;
   // Names opened for writing, in order, over every batch.
