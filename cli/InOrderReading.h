@@ -16,6 +16,17 @@
 
 namespace belvane::cli {
 
+// A file named by the walk, with its folder's descriptor kept open until it is read: the walk
+// lets go of a folder it has left, and one opened again is refused once it has moved.
+struct HeldFile {
+  NamedFile File;
+  HeldDescriptor Folder;
+};
+
+inline HeldFile Held(const NamedFile& file) {
+  return {file, file.At.In ? file.At.In->Descriptor() : HeldDescriptor()};
+}
+
 template <typename Result>
 class InOrderReading {
  public:
@@ -29,7 +40,8 @@ class InOrderReading {
 
   void Add(const NamedFile& file) {
     if (!pool_) Start(file);
-    pool_->Add(file);
+    if (ThroughOpenFolder(file.At)) return ReadHere(file);
+    pool_->Add(Held(file));
   }
 
   // Hands out every file added and not yet handed out.
@@ -38,20 +50,33 @@ class InOrderReading {
   }
 
  private:
+  using Pool = ReadPool<HeldFile, Result>;
+
+  // After the files before it, on this thread.
+  void ReadHere(const NamedFile& file) {
+    pool_->HandOutAll();
+    read_(file, here_);
+    handOut_(file, here_);
+  }
+
   void Start(const NamedFile& firstFile) {
     const std::size_t readers = JobsFor(jobs_, firstFile.Path);
     // The walk names each file on its own thread; a reader names the file it reads on its.
-    Step read = readers == 1 ? read_ : [this](const NamedFile& file, Result& result) {
-      const DiskSubject subject(file.Path);
-      read_(file, result);
-    };
-    pool_.emplace(readers, std::move(read), handOut_);
+    typename Pool::Read read = [this](const HeldFile& held, Result& result) { read_(held.File, result); };
+    if (readers > 1)
+      read = [this](const HeldFile& held, Result& result) {
+        const DiskSubject subject(held.File.Path);
+        read_(held.File, result);
+      };
+    pool_.emplace(readers, std::move(read),
+                  [this](const HeldFile& held, Result& result) { handOut_(held.File, result); });
   }
 
   const std::optional<std::size_t>& jobs_;
   const Step read_;
   const Step handOut_;
-  std::optional<ReadPool<NamedFile, Result>> pool_;
+  std::optional<Pool> pool_;
+  Result here_;
   const BeforeEachMessage before_{[this] { Finish(); }};
 };
 

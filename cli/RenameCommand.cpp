@@ -1,5 +1,6 @@
 #include "cli/RenameCommand.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,6 +11,7 @@
 #include "cli/Conditions.h"
 #include "cli/FileNaming.h"
 #include "cli/HelpFormat.h"
+#include "cli/InOrderReading.h"
 #include "cli/Interruption.h"
 #include "cli/Jobs.h"
 #include "cli/Messages.h"
@@ -194,10 +196,14 @@ int RunRename(RenameOptions& options) {
   const std::optional<Interruption> interruption =
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
   if (options.Writing.DryRun && !files.empty()) {
-    ReadPool<NamedFile, Renamer::Look> pool(
-        JobsFor(options.Writing.Jobs, files.front().Path), Renamer::LookAt,
-        [&](const NamedFile& file, Renamer::Look& look) { renamer.Preview(file, look); });
-    for (const NamedFile& file : files) pool.Add(file);
+    ReadPool<HeldFile, Renamer::Look> pool(
+        std::any_of(files.begin(), files.end(),
+                    [](const NamedFile& file) { return ThroughOpenFolder(file.At); })
+            ? 1
+            : JobsFor(options.Writing.Jobs, files.front().Path),
+        [](const HeldFile& held, Renamer::Look& look) { Renamer::LookAt(held.File, look); },
+        [&](const HeldFile& held, Renamer::Look& look) { renamer.Preview(held.File, look); });
+    for (const NamedFile& file : files) pool.Add(Held(file));
     pool.HandOutAll();
   }
   if (!options.Writing.DryRun)

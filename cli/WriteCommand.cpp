@@ -1,5 +1,6 @@
 #include "cli/WriteCommand.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -258,7 +259,11 @@ int RunWrite(WriteOptions& options) {
         PlanFixedEdits(file, fileEdits, kLookLater, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
-  if (dryRun && !files.empty()) LookAsTheWriteWould(files, JobsFor(options.Writing.Jobs, files.front().Path));
+  if (dryRun && !files.empty()) {
+    const bool walked = std::any_of(files.begin(), files.end(),
+                                    [](const PlannedFile& file) { return ThroughOpenFolder(file.At); });
+    LookAsTheWriteWould(files, walked ? 1 : JobsFor(options.Writing.Jobs, files.front().Path));
+  }
   const int status = RunPlanned(files, options.Writing, *limit, false);
   return status == 0 && named.AnyFailed ? 1 : status;
 }

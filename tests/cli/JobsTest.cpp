@@ -157,25 +157,24 @@ TEST(WritesAcrossFolders, GoOnPastAHeldFolderAndAreToldInTheBatchsOrder) {
   if (!HeldTurn::CanSeeWaiters()) GTEST_SKIP() << "/proc/locks cannot be read";
   TempDir dir;
   const std::vector<std::string> folders{"a", "b", "c", "d"};
-  std::string input;
+  // In each folder one file to write and one already as asked, which write tells of.
+  std::vector<std::string> args{"write", "--jobs=4", "--title=New"};
   for (const std::string& folder : folders) {
     Folder(dir.File(folder), 0755, ::geteuid());
-    for (const char* song : {"1.vqf", "2.vqf"}) {
-      dir.Write(folder + "/" + song, FullSong("Old"));
-      input += R"({"file": ")" + folder + "/" + song + R"(", "title": "New"})" + "\n";
-    }
+    dir.Write(folder + "/1.vqf", FullSong("Old"));
+    dir.Write(folder + "/2.vqf", FullSong("New"));
+    args.insert(args.end(), {folder + "/1.vqf", folder + "/2.vqf"});
   }
   HeldTurn turn(dir.File("b"));
   ProcessOptions options;
   options.cwd = dir.Path();
-  dir.Write("input.jsonl", input);
   options.outputFile = dir.File("out");
   options.errorFile = dir.File("err");
-  const pid_t child = StartProcess(kCli, {"apply", "--jobs=4", "input.jsonl"}, options);
+  const pid_t child = StartProcess(kCli, args, options);
   // b waits for its turn while c and d are written.
   const bool othersWent = Eventually([&] {
-    return turn.SomeoneWaits() && ReadWholeFile(dir.File("d/2.vqf")) == FullSong("New") &&
-           ReadWholeFile(dir.File("c/2.vqf")) == FullSong("New");
+    return turn.SomeoneWaits() && ReadWholeFile(dir.File("c/1.vqf")) == FullSong("New") &&
+           ReadWholeFile(dir.File("d/1.vqf")) == FullSong("New");
   });
   EXPECT_TRUE(othersWent);
   EXPECT_EQ(ReadWholeFile(dir.File("b/1.vqf")), FullSong("Old"));
@@ -183,8 +182,7 @@ TEST(WritesAcrossFolders, GoOnPastAHeldFolderAndAreToldInTheBatchsOrder) {
   EXPECT_EQ(WaitForProcess(child), 0) << ReadWholeFile(dir.File("err"));
   // c and d, written first, are told of after b, in the batch's order.
   EXPECT_EQ(ReadWholeFile(dir.File("out")),
-            "written a/1.vqf\nwritten a/2.vqf\nwritten b/1.vqf\nwritten b/2.vqf\n"
-            "written c/1.vqf\nwritten c/2.vqf\nwritten d/1.vqf\nwritten d/2.vqf\n");
+            "unchanged a/2.vqf\nunchanged b/2.vqf\nunchanged c/2.vqf\nunchanged d/2.vqf\n");
   for (const std::string& folder : folders)
     EXPECT_EQ(ReadWholeFile(dir.File(folder + "/1.vqf")), FullSong("New"));
 }
