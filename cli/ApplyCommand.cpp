@@ -19,6 +19,7 @@
 #include "cli/FileNaming.h"
 #include "cli/InputFile.h"
 #include "cli/Interruption.h"
+#include "cli/Jobs.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/PlannedFile.h"
@@ -30,6 +31,7 @@
 #include "io/GivenPath.h"
 #include "io/IoError.h"
 #include "io/Paths.h"
+#include "io/ReadPool.h"
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
 
@@ -59,6 +61,8 @@ struct FileFindings {
   std::optional<FileIdentity> Identity;
   // The file was not there, by the system's own answer.
   bool Missing = false;
+  // A writer's temporary file that another writer writes through now.
+  bool WrittenByAnotherWriter = false;
 };
 
 // Opens the file once, as show opens it, and reads its header into `found`; the identity
@@ -84,6 +88,30 @@ void InspectFile(const Place& path, FileFindings& found) {
   } catch (const std::exception& error) {
     if (!found.ReadError) found.ReadError = ReasonOf(error);
   }
+}
+
+// An object handed to the pool, with where its name leads (reached in the input's order,
+// since the folders reached serve again), or why it leads nowhere.
+struct ObjectAhead {
+  std::shared_ptr<const ApplyObject> Object;
+  std::optional<Place> At;
+  std::string Unreached;
+};
+
+// The look at an object's file that may be made ahead of its turn, on a reader of the pool:
+// it decides nothing, and is used only if the object's turn still wants it.
+void LookAhead(const ObjectAhead& ahead, FileFindings& found) {
+  const DiskSubject subject(ahead.Object->File);
+  found.WrittenByAnotherWriter = false;
+  if (!ahead.At) {
+    found.Held.Clear();
+    found.ReadError = ahead.Unreached;
+    found.Identity.reset();
+    found.Missing = false;
+    return;
+  }
+  found.WrittenByAnotherWriter = WrittenByAnotherWriterNow(*ahead.At);
+  if (!found.WrittenByAnotherWriter) InspectFile(*ahead.At, found);
 }
 
 // Which file `path` leads to now; nothing when it leads to none that can be opened.
@@ -116,12 +144,21 @@ class Planning final : public ApplyInputSink {
         shown_(std::move(shown)) {}
 
   void Object(ApplyObject&& object) override {
-    if (!interrupted_) Take(std::move(object));
-    TellProblems();
+    if (!pool_) StartPool(object.File);
+    ObjectAhead ahead{std::make_shared<const ApplyObject>(std::move(object)), std::nullopt, {}};
+    ahead.At = Reached(ahead.Object->File, ahead.Unreached);
+    pool_->Add(std::move(ahead));
   }
   void Problem(std::string&& problem) override {
+    // Told after the objects before it.
+    Finish();
     problems_.push_back(std::move(problem));
     TellProblems();
+  }
+
+  // Takes every object handed over and not yet taken.
+  void Finish() {
+    if (pool_) pool_->HandOutAll();
   }
 
   // Whether a fault of the input was found, and told.
@@ -139,24 +176,34 @@ class Planning final : public ApplyInputSink {
     problems_.clear();
   }
 
-  void Take(ApplyObject&& given) {
+  // The objects' files are looked at up to --jobs at once, and each object taken in its turn.
+  void StartPool(const std::string& firstFile) {
+    // Every object's file is reached through a folder held open (ThroughOpenFolder).
+    static_cast<void>(firstFile);
+    const std::size_t jobs = 1;
+    pool_.emplace(jobs, LookAhead, [this](const ObjectAhead& ahead, FileFindings& found) {
+      if (!interrupted_) Take(ahead, found);
+      TellProblems();
+    });
+  }
+
+  void Take(const ObjectAhead& ahead, FileFindings& found) {
+    const std::shared_ptr<const ApplyObject>& object = ahead.Object;
+    const ApplyObject& given = *object;
     if (const std::optional<std::string> problem = NamesDisagree(given)) problems_.push_back(*problem);
     // Once the input is refused no file is looked at; a file named twice is still found, by
     // its spelling.
     if (refused_ || !problems_.empty()) return NoteRepeats(given, std::nullopt);
     const DiskSubject subject(given.File);
-    const auto object = std::make_shared<const ApplyObject>(std::move(given));
     PlannedFile file{object->File, PlanKind::Unchanged, nullptr, {}, {}, {}};
-    FileFindings& found = found_;
-    file.At = Reached(object->File, found);
-    if (file.At && WrittenByAnotherWriterNow(*file.At)) {
+    file.At = ahead.At;
+    if (file.At && found.WrittenByAnotherWriter) {
       found = FileFindings();
       file.Kind = PlanKind::Refused;
       file.Refusal = kWrittenByAnotherWriter;
     } else {
       // The look before the turn orders and validates; the plan that is written is made again
       // in the file's turn (PlanInTheTurn), on the file as it is then, its conditions too.
-      if (file.At) InspectFile(*file.At, found);
       if (found.Missing) InspectAgainInTurn(*file.At, found);
       if (!found.ReadError &&
           !options_.If.HoldFor({object->File, IsUtf8(object->File), found.Held, found.ReadError})) {
@@ -174,15 +221,12 @@ class Planning final : public ApplyInputSink {
   }
 
   // Where the input's name for a file leads, through links only root or this user made;
-  // nothing, with why in `found`, where it cannot be reached.
-  std::optional<Place> Reached(const std::string& path, FileFindings& found) {
+  // nothing, with why in `why`, where it cannot be reached.
+  std::optional<Place> Reached(const std::string& path, std::string& why) {
     try {
       return given_.Reach(path);
     } catch (const Error& error) {
-      found.Held.Clear();
-      found.ReadError = error.what();
-      found.Identity.reset();
-      found.Missing = false;
+      why = error.what();
       return std::nullopt;
     }
   }
@@ -244,8 +288,8 @@ class Planning final : public ApplyInputSink {
   std::unordered_map<std::string, std::size_t> bySpelling_;
   std::map<std::pair<std::uint64_t, std::uint64_t>, const Spelled*> byIdentity_;
   bool interrupted_ = false;
-  FileFindings found_;
   GivenPaths given_;
+  std::optional<ReadPool<ObjectAhead, FileFindings>> pool_;
 };
 
 int RunApply(ApplyOptions& options) {
@@ -257,7 +301,9 @@ int RunApply(ApplyOptions& options) {
   try {
     InputFile input(options.Input);
     ApplyReadAhead(input, options.Csv ? ReadApplyCsv : ReadApplyInput).HandOver(planning);
+    planning.Finish();
   } catch (const Error& error) {
+    planning.Finish();
     if (planning.Interrupted()) return Interrupted();
     ReportAbout(shown, error.what());
     return kUsageError;

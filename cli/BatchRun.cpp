@@ -1,9 +1,11 @@
 #include "cli/BatchRun.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "cli/Interruption.h"
+#include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
 #include "io/DiskWatch.h"
@@ -135,6 +137,10 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   batch.Waiting = WaitingFor(waitLimit, progress);
   batch.KeepModificationTime = options.KeepModificationTime;
   batch.OneFolderSyncPerRun = true;
+  const bool throughOpenFolders = std::any_of(
+      entries.begin(), entries.end(), [](const BatchEntry& entry) { return ThroughOpenFolder(entry.At); });
+  if (!entries.empty() && !throughOpenFolders)
+    batch.FoldersAtOnce = JobsFor(options.Jobs, entries.front().Name);
   int failures = 0;
   try {
     failures = WriteBatch(entries, callbacks, batch);

@@ -76,9 +76,12 @@ bool Conditions::Read() {
 
 bool Conditions::HoldFor(const ShownFile& file) const {
   if (conditions_.empty()) return true;
-  ValueTexts(file, cells_);
+  // Kept from file to file on each thread, so their room is made once and files looked at
+  // together each have their own.
+  thread_local std::vector<std::string> cells;
+  ValueTexts(file, cells);
   return std::all_of(conditions_.begin(), conditions_.end(),
-                     [&](const Condition& condition) { return Holds(condition, cells_); });
+                     [&](const Condition& condition) { return Holds(condition, cells); });
 }
 
 }  // namespace belvane::cli

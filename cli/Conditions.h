@@ -41,8 +41,6 @@ class Conditions {
  private:
   std::vector<std::string> given_;
   std::vector<Condition> conditions_;
-  // Kept from file to file, so their room is made once.
-  mutable std::vector<std::string> cells_;
 };
 
 }  // namespace belvane::cli

@@ -58,8 +58,11 @@ bool Expansion::NeedsPosition() const {
 
 std::optional<std::string> Expansion::Fill(const ShownFile& file, std::optional<std::size_t> position,
                                            TagEdits& edits) {
-  ValueTexts(file, cells_);
-  ValueReplacer replacer(cells_, position);
+  // Kept from file to file on each thread, so their room is made once and the files a dry
+  // run looks at together each fill their own.
+  thread_local std::vector<std::string> cells;
+  ValueTexts(file, cells);
+  ValueReplacer replacer(cells, position);
   std::string text;
   for (const auto& [tag, filled] : tags_) {
     FillTemplate(filled, replacer, text);

@@ -32,7 +32,6 @@ class Expansion {
 
  private:
   std::vector<std::pair<TagIndex, Template>> tags_;
-  std::vector<std::string> cells_;
 };
 
 }  // namespace belvane::cli

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "io/Paths.h"
 
@@ -24,7 +25,15 @@ bool WriteAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
+thread_local std::function<void()> beforeMessage;
+
 }  // namespace
+
+BeforeEachMessage::BeforeEachMessage(std::function<void()> before) : outer_(std::move(beforeMessage)) {
+  beforeMessage = std::move(before);
+}
+
+BeforeEachMessage::~BeforeEachMessage() { beforeMessage = std::move(outer_); }
 
 Output::Output(int descriptor, std::size_t blockSize, bool eachLine)
     : descriptor_(descriptor), blockSize_(blockSize), eachLine_(eachLine) {}
@@ -52,6 +61,7 @@ Output& StandardOutput() {
 }
 
 void WriteError(std::string_view text) {
+  if (beforeMessage) beforeMessage();
   StandardOutput().Flush();
   WriteAll(STDERR_FILENO, text);
 }

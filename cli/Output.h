@@ -4,6 +4,7 @@
 // writes; standard error goes out at once, after whatever standard output still holds, so
 // the two keep their order when they reach the same place.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,19 @@ class Output {
 };
 
 Output& StandardOutput();
+
+// While it lives, `before` runs on this thread ahead of each write to standard error, so a
+// pool reading ahead hands out the files before a message that must follow them.
+class BeforeEachMessage {
+ public:
+  explicit BeforeEachMessage(std::function<void()> before);
+  ~BeforeEachMessage();
+  BeforeEachMessage(const BeforeEachMessage&) = delete;
+  BeforeEachMessage& operator=(const BeforeEachMessage&) = delete;
+
+ private:
+  std::function<void()> outer_;
+};
 
 // Writes `text` to standard error now. A failure there has nowhere to be reported.
 void WriteError(std::string_view text);

@@ -4,9 +4,11 @@
 
 #include "cli/FileNaming.h"
 #include "cli/Messages.h"
+#include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/NewFileRules.h"
 #include "io/Paths.h"
+#include "io/ReadPool.h"
 #include "io/SafeReplacement.h"
 #include "io/TemporaryFileGuard.h"
 #include "vqf/HeaderSummary.h"
@@ -91,6 +93,19 @@ void LookAsTheWriteWould(PlannedFile& file) {
     file.Refusal = ReasonOf(error);
     file.Changes.clear();
   }
+}
+
+}  // namespace belvane::cli
+
+namespace belvane::cli {
+
+void LookAsTheWriteWould(std::vector<PlannedFile>& files, std::size_t jobs) {
+  LookAtEach(files.size(), jobs, [&files](std::size_t index) {
+    PlannedFile& file = files[index];
+    if (file.Kind != PlanKind::Write) return;
+    const DiskSubject subject(file.Path);
+    LookAsTheWriteWould(file);
+  });
 }
 
 }  // namespace belvane::cli

@@ -1,5 +1,6 @@
 #pragma once
 // One file of a writing command, as looking at it found it: what the batch is to do with it.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,5 +57,9 @@ bool WrittenByAnotherWriterNow(const Place& file);
 // file is then Failed with the message, Refused or PassedOver by its plan, made Unchanged, or
 // keeps Write with its Changes.
 void LookAsTheWriteWould(PlannedFile& file);
+
+// The same look at each of `files` planned to be written, up to `jobs` at once: each look
+// prepares its own file's verdict alone, so the order they end in changes nothing.
+void LookAsTheWriteWould(std::vector<PlannedFile>& files, std::size_t jobs);
 
 }  // namespace belvane::cli

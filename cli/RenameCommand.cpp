@@ -1,5 +1,6 @@
 #include "cli/RenameCommand.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,7 +11,9 @@
 #include "cli/Conditions.h"
 #include "cli/FileNaming.h"
 #include "cli/HelpFormat.h"
+#include "cli/InOrderReading.h"
 #include "cli/Interruption.h"
+#include "cli/Jobs.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
@@ -18,6 +21,7 @@
 #include "io/DiskWatch.h"
 #include "io/FileSystem.h"
 #include "io/Paths.h"
+#include "io/ReadPool.h"
 #include "io/RenameWithoutReplacing.h"
 #include "vqf/CodePage.h"
 #include "vqf/HeaderSummary.h"
@@ -54,7 +58,6 @@ class Renamer {
   bool Rename(const NamedFile& file) {
     const std::string& path = file.Path;
     const DiskSubject subject(path);
-    if (options_.Writing.DryRun) return Preview(file);
     const std::string folder = DirectoryOf(path);
     TurnWaiting waiting = waiting_;
     // As in a batch, a writer stopped for good costs one wait, not one a file.
@@ -89,6 +92,10 @@ class Renamer {
   std::optional<std::string> NewName(File& file, const std::string& path) {
     HeaderSummary held;
     InspectHeader(file, held);
+    return NameOfHeld(held, path);
+  }
+
+  std::optional<std::string> NameOfHeld(const HeaderSummary& held, const std::string& path) {
     static const std::optional<std::string> kNoError;
     passedOver_ = !options_.If.HoldFor({path, IsUtf8(path), held, kNoError});
     if (passedOver_) return std::nullopt;
@@ -97,14 +104,37 @@ class Renamer {
     return chosen_;
   }
 
+ public:
+  // A dry run's read of a file, which may be made ahead of its turn: it decides nothing.
+  struct Look {
+    HeaderSummary Held;
+    std::optional<std::string> Failure;
+  };
+
+  static void LookAt(const NamedFile& named, Look& look) {
+    const DiskSubject subject(named.Path);
+    look.Held.Clear();
+    look.Failure.reset();
+    try {
+      const DiskFilePtr file = RealFileSystem().OpenReadOnly(named.At);
+      InspectHeader(*file, look.Held);
+      file->Close();
+    } catch (const std::exception& error) {
+      look.Failure = ReasonOf(error);
+    }
+  }
+
   // A dry run reads the file as the rename would in its turn, and says what the renames would
   // meet, names taken and let go by those before included, as a rename looks only when its
   // turn has come. It writes nothing, so it takes no turn.
-  bool Preview(const NamedFile& named) {
+  bool Preview(const NamedFile& named, const Look& ahead) {
     const std::string& path = named.Path;
+    const DiskSubject subject(path);
+    if (ahead.Failure) return Fail(path, *ahead.Failure);
     try {
+      // The tags read ahead name it; the look at the names is made in order, here.
       const PreviewedRename look =
-          preview_.Look(path, named.At, [&](File& file) { return NewName(file, path); });
+          preview_.Look(path, named.At, [&](File&) { return NameOfHeld(ahead.Held, path); });
       if (look.Refusal) return Fail(path, *look.Refusal);
       if (!look.Renamed) return passedOver_ || Tell(Outcome::Unchanged, path);
       return Tell(Outcome::WouldRename, path, *look.Renamed);
@@ -113,6 +143,7 @@ class Renamer {
     }
   }
 
+ private:
   bool Tell(Outcome outcome, const std::string& path, const std::string& renamed) {
     progress_.ReportStatus(outcome, path + " -> " + renamed);
     return true;
@@ -164,8 +195,20 @@ int RunRename(RenameOptions& options) {
   Renamer renamer(options, *pattern, *limit);
   const std::optional<Interruption> interruption =
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
-  for (const NamedFile& file : files)
-    if (!renamer.Rename(file)) return Interruption::ExitStatus();
+  if (options.Writing.DryRun && !files.empty()) {
+    ReadPool<HeldFile, Renamer::Look> pool(
+        std::any_of(files.begin(), files.end(),
+                    [](const NamedFile& file) { return ThroughOpenFolder(file.At); })
+            ? 1
+            : JobsFor(options.Writing.Jobs, files.front().Path),
+        [](const HeldFile& held, Renamer::Look& look) { Renamer::LookAt(held.File, look); },
+        [&](const HeldFile& held, Renamer::Look& look) { renamer.Preview(held.File, look); });
+    for (const NamedFile& file : files) pool.Add(Held(file));
+    pool.HandOutAll();
+  }
+  if (!options.Writing.DryRun)
+    for (const NamedFile& file : files)
+      if (!renamer.Rename(file)) return Interruption::ExitStatus();
   return renamer.AnyFailed() || named.AnyFailed ? 1 : 0;
 }
 

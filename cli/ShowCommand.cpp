@@ -14,6 +14,8 @@
 #include "cli/FileNaming.h"
 #include "cli/FileReading.h"
 #include "cli/HelpFormat.h"
+#include "cli/InOrderReading.h"
+#include "cli/Jobs.h"
 #include "cli/KeyList.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
@@ -42,6 +44,7 @@ struct ShowOptions {
   std::optional<std::string> Format;
   std::optional<std::string> Keys;
   Conditions If;
+  std::optional<std::size_t> Jobs;
 };
 
 // The rows of the keys in `list`; nothing, after saying which is none, when one is not a key.
@@ -147,10 +150,7 @@ int RunShow(ShowOptions& options) {
   Output& out = StandardOutput();
   bool begun = false;
   bool anyFailed = false;
-  // One reading serves every file, so its texts' room is made once.
-  FileReading reading;
-  const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
-    ReadForShow(file, reading);
+  const auto print = [&](const NamedFile&, FileReading& reading) {
     // A file that could not be read whole is never passed over: what a condition needs may
     // lie in the part that could not be read.
     if (!reading.Error && !options.If.HoldFor(reading.Shown())) return;
@@ -166,7 +166,11 @@ int RunShow(ShowOptions& options) {
     anyFailed = anyFailed || reading.Error.has_value();
     // Said in every form, after what was found, which the data keeps too.
     if (reading.Error) ReportAbout(reading.File, *reading.Error);
-  });
+  };
+  InOrderReading<FileReading> reading(options.Jobs, ReadForShow, print);
+  const NamingResult named =
+      ForEachNamedFile(options.Naming, [&](const NamedFile& file) { reading.Add(file); });
+  reading.Finish();
   if (named.ListRefused) return kUsageError;
   if (!begun) printer->Begin(out);
   printer->End(out);
@@ -196,6 +200,7 @@ void AddShowCommand(CLI::App& app, int& exitCode) {
               "Print TEMPLATE for each file, each %{key} replaced; \\t and \\n as tab and line break.")
           ->type_name("TEMPLATE");
   options->If.AddOption(*show);
+  AddJobsOption(*show, options->Jobs, false);
   const std::vector<CLI::Option*> forms{json, jsonLines, csv, table, format};
   for (CLI::Option* form : forms)
     for (CLI::Option* other : forms)

@@ -1,5 +1,6 @@
 #include "cli/WriteCommand.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "cli/FileNaming.h"
 #include "cli/FolderPositions.h"
 #include "cli/HelpFormat.h"
+#include "cli/Jobs.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/PlannedFile.h"
@@ -232,6 +234,8 @@ int RunWrite(WriteOptions& options) {
   FolderPositions positions;
   const auto shared = std::make_shared<const TagEdits>(*edits);
   const bool dryRun = options.Writing.DryRun;
+  // A dry run's looks are made together once every file is named, so they overlap.
+  constexpr bool kLookLater = false;
   std::vector<PlannedFile> files;
   const NamingResult named = ForEachNamedFile(options.Naming, [&](const NamedFile& file) {
     const std::string& path = file.Path;
@@ -244,7 +248,7 @@ int RunWrite(WriteOptions& options) {
     }
     if (!choices.Any() && refusal)
       return files.push_back({path, PlanKind::Refused, nullptr, {}, std::move(*refusal), {}});
-    if (!choices.Any()) return files.push_back(PlanFixedEdits(file, std::move(fileEdits), dryRun));
+    if (!choices.Any()) return files.push_back(PlanFixedEdits(file, std::move(fileEdits), kLookLater));
     std::optional<std::size_t> position;
     try {
       if (expansion.NeedsPosition()) position = positions.Of(file.At);
@@ -252,9 +256,14 @@ int RunWrite(WriteOptions& options) {
       return files.push_back({path, PlanKind::Refused, nullptr, {}, ReasonOf(error), {}});
     }
     files.push_back(
-        PlanFixedEdits(file, fileEdits, dryRun, PlannerFor(choices, path, fileEdits, position, refusal)));
+        PlanFixedEdits(file, fileEdits, kLookLater, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
+  if (dryRun && !files.empty()) {
+    const bool walked = std::any_of(files.begin(), files.end(),
+                                    [](const PlannedFile& file) { return ThroughOpenFolder(file.At); });
+    LookAsTheWriteWould(files, walked ? 1 : JobsFor(options.Writing.Jobs, files.front().Path));
+  }
   const int status = RunPlanned(files, options.Writing, *limit, false);
   return status == 0 && named.AnyFailed ? 1 : status;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/Interruption.h"
+#include "cli/Jobs.h"
 #include "cli/Messages.h"
 #include "cli/Output.h"
 #include "cli/WriteProgress.h"
@@ -22,6 +23,8 @@ void AddWritingOptions(CLI::App& command, WritingOptions& options, bool keepsMod
       .add_option("--wait", options.Wait,
                   "Wait at most SECONDS for another writer of a file's folder; none: as long as it takes")
       ->type_name("SECONDS");
+  // write and apply write folders at once; rename renames one file at a time.
+  AddJobsOption(command, options.Jobs, keepsModificationTime);
   if (keepsModificationTime) {
     command.add_flag("--keep-mtime", options.KeepModificationTime,
                      "Give each new version its old modification time");

@@ -1,6 +1,6 @@
 #pragma once
-// The options every writing subcommand (write, apply, rename) shares: --dry-run, -q, --wait
-// and --keep-mtime, and how a file waits for its folder's turn.
+// The options every writing subcommand (write, apply, rename) shares: --dry-run, -q, --wait,
+// --keep-mtime and --jobs, and how a file waits for its folder's turn.
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -19,6 +19,8 @@ struct WritingOptions {
   bool KeepModificationTime = false;
   // --wait as given; empty for no limit.
   std::string Wait;
+  // --jobs as given; empty for the default that suits the disk (JobsFor).
+  std::optional<std::size_t> Jobs;
 };
 
 // Said of a writing subcommand given no file at all.
@@ -27,7 +29,7 @@ inline constexpr const char* kNoFileNamed = "no FILE given, nor --files-from";
 // Whether any file is named, as FILE or through --files-from.
 inline bool NamesSomeFile(const FileNaming& naming) { return !naming.Arguments.empty() || naming.FilesFrom; }
 
-// Registers --dry-run, -q/--quiet, --wait and, when `keepsModificationTime`, --keep-mtime.
+// Registers --dry-run, -q/--quiet, --wait, --jobs and, when `keepsModificationTime`, --keep-mtime.
 void AddWritingOptions(CLI::App& command, WritingOptions& options, bool keepsModificationTime);
 
 // The time limit --wait asked for: none without one. Nothing, after saying why, when its

@@ -149,7 +149,7 @@ _belvane_cli()
                 fi
                 return
                 ;;
-            --wait | --if)
+            --wait | --if | --jobs)
                 return
                 ;;
         esac
@@ -161,11 +161,11 @@ _belvane_cli()
 
     # How show, write and rename are told their files, and what every writer takes.
     local naming="-r --recursive --files-from= -0 --null"
-    local writing="--dry-run -q --quiet --wait= --if="
+    local writing="--dry-run -q --quiet --wait= --jobs= --if="
     local options=""
     case $subcommand in
         show)
-            options="-h --help $naming --json --jsonl --csv --table --keys= --format= --if="
+            options="-h --help $naming --json --jsonl --csv --table --keys= --format= --if= --jobs="
             ;;
         write)
             local tag

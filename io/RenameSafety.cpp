@@ -46,30 +46,51 @@ RenameSafety RenameSafetyOf(unsigned long magic, const std::string& fuseMountTyp
   }
 }
 
+namespace {
+
+struct MountFields {
+  std::string Type;
+  std::string Source;
+};
+
 // A line: ID, parent ID, MAJOR:MINOR, root, mount point, options, optional fields, "-", type,
-// source, super options.
-std::string MountTypeIn(const std::string& mountinfo, unsigned major, unsigned minor) {
+// source, super options. The last mount of the device is the one seen.
+MountFields LastMountIn(const std::string& mountinfo, unsigned major, unsigned minor) {
   const std::string device = std::to_string(major) + ":" + std::to_string(minor);
   std::istringstream lines(mountinfo);
   std::string line;
-  std::string type;
+  MountFields found;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::string id, parent, numbers, field;
     if (!(fields >> id >> parent >> numbers) || numbers != device) continue;
     while (fields >> field && field != "-") {
     }
-    if (field == "-" && fields >> field) type = field;
+    MountFields mount;
+    if (field == "-" && fields >> mount.Type) {
+      fields >> mount.Source;
+      found = mount;
+    }
   }
-  return type;
+  return found;
 }
 
-std::string MountTypeOf(dev_t device) {
+MountFields LastMountOf(dev_t device) {
   std::ifstream file("/proc/self/mountinfo");
   if (!file) return {};
   std::ostringstream text;
   text << file.rdbuf();
-  return MountTypeIn(text.str(), ::major(device), ::minor(device));
+  return LastMountIn(text.str(), ::major(device), ::minor(device));
 }
+
+}  // namespace
+
+std::string MountTypeIn(const std::string& mountinfo, unsigned major, unsigned minor) {
+  return LastMountIn(mountinfo, major, minor).Type;
+}
+
+std::string MountTypeOf(dev_t device) { return LastMountOf(device).Type; }
+
+std::string MountSourceOf(dev_t device) { return LastMountOf(device).Source; }
 
 }  // namespace belvane

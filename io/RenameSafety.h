@@ -35,4 +35,8 @@ std::string MountTypeIn(const std::string& mountinfo, unsigned major, unsigned m
 // The same, read from /proc/self/mountinfo; empty when it cannot be read.
 std::string MountTypeOf(dev_t device);
 
+// What that mount was made from (a device such as /dev/sdb1 for a FUSE driver of a disk);
+// empty when it cannot be read.
+std::string MountSourceOf(dev_t device);
+
 }  // namespace belvane

@@ -62,11 +62,13 @@ FilesToWrite::FilesToWrite(FileSystem& fileSystem, const std::vector<Place>& fil
 }
 
 bool FilesToWrite::NamedLikeTheTemporaryIn(const Place& directory) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
   return foldingDirectories_.count(directory) > 0;
 }
 
 bool FilesToWrite::Holds(const FileIdentity& file) {
   std::vector<Place> stillUnknown;
+  const std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& unknown : unknown_) {
     if (Learn(unknown) == Look::Unknown) stillUnknown.push_back(unknown);
   }
@@ -75,6 +77,7 @@ bool FilesToWrite::Holds(const FileIdentity& file) {
 }
 
 void FilesToWrite::Replaced(const Place& target, const FileIdentity& now) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   const auto known = targets_.find(target);
   if (known == targets_.end()) {
     targets_.emplace(target, now);

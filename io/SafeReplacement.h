@@ -4,6 +4,7 @@
 // with the same owner, permissions, access list and extended attributes.
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,7 +55,10 @@ class FilesToWrite {
   // `target` (a path resolved, or a name in an open folder) now holds the file `now`.
   void Replaced(const Place& target, const FileIdentity& now);
   // True the first time it is asked for `directory`: the folder is to be tidied of leftovers.
-  bool FirstTurnIn(const Place& directory) { return tidied_.First(directory); }
+  bool FirstTurnIn(const Place& directory) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return tidied_.First(directory);
+  }
 
  private:
   enum class Look { Known, Absent, Unknown };
@@ -66,6 +70,8 @@ class FilesToWrite {
   std::vector<Place> unknown_;
   std::set<Place> foldingDirectories_;
   TidiedFolders tidied_;
+  // Writers of different folders of one batch ask from threads of their own.
+  mutable std::mutex mutex_;
 };
 
 struct ReplacementOptions {

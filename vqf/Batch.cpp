@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "io/FileImage.h"
 #include "io/Paths.h"
+#include "vqf/BatchAcrossFolders.h"
 #include "vqf/HeaderRestore.h"
 
 namespace belvane {
@@ -173,20 +175,53 @@ class Teller {
   std::vector<Held> held_;
 };
 
+// Folders whose turn did not come in time, shared by the runs of a batch written at once.
+class TimedOutFolders {
+ public:
+  bool Holds(const Place& folder) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return folders_.count(folder) > 0;
+  }
+  void Add(const Place& folder) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    folders_.insert(folder);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<Place> folders_;
+};
+
+// What the runs of one batch share: its files and its folders that timed out.
+struct BatchShared {
+  const std::vector<BatchEntry>& Entries;
+  const std::vector<Place>& Places;
+  const BatchOptions& Options;
+  FileSystem& Files;
+  FilesToWrite& ToWrite;
+  TimedOutFolders TimedOut;
+};
+
 // One file through its own replacement, each step of it open to the caller's cancellation.
 class EntryWriter {
  public:
-  EntryWriter(FileSystem& fileSystem, FilesToWrite& files, const BatchCallbacks& callbacks,
-              const BatchOptions& options, Teller& teller)
-      : fileSystem_(fileSystem), files_(files), callbacks_(callbacks), options_(options), teller_(teller) {}
+  EntryWriter(BatchShared& shared, const BatchCallbacks& callbacks, const TurnWaiting& waiting,
+              Teller& teller)
+      : fileSystem_(shared.Files),
+        files_(shared.ToWrite),
+        callbacks_(callbacks),
+        options_(shared.Options),
+        waiting_(waiting),
+        teller_(teller),
+        timedOut_(shared.TimedOut) {}
 
   Outcome Write(const Place& file, const BatchEntry& entry) {
     const Place target = WrittenPlace(fileSystem_, file);
     const Place directory = FolderOf(target);
-    ReplacementOptions replacementOptions{options_.Waiting, options_.KeepModificationTime,
+    ReplacementOptions replacementOptions{waiting_, options_.KeepModificationTime,
                                           options_.OneFolderSyncPerRun};
-    if (timedOut_.count(directory) > 0) replacementOptions.Waiting.Limit = std::chrono::milliseconds(0);
-    const auto& cancelled = options_.Waiting.Cancelled;
+    if (timedOut_.Holds(directory)) replacementOptions.Waiting.Limit = std::chrono::milliseconds(0);
+    const auto& cancelled = waiting_.Cancelled;
     const ProgressSink progress = [&](int percent) {
       if (callbacks_.Progress) callbacks_.Progress(percent);
       if (cancelled && cancelled()) throw Cancelled();
@@ -197,7 +232,7 @@ class EntryWriter {
       if (!replacement.Replace(rewrite))
         return rewrite.PassedOver() ? Outcome::PassedOver : Outcome::Unchanged;
     } catch (const TurnTimedOut&) {
-      timedOut_.insert(directory);
+      timedOut_.Add(directory);
       throw;
     } catch (const FailureAfterReplacement&) {
       teller_.Replaced(entry.Name, rewrite.Replaced(replacement), std::nullopt);
@@ -214,9 +249,9 @@ class EntryWriter {
   FilesToWrite& files_;
   const BatchCallbacks& callbacks_;
   const BatchOptions& options_;
+  const TurnWaiting& waiting_;
   Teller& teller_;
-  // Folders whose turn did not come in time.
-  std::set<Place> timedOut_;
+  TimedOutFolders& timedOut_;
 };
 
 void TellRefused(const BatchCallbacks& callbacks, const std::string& name, const std::string& reason) {
@@ -227,22 +262,19 @@ void TellRefused(const BatchCallbacks& callbacks, const std::string& name, const
   }
 }
 
-}  // namespace
-
-int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& callbacks,
-               const BatchOptions& options, FileSystem& fileSystem) {
-  std::vector<Place> places;
-  places.reserve(entries.size());
-  for (const auto& entry : entries)
-    places.push_back(entry.At ? *entry.At : Place(JoinPath(options.Directory, entry.Name)));
-  FilesToWrite files(fileSystem, places);
-  Teller teller(fileSystem, callbacks);
-  EntryWriter writer(fileSystem, files, callbacks, options, teller);
+// Writes the entries from `begin` to `end` one after another, in their order; how many failed
+// or were refused.
+int WriteRun(BatchShared& shared, std::size_t begin, std::size_t end, const BatchCallbacks& callbacks,
+             const TurnWaiting& waiting) {
+  const std::vector<BatchEntry>& entries = shared.Entries;
+  const std::vector<Place>& places = shared.Places;
+  Teller teller(shared.Files, callbacks);
+  EntryWriter writer(shared, callbacks, waiting, teller);
   int notWritten = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     const std::string& name = entries[i].Name;
     // A run of files of one folder ends here: its folder's sync, and then what is told of them.
-    if (i > 0 && !(FolderOf(places[i]) == FolderOf(places[i - 1]))) notWritten += teller.Release();
+    if (i > begin && !(FolderOf(places[i]) == FolderOf(places[i - 1]))) notWritten += teller.Release();
     if (callbacks.FileStarted) callbacks.FileStarted(name);
     try {
       const Outcome outcome = writer.Write(places[i], entries[i]);
@@ -275,6 +307,24 @@ int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& cal
     if (callbacks.FileFinished) teller.Tell([&callbacks, name] { callbacks.FileFinished(name); });
   }
   return notWritten + teller.Release();
+}
+
+}  // namespace
+
+int WriteBatch(const std::vector<BatchEntry>& entries, const BatchCallbacks& callbacks,
+               const BatchOptions& options, FileSystem& fileSystem) {
+  std::vector<Place> places;
+  places.reserve(entries.size());
+  for (const auto& entry : entries)
+    places.push_back(entry.At ? *entry.At : Place(JoinPath(options.Directory, entry.Name)));
+  FilesToWrite files(fileSystem, places);
+  BatchShared shared{entries, places, options, fileSystem, files, {}};
+  if (options.FoldersAtOnce <= 1) return WriteRun(shared, 0, entries.size(), callbacks, options.Waiting);
+  return WriteAcrossFolders(
+      places, options, callbacks,
+      [&shared](std::size_t begin, std::size_t end, const BatchCallbacks& told, const TurnWaiting& waiting) {
+        return WriteRun(shared, begin, end, told, waiting);
+      });
 }
 
 std::vector<BatchEntry> EntriesWith(const std::vector<std::string>& names, const TagEdits& edits) {

@@ -1,6 +1,7 @@
 #pragma once
 // Writing tag edits into several files of one directory, each through a temporary file
 // that takes its place only once it is complete and durable.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,12 @@ struct BatchOptions {
   // version, which may not be durable: FileFailed says so (FileAfterFailure::Replaced). A power
   // cut before that sync leaves each file of the run its old version or its new one.
   bool OneFolderSyncPerRun = false;
+  // How many runs of files of different folders are written at once, each on a thread of its
+  // own (vqf/BatchAcrossFolders.h). A folder's files are still written one at a time and in
+  // their order, and everything is told on the calling thread in the batch's order; a run
+  // written ahead of its turn is told of once the runs before it have been, its FileStarted
+  // and Progress then too.
+  std::size_t FoldersAtOnce = 1;
 };
 
 // Writes `entries`, bare names (the directory's bytes) or paths, in their order. An entry
