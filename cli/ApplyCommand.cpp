@@ -178,9 +178,7 @@ class Planning final : public ApplyInputSink {
 
   // The objects' files are looked at up to --jobs at once, and each object taken in its turn.
   void StartPool(const std::string& firstFile) {
-    // Every object's file is reached through a folder held open (ThroughOpenFolder).
-    static_cast<void>(firstFile);
-    const std::size_t jobs = 1;
+    const std::size_t jobs = JobsFor(options_.Writing.Jobs, firstFile);
     pool_.emplace(jobs, LookAhead, [this](const ObjectAhead& ahead, FileFindings& found) {
       if (!interrupted_) Take(ahead, found);
       TellProblems();

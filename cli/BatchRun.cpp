@@ -137,10 +137,7 @@ int RunPlanned(const std::vector<PlannedFile>& files, const WritingOptions& opti
   batch.Waiting = WaitingFor(waitLimit, progress);
   batch.KeepModificationTime = options.KeepModificationTime;
   batch.OneFolderSyncPerRun = true;
-  const bool throughOpenFolders = std::any_of(
-      entries.begin(), entries.end(), [](const BatchEntry& entry) { return ThroughOpenFolder(entry.At); });
-  if (!entries.empty() && !throughOpenFolders)
-    batch.FoldersAtOnce = JobsFor(options.Jobs, entries.front().Name);
+  if (!entries.empty()) batch.FoldersAtOnce = JobsFor(options.Jobs, entries.front().Name);
   int failures = 0;
   try {
     failures = WriteBatch(entries, callbacks, batch);

@@ -40,7 +40,6 @@ class InOrderReading {
 
   void Add(const NamedFile& file) {
     if (!pool_) Start(file);
-    if (ThroughOpenFolder(file.At)) return ReadHere(file);
     pool_->Add(Held(file));
   }
 
@@ -51,13 +50,6 @@ class InOrderReading {
 
  private:
   using Pool = ReadPool<HeldFile, Result>;
-
-  // After the files before it, on this thread.
-  void ReadHere(const NamedFile& file) {
-    pool_->HandOutAll();
-    read_(file, here_);
-    handOut_(file, here_);
-  }
 
   void Start(const NamedFile& firstFile) {
     const std::size_t readers = JobsFor(jobs_, firstFile.Path);
@@ -76,7 +68,6 @@ class InOrderReading {
   const Step read_;
   const Step handOut_;
   std::optional<Pool> pool_;
-  Result here_;
   const BeforeEachMessage before_{[this] { Finish(); }};
 };
 

@@ -25,9 +25,4 @@ void AddJobsOption(CLI::App& command, std::optional<std::size_t>& jobs, bool wri
 // answer, which the work on that file, in its turn, is to meet and name.
 std::size_t JobsFor(const std::optional<std::size_t>& given, const std::string& firstFile);
 
-// Whether `at` is reached through a folder held open (io/Folder.h). Such folders are opened
-// again, and let go of, by whoever uses them, which is not yet safe from several threads at
-// once: the files reached so are looked at and written one at a time, in order.
-inline bool ThroughOpenFolder(const std::optional<Place>& at) { return at && at->In; }
-
 }  // namespace belvane::cli

@@ -197,10 +197,7 @@ int RunRename(RenameOptions& options) {
       options.Writing.DryRun ? std::nullopt : std::make_optional<Interruption>();
   if (options.Writing.DryRun && !files.empty()) {
     ReadPool<HeldFile, Renamer::Look> pool(
-        std::any_of(files.begin(), files.end(),
-                    [](const NamedFile& file) { return ThroughOpenFolder(file.At); })
-            ? 1
-            : JobsFor(options.Writing.Jobs, files.front().Path),
+        JobsFor(options.Writing.Jobs, files.front().Path),
         [](const HeldFile& held, Renamer::Look& look) { Renamer::LookAt(held.File, look); },
         [&](const HeldFile& held, Renamer::Look& look) { renamer.Preview(held.File, look); });
     for (const NamedFile& file : files) pool.Add(Held(file));

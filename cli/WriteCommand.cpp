@@ -259,11 +259,7 @@ int RunWrite(WriteOptions& options) {
         PlanFixedEdits(file, fileEdits, kLookLater, PlannerFor(choices, path, fileEdits, position, refusal)));
   });
   if (named.ListRefused) return kUsageError;
-  if (dryRun && !files.empty()) {
-    const bool walked = std::any_of(files.begin(), files.end(),
-                                    [](const PlannedFile& file) { return ThroughOpenFolder(file.At); });
-    LookAsTheWriteWould(files, walked ? 1 : JobsFor(options.Writing.Jobs, files.front().Path));
-  }
+  if (dryRun && !files.empty()) LookAsTheWriteWould(files, JobsFor(options.Writing.Jobs, files.front().Path));
   const int status = RunPlanned(files, options.Writing, *limit, false);
   return status == 0 && named.AnyFailed ? 1 : status;
 }

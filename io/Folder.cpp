@@ -188,22 +188,32 @@ HeldDescriptor Folder::Adopt(HeldDescriptor descriptor) {
   return descriptor_;
 }
 
+// A descriptor someone still holds stays the folder's: letting go of it would close nothing,
+// and whoever reaches the folder through it meanwhile (a file read ahead on another thread)
+// would have to open it again, which a folder moved since refuses.
+namespace {
+bool HeldElsewhere(const HeldDescriptor& descriptor) { return descriptor.use_count() > 1; }
+}  // namespace
+
 void Folder::Close() {
   HeldDescriptor released;
   const std::lock_guard<std::mutex> lock(OpenMutex());
-  if (!listed_) return;
+  if (!listed_ || HeldElsewhere(descriptor_)) return;
   OpenFolders().erase(used_);
   listed_ = false;
   released = std::move(descriptor_);
 }
 
 bool Folder::LetGoOfLeastUsed(std::vector<HeldDescriptor>& released) {
-  if (OpenFolders().empty()) return false;
-  Folder* least = OpenFolders().back();
-  OpenFolders().pop_back();
-  least->listed_ = false;
-  released.push_back(std::move(least->descriptor_));
-  return true;
+  for (auto least = OpenFolders().end(); least != OpenFolders().begin();) {
+    Folder* folder = *--least;
+    if (HeldElsewhere(folder->descriptor_)) continue;
+    OpenFolders().erase(least);
+    folder->listed_ = false;
+    released.push_back(std::move(folder->descriptor_));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace belvane

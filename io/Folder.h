@@ -60,7 +60,8 @@ class Folder {
   // one still open) without following a link, and refused with kFolderMoved unless it is
   // still this folder.
   HeldDescriptor Descriptor();
-  // Lets go of the descriptor until it is next needed; holders keep theirs.
+  // Lets go of the descriptor until it is next needed; while a holder keeps it (a file read
+  // ahead), it stays the folder's, so the folder is not opened again meanwhile.
   void Close();
 
  private:
