@@ -125,9 +125,9 @@ int main(int argc, char** argv) {
                "pool_bench"};
   AddCommonOptions(app, settings);
   app.add_option("--only", settings.only, "benchmark numbers to run (14, 15)")->check(CLI::Range(14, 15));
-  AddSizeOption(app, "--tree-files", settings.treeFiles, "files shown in benchmark 9");
+  AddSizeOption(app, "--tree-files", settings.treeFiles, "files shown in benchmark 14");
   AddSizeOption(app, "--tree-folders", settings.treeFolders, "folders they are in");
-  AddSizeOption(app, "--write-files", settings.writeFiles, "files written in benchmark 10");
+  AddSizeOption(app, "--write-files", settings.writeFiles, "files written in benchmark 15");
   AddSizeOption(app, "--write-folders", settings.writeFolders, "folders they are in");
   app.add_option("--before", settings.before, "belvane-cli before the pool, for --jobs=1's row");
   CLI11_PARSE(app, argc, argv);
