@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/Caches.h"
 #include "bench/Fixtures.h"
 #include "bench/Measure.h"
 #include "bench/Options.h"
@@ -34,6 +36,8 @@ struct Settings : CommonOptions {
 };
 
 constexpr double kTreeGoal = 2.0;
+// With the files on the disk, not in the page cache, the reads are the time.
+constexpr double kColdTreeGoal = 1.3;
 constexpr double kOneJobGoal = 1.0;
 constexpr double kWriteGoal = 0.35;
 constexpr std::size_t kThreads = 16;
@@ -83,6 +87,15 @@ void ShowTree(const Settings& settings, const WorkDir& work) {
   PrintRatioRow("14a. show -r --jsonl of " + count + " small files in " +
                     std::to_string(settings.treeFolders) + " folders, warm",
                 "belvane-cli show", "16 threads reading 4 KiB each", pooled, kTreeGoal);
+  const std::string cold = "14c. the same, cold cache";
+  if (const std::optional<std::string> why = WhyCachesStayWarm()) {
+    PrintRow({cold, "-", "-", "-", "ratio <= " + FormatRatio(kColdTreeGoal), false}, "skipped: " + *why);
+  } else {
+    const auto onDisk =
+        AlternateTimed(settings.runs, OnColdCaches([&] { RunOrFail(settings.cli, show, root); }),
+                       OnColdCaches([&] { ReadHeadsAtOnce(paths); }));
+    PrintRatioRow(cold, "belvane-cli show", "16 threads reading 4 KiB each", onDisk, kColdTreeGoal);
+  }
   const std::string oneJob = "14b. the same with --jobs=1";
   if (settings.before.empty()) {
     PrintRow({oneJob, "-", "-", "-", "ratio <= " + FormatRatio(kOneJobGoal), false},
