@@ -2,21 +2,18 @@
 // of small files against 16 threads reading the first 4 KiB of each in the same order, and
 // with --jobs=1 against the companion before the pool; write -r over a tree of album folders
 // with the default against --jobs=1.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/Caches.h"
 #include "bench/Fixtures.h"
+#include "bench/Limits.h"
 #include "bench/Measure.h"
 #include "bench/Options.h"
 #include "bench/Spawn.h"
@@ -40,13 +37,13 @@ constexpr double kTreeGoal = 2.0;
 constexpr double kColdTreeGoal = 1.3;
 constexpr double kOneJobGoal = 1.0;
 constexpr double kWriteGoal = 0.35;
-constexpr std::size_t kThreads = 16;
+constexpr int kThreads = 16;
 constexpr std::size_t kHead = 4096;
 // Timed seconds each write benchmark may take, both sides together, beyond its first round.
 constexpr double kWriteBudget = 120;
 
-// `files` files spread over `folders` folders of the tree at `root`, in the order the walk
-// takes them (folders and names sort alike in every language).
+// `files` files spread over `folders` folders of the tree at `root`, named from `root` in the
+// order the walk takes them (folders and names sort alike in every language).
 std::vector<std::string> MakeTree(const std::string& root, int files, int folders) {
   std::vector<std::string> paths;
   const int each = std::max(1, files / folders);
@@ -55,35 +52,21 @@ std::vector<std::string> MakeTree(const std::string& root, int files, int folder
     std::snprintf(name, sizeof name, "album%05d", folder);
     const std::string path = root + "/" + name;
     if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + path);
-    for (const std::string& file : WriteVqfSet(path, each, 1000)) paths.push_back(path + "/" + file);
+    for (const std::string& file : WriteVqfSet(path, each, 1000))
+      paths.push_back(std::string(name) + "/" + file);
   }
   return paths;
 }
 
 // The first 4 KiB of each file read by 16 threads, each taking the next file in order.
-void ReadHeadsAtOnce(const std::vector<std::string>& paths) {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < kThreads; ++i)
-    threads.emplace_back([&] {
-      char buffer[kHead];
-      for (std::size_t index = next++; index < paths.size(); index = next++) {
-        const int descriptor = ::open(paths[index].c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) throw std::runtime_error("cannot open " + paths[index]);
-        if (::pread(descriptor, buffer, sizeof buffer, 0) < 0) throw std::runtime_error("cannot read");
-        ::close(descriptor);
-      }
-    });
-  for (std::thread& thread : threads) thread.join();
-}
-
 void ShowTree(const Settings& settings, const WorkDir& work) {
   const std::string root = work.Folder("tree");
   const std::vector<std::string> paths = MakeTree(root, settings.treeFiles, settings.treeFolders);
   const std::string count = std::to_string(paths.size());
   const std::vector<std::string> show{"show", "-r", "--jsonl", "."};
   const auto pooled = Alternate(
-      settings.runs, [&] { RunOrFail(settings.cli, show, root); }, [&] { ReadHeadsAtOnce(paths); });
+      settings.runs, [&] { RunOrFail(settings.cli, show, root); },
+      [&] { ReadHeadsInThreads(root, paths, kHead, kThreads); });
   PrintRatioRow("14a. show -r --jsonl of " + count + " small files in " +
                     std::to_string(settings.treeFolders) + " folders, warm",
                 "belvane-cli show", "16 threads reading 4 KiB each", pooled, kTreeGoal);
@@ -93,7 +76,7 @@ void ShowTree(const Settings& settings, const WorkDir& work) {
   } else {
     const auto onDisk =
         AlternateTimed(settings.runs, OnColdCaches([&] { RunOrFail(settings.cli, show, root); }),
-                       OnColdCaches([&] { ReadHeadsAtOnce(paths); }));
+                       OnColdCaches([&] { ReadHeadsInThreads(root, paths, kHead, kThreads); }));
     PrintRatioRow(cold, "belvane-cli show", "16 threads reading 4 KiB each", onDisk, kColdTreeGoal);
   }
   const std::string oneJob = "14b. the same with --jobs=1";
